@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need; does nothing when all are present.
+set -euo pipefail
+PACKAGES=(qt6-base-dev libqscintilla2-qt6-dev qt6-multimedia-dev gstreamer1.0-plugins-base
+  gstreamer1.0-plugins-good zlib1g-dev nettle-dev libxcb1-dev libxcb-keysyms1-dev libx11-dev cmake
+  ninja-build pkg-config g++ xvfb xauth xdotool fonts-wqy-microhei imagemagick
+  qt6-translations-l10n libgtest-dev libbenchmark-dev)
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

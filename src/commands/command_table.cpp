@@ -1,0 +1,98 @@
+#include "commands/command_table.h"
+
+#include "common/file_io.h"
+#include "common/path_resolve.h"
+#include "commands/compressed_block.h"
+
+namespace ms {
+
+namespace {
+const CommandRecord kEmptyRecord{};
+CommandRecord gScratchRecord;
+}  // namespace
+
+std::vector<CommandRecord> parseCommandText(std::string_view text) {
+    size_t nul = text.find('\0');
+    if (nul != std::string_view::npos) text = text.substr(0, nul);
+    std::vector<GbkText> pieces = splitSeparated(text, "!%&");
+    std::vector<CommandRecord> records(pieces.size());
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        std::vector<GbkText> fields = splitSeparated(pieces[i], "&!");
+        if (fields.empty() || fields[0].empty()) break;
+        CommandRecord& r = records[i];
+        r.initials = fields[0];
+        if (fields.size() > 1) r.keyword = fields[1];
+        if (fields.size() > 2) r.chineseName = fields[2];
+        if (fields.size() > 3) r.explanation = fields[3];
+    }
+    return records;
+}
+
+std::string formatCommandText(const std::vector<CommandRecord>& records) {
+    std::string out;
+    for (const CommandRecord& r : records) {
+        out.append(r.initials).append("&!").append(r.keyword).append("&!");
+        out.append(r.chineseName).append("&!").append(r.explanation).append("!%&");
+    }
+    return out;
+}
+
+std::string commandDataPath(std::string_view folder, int engine) {
+    return joinPath(folder, "data" + std::to_string(engine));
+}
+
+std::string usageFilePath(std::string_view folder, int engine) {
+    return joinPath(folder, "data2" + std::to_string(engine));
+}
+
+void CommandTable::loadFromBytes(std::string_view dataFile, std::string_view usageFile, std::string_view password) {
+    records_ = parseCommandText(unpackCompressed(decryptBlock(dataFile, password)));
+    if (records_.empty() || usageFile.empty()) return;
+    std::string counts = unpackCompressed(usageFile);
+    size_t bytes = std::min(counts.size(), records_.size() * 4);
+    for (size_t k = 0; k < bytes; ++k) {
+        // Little-endian, by position; a final partial integer replaces only its low bytes.
+        uint32_t value = static_cast<uint32_t>(records_[k / 4].usageCount);
+        unsigned shift = 8 * (k % 4);
+        value = (value & ~(0xFFu << shift)) | (static_cast<uint32_t>(static_cast<unsigned char>(counts[k])) << shift);
+        records_[k / 4].usageCount = static_cast<int32_t>(value);
+    }
+}
+
+void CommandTable::load(std::string_view folder, int engine, std::string_view password) {
+    std::string data = readFileOrEmpty(commandDataPath(folder, engine));
+    std::string usage;
+    if (!data.empty()) usage = readFileOrEmpty(usageFilePath(folder, engine));
+    loadFromBytes(data, usage, password);
+}
+
+std::string CommandTable::usageBytes() const {
+    std::string raw(records_.size() * 4, '\0');
+    for (size_t i = 0; i < records_.size(); ++i) {
+        uint32_t v = static_cast<uint32_t>(records_[i].usageCount);
+        for (int b = 0; b < 4; ++b) raw[4 * i + b] = static_cast<char>((v >> (8 * b)) & 0xFF);
+    }
+    return packCompressed(raw);
+}
+
+bool CommandTable::saveUsage(std::string_view folder, int engine, std::string* error) const {
+    if (records_.empty()) return false;
+    std::string block = usageBytes();
+    if (block.empty()) return false;
+    return writeFileAtomic(usageFilePath(folder, engine), block, error);
+}
+
+const CommandRecord& CommandTable::record(int i) const {
+    if (i < 1 || i > count()) return kEmptyRecord;
+    return records_[static_cast<size_t>(i - 1)];
+}
+
+CommandRecord& CommandTable::record(int i) {
+    if (i < 1 || i > count()) {
+        gScratchRecord = CommandRecord{};
+        return gScratchRecord;
+    }
+    return records_[static_cast<size_t>(i - 1)];
+}
+
+}  // namespace ms

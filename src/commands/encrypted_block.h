@@ -1,0 +1,19 @@
+#pragma once
+// EncryptedBlock: DES-ECB over [n (i32 LE)][n data bytes][zero padding to a multiple of 8].
+// The key is eight zero bytes with the password XORed in cyclically; its bits are read least
+// significant first, which is standard DES after reversing the bits of each key byte.
+// decryptBlock gives empty data unless L > 0, L % 8 == 0, n > 0 and n + 4 <= L < n + 12.
+#include <string>
+#include <string_view>
+
+namespace ms {
+
+inline constexpr std::string_view kDefaultCommandPassword = "KQ%!^~=LZ";
+
+std::string encryptBlock(std::string_view data, std::string_view password);
+std::string decryptBlock(std::string_view block, std::string_view password);
+
+// The 8-byte standard DES key that the password stands for (bit order already reversed).
+std::string desKeyForPassword(std::string_view password);
+
+}  // namespace ms

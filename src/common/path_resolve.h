@@ -1,0 +1,23 @@
+#pragma once
+// Server trees come from Windows: paths taken from scripts and settings may use "\" or "/" and
+// any letter case. resolvePath turns such a path (UTF-8) into one that names an existing file
+// or folder when one matches without regard to ASCII case, component by component; when
+// nothing matches it returns the path with "/" separators, unchanged otherwise.
+#include <string>
+#include <string_view>
+
+namespace ms {
+
+std::string normalizeSeparators(std::string_view path);
+std::string resolvePath(std::string_view path);
+
+// Joins a folder and a relative part taken from a script or setting ("\Mir200\Envir" style):
+// exactly one "/" between them.
+std::string joinPath(std::string_view folder, std::string_view relative);
+
+// Text after the last "/" or "\" (the whole text when it has neither).
+std::string fileNamePart(std::string_view path);
+// Text up to and including the last "/" or "\" (empty when it has neither).
+std::string folderPart(std::string_view path);
+
+}  // namespace ms
