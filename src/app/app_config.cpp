@@ -117,7 +117,10 @@ std::string setProfileValue(std::string_view s, std::string_view section, std::s
     if (r.keyFound) {
         std::string_view k, v;
         keyValue(s.substr(r.keyLine.start, r.keyLine.end - r.keyLine.start), k, v);
-        out.append(s.substr(0, r.keyLine.start));
+        // Keep the line's indentation and the key as the user spelled it.
+        size_t keyStart = r.keyLine.start;
+        while (keyStart < r.keyLine.end && (s[keyStart] == ' ' || s[keyStart] == '\t')) ++keyStart;
+        out.append(s.substr(0, keyStart));
         out.append(k).append("=").append(value);
         out.append(s.substr(r.keyLine.end));
         return out;

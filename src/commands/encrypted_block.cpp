@@ -29,6 +29,16 @@ std::string desKeyForPassword(std::string_view password) {
     return out;
 }
 
+std::string encryptRaw(std::string_view plain, std::string_view password) {
+    size_t length = plain.size() / 8 * 8;
+    std::string out(length, '\0');
+    if (length == 0) return out;
+    des_ctx ctx;
+    setupKey(ctx, password);
+    des_encrypt(&ctx, length, reinterpret_cast<uint8_t*>(out.data()), reinterpret_cast<const uint8_t*>(plain.data()));
+    return out;
+}
+
 std::string encryptBlock(std::string_view data, std::string_view password) {
     if (data.size() > static_cast<size_t>(INT32_MAX) - 12) return {};
     size_t n = data.size();

@@ -13,6 +13,10 @@ inline constexpr std::string_view kDefaultCommandPassword = "KQ%!^~=LZ";
 std::string encryptBlock(std::string_view data, std::string_view password);
 std::string decryptBlock(std::string_view block, std::string_view password);
 
+// Raw DES-ECB of whole 8-byte blocks without the length framing (a partial last block is
+// dropped); for tools and tests that need to forge or inspect plaintext.
+std::string encryptRaw(std::string_view plain, std::string_view password);
+
 // The 8-byte standard DES key that the password stands for (bit order already reversed).
 std::string desKeyForPassword(std::string_view password);
 

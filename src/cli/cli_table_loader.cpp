@@ -1,0 +1,45 @@
+#include "cli/cli_table_loader.h"
+
+#include "app/app_config.h"
+#include "common/path_resolve.h"
+#include "commands/command_settings.h"
+
+namespace ms::cli {
+
+bool takeTableOptions(Args& args, TableOptions& options, std::string* error) {
+    Args rest;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--data" || a == "--engine") {
+            if (i + 1 >= args.size()) {
+                *error = a + " needs a value";
+                return false;
+            }
+            const std::string& v = args[++i];
+            if (a == "--data") {
+                options.dataDir = v;
+            } else {
+                if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos) {
+                    *error = "--engine takes a positive number";
+                    return false;
+                }
+                options.engine = readInteger(v);
+            }
+        } else {
+            rest.push_back(a);
+        }
+    }
+    args = rest;
+    return true;
+}
+
+CommandTable loadTable(const TableOptions& options) {
+    std::string dir = options.dataDir.empty() ? executableFolder() : options.dataDir;
+    AppConfig config(joinPath(dir, "jbpz.ini"));
+    int engine = options.engine > 0 ? options.engine : configuredEngine(config);
+    CommandTable table;
+    table.load(dir, engine, commandPassword(config));
+    return table;
+}
+
+}  // namespace ms::cli

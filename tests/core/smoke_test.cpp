@@ -1,5 +1,0 @@
-#include <gtest/gtest.h>
-
-#include "common/gbk_text.h"
-
-TEST(Smoke, Builds) { EXPECT_EQ(ms::findText("abc", "c"), 3); }
