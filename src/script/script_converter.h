@@ -1,0 +1,71 @@
+#pragma once
+// ScriptConverter: the whole-script operations of the toolbar, as pure functions of a GBK script
+// text, the editor's line count N and the command table:
+//  - convertCommands: inside #IF/#ACT/#ELSEACT sections, the first word of each command line is
+//    looked up in one name list of the table and replaced by the same record's name in the other
+//    list (Chinese names to English keywords, or back);
+//  - tidy: trims every line, collapses runs of spaces in command lines, collects the labels.
+// Both upper-case ASCII letters outside double-byte characters, write exactly N lines joined by
+// CR LF (no line end after the last), and call tick once every N / 100 lines.
+// Out-of-range input: N below the text's own LF-line count is raised to it (no text is ever
+// dropped), N above length + 1 (more than the text can have) is lowered to that. Any byte
+// sequence is accepted; 0x1A (Ctrl-Z) and NUL are ordinary bytes: they end neither a line nor the
+// text, and everything after them is processed and kept.
+#include <cstddef>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "commands/command_table.h"
+#include "common/gbk_text.h"
+#include "script/word_index.h"
+
+namespace ms {
+
+enum class ConvertDirection { ToEnglish, ToChinese };
+
+using ProgressTick = std::function<void()>;
+
+struct ScriptLabel {
+    GbkText label;  // the label line, trimmed and upper-cased, e.g. "[@MAIN]"
+    int line = 0;   // 0-based line number
+};
+
+struct TidyResult {
+    GbkText text;
+    std::vector<ScriptLabel> labels;  // in document order
+};
+
+// The editor's line count: one more than the number of line ends, where CR LF, a lone CR and a
+// lone LF each end one line. An empty text has one line.
+size_t countEditorLines(std::string_view text);
+
+class ScriptConverter {
+public:
+    // Builds the word indexes of both directions once; the converter keeps its own copy of the
+    // names, so the table may change or go away afterwards.
+    explicit ScriptConverter(const CommandTable& table);
+
+    // convertedLines, when given, receives the number of command lines whose word was replaced.
+    GbkText convertCommands(std::string_view text, size_t lineCount, ConvertDirection direction,
+                            const ProgressTick& tick = {}, size_t* convertedLines = nullptr) const;
+
+    static TidyResult tidy(std::string_view text, size_t lineCount, const ProgressTick& tick = {});
+
+private:
+    struct Side {
+        std::vector<GbkText> targets;  // by record, 0-based
+        WordIndex sources;
+    };
+    Side toEnglish_;
+    Side toChinese_;
+};
+
+// One-off forms for callers that convert a single text with a table.
+GbkText convertCommands(std::string_view text, size_t lineCount, const CommandTable& table,
+                        ConvertDirection direction, const ProgressTick& tick = {});
+inline TidyResult tidy(std::string_view text, size_t lineCount, const ProgressTick& tick = {}) {
+    return ScriptConverter::tidy(text, lineCount, tick);
+}
+
+}  // namespace ms
