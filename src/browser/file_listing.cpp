@@ -1,0 +1,120 @@
+#include "browser/file_listing.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "common/gbk_text.h"
+#include "common/path_resolve.h"
+#include "common/text_codec.h"
+
+namespace ms {
+
+namespace {
+
+bool hasTxtExtension(std::string_view name) {
+    return name.size() >= 4 && equalsIgnoreCase(name.substr(name.size() - 4), ".txt");
+}
+
+struct FileFacts {
+    bool regular = false;
+    bool birthRecorded = false;
+    FileEntry times;
+};
+
+// Facts of one directory entry, relative to the open folder. Symbolic links are followed so a
+// linked script lists like the file it names.
+bool statEntry(int dirFd, const char* name, FileFacts& out) {
+#if defined(__linux__) && defined(STATX_BTIME)
+    struct statx sx {};
+    if (::statx(dirFd, name, AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0) {
+        out.regular = S_ISREG(sx.stx_mode);
+        out.times.size = static_cast<int64_t>(sx.stx_size);
+        out.times.modified = sx.stx_mtime.tv_sec;
+        // Some file systems report the field but leave it zero: that is no recorded birth time.
+        out.birthRecorded = (sx.stx_mask & STATX_BTIME) && sx.stx_btime.tv_sec != 0;
+        out.times.created = out.birthRecorded ? sx.stx_btime.tv_sec : sx.stx_ctime.tv_sec;
+        return true;
+    }
+#endif
+    struct stat st {};
+    if (::fstatat(dirFd, name, &st, 0) != 0) return false;
+    out.regular = S_ISREG(st.st_mode);
+    out.times.size = static_cast<int64_t>(st.st_size);
+    out.times.modified = st.st_mtime;
+#if defined(__APPLE__) || defined(__FreeBSD__)
+    out.times.created = st.st_birthtime;
+    out.birthRecorded = true;
+#else
+    out.times.created = st.st_ctime;
+#endif
+    return true;
+}
+
+std::string nativeFolder(std::string_view folder) {
+    std::string resolved = resolvePath(folder);
+    return resolved.empty() ? std::string(".") : resolved;
+}
+
+}  // namespace
+
+Listing listFolder(std::string_view folder) {
+    Listing listing;
+    DIR* dir = ::opendir(nativeFolder(folder).c_str());
+    if (!dir) return listing;
+    int fd = ::dirfd(dir);
+    while (dirent* e = ::readdir(dir)) {
+        std::string_view name = e->d_name;
+        if (name == "." || name == ".." || !hasTxtExtension(name)) continue;
+        if (e->d_type != DT_REG && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) continue;
+        FileFacts facts;
+        if (!statEntry(fd, e->d_name, facts) || !facts.regular) continue;
+        facts.times.name.assign(name);
+        listing.push_back(std::move(facts.times));
+    }
+    ::closedir(dir);
+    return listing;
+}
+
+void sortListing(Listing& listing, int mode) {
+    auto by = [&](auto key) {
+        std::stable_sort(listing.begin(), listing.end(),
+                         [key](const FileEntry& a, const FileEntry& b) { return key(a) > key(b); });
+    };
+    switch (mode) {
+    case SortByCreated: by([](const FileEntry& e) { return e.created; }); break;
+    case SortByModified: by([](const FileEntry& e) { return e.modified; }); break;
+    case SortBySize: by([](const FileEntry& e) { return e.size; }); break;
+    default: break;
+    }
+}
+
+bool folderRecordsBirthTime(std::string_view folder) {
+    std::string path = nativeFolder(folder);
+    FileFacts facts;
+    return statEntry(AT_FDCWD, path.c_str(), facts) && facts.birthRecorded;
+}
+
+namespace {
+bool isValidUtf8(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        if (n == 2 && c < 0xC2) return false;  // overlong
+        for (size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+}  // namespace
+
+std::string displayName(std::string_view name) {
+    return isValidUtf8(name) ? std::string(name) : toUtf8(name);
+}
+
+}  // namespace ms

@@ -1,0 +1,37 @@
+#pragma once
+// HistoryList: the recently opened files, 1-based, in the order they were first opened, kept in
+// jbpz.ini as the count "mlsl" in section "ml" and one key "ml<i>" per entry in section "lsml".
+// Paths are native UTF-8 (stored as GBK by AppConfig). at() outside 1..size() gives empty text.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/app_config.h"
+
+namespace ms {
+
+class HistoryList {
+public:
+    // Beyond this many entries a stored count is taken as damaged and read only this far.
+    static constexpr int kMaxEntries = 10000;
+
+    // Replaces the list with the stored entries 1.."mlsl"; a missing entry key reads as empty.
+    void loadHistory(const AppConfig& config);
+    // Stores path as entry "mlsl" + 1, raises "mlsl" and appends it. The caller checks contains().
+    void addHistory(const AppConfig& config, std::string_view path);
+    // Writes "mlsl" = 0 and empties the list; the entry keys stay until overwritten.
+    void clearHistory(const AppConfig& config);
+
+    bool contains(std::string_view path) const;  // whole text, case-sensitive
+    int size() const { return static_cast<int>(entries_.size()); }
+    std::string at(int position) const;
+    const std::vector<std::string>& entries() const { return entries_; }
+
+    // Text of a combo item: the file-name part of a path (after its last "\" or "/").
+    static std::string itemText(std::string_view path);
+
+private:
+    std::vector<std::string> entries_;
+};
+
+}  // namespace ms

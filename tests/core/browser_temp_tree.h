@@ -1,0 +1,59 @@
+#pragma once
+// A temporary folder holding a copy of one real server tree, removed when the test ends.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace browser_test {
+
+namespace fs = std::filesystem;
+
+class TempTree {
+public:
+    // Copies fixtures/real/<server> (for example "MirServer") into a fresh temporary folder.
+    explicit TempTree(const std::string& server = {}) {
+        std::string pattern = (fs::temp_directory_path() / "mirscript-browser-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
+        root_ = pattern;
+        if (!server.empty())
+            fs::copy(fs::path(MIRSCRIPT_FIXTURES) / server, root_, fs::copy_options::recursive);
+    }
+    ~TempTree() {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+    TempTree(const TempTree&) = delete;
+    TempTree& operator=(const TempTree&) = delete;
+
+    const std::string& root() const { return root_; }
+    std::string path(const std::string& rel) const { return (fs::path(root_) / rel).string(); }
+
+    void write(const std::string& rel, const std::string& bytes) const {
+        fs::create_directories(fs::path(path(rel)).parent_path());
+        std::ofstream(path(rel), std::ios::binary) << bytes;
+    }
+
+private:
+    std::string root_;
+};
+
+// Local date and time to seconds since the epoch.
+inline int64_t localSeconds(int y, int mo, int d, int h, int mi, int s) {
+    std::tm tm{};
+    tm.tm_year = y - 1900; tm.tm_mon = mo - 1; tm.tm_mday = d;
+    tm.tm_hour = h; tm.tm_min = mi; tm.tm_sec = s; tm.tm_isdst = -1;
+    return static_cast<int64_t>(std::mktime(&tm));
+}
+
+inline void setModified(const std::string& file, int64_t seconds) {
+    utimbuf times{static_cast<time_t>(seconds), static_cast<time_t>(seconds)};
+    ASSERT_EQ(::utime(file.c_str(), &times), 0) << file;
+}
+
+}  // namespace browser_test

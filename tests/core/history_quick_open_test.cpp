@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include "app/app_config.h"
+#include "browser_temp_tree.h"
+#include "common/file_io.h"
+#include "documents/history_list.h"
+#include "documents/quick_open.h"
+
+namespace ms {
+namespace {
+
+using browser_test::TempTree;
+
+TEST(HistoryList, LoadsOnlyTheStoredCountAndKeepsEmptyEntries) {
+    TempTree tree;
+    tree.write("jbpz.ini",
+               "[ml]\r\nmlsl=3\r\n[lsml]\r\nml1=D:\\\xb7\xfe\xce\xf1\xb6\xcb\\a.txt\r\nml3=/srv/b.txt\r\n"
+               "ml4=/srv/c.txt\r\nml5=/srv/d.txt\r\n");
+    HistoryList h;
+    h.loadHistory(AppConfig(tree.path("jbpz.ini")));
+    ASSERT_EQ(h.size(), 3);
+    EXPECT_EQ(h.at(1), "D:\\服务端\\a.txt");
+    EXPECT_EQ(h.at(2), "");
+    EXPECT_EQ(h.at(3), "/srv/b.txt");
+    EXPECT_EQ(h.at(4), "");
+    EXPECT_EQ(HistoryList::itemText(h.at(1)), "a.txt");
+    EXPECT_EQ(HistoryList::itemText("plain.txt"), "plain.txt");
+}
+
+TEST(HistoryList, MissingOrDamagedCountReadsSafely) {
+    TempTree tree;
+    HistoryList h;
+    h.loadHistory(AppConfig(tree.path("jbpz.ini")));  // no file at all
+    EXPECT_EQ(h.size(), 0);
+    tree.write("jbpz.ini", "[ml]\r\nmlsl=-4\r\n");
+    h.loadHistory(AppConfig(tree.path("jbpz.ini")));
+    EXPECT_EQ(h.size(), 0);
+    tree.write("jbpz.ini", "[ml]\r\nmlsl=2000000000\r\n");
+    h.loadHistory(AppConfig(tree.path("jbpz.ini")));
+    EXPECT_EQ(h.size(), HistoryList::kMaxEntries);
+}
+
+TEST(HistoryList, AddClearAndReloadAfterRestart) {
+    TempTree tree;
+    const AppConfig config(tree.path("jbpz.ini"));
+    HistoryList h;
+    h.loadHistory(config);
+    h.addHistory(config, "/srv/Mir200/Envir/一.txt");
+    h.addHistory(config, "/srv/Mir200/Envir/two.txt");
+    EXPECT_TRUE(h.contains("/srv/Mir200/Envir/two.txt"));
+    EXPECT_FALSE(h.contains("/srv/mir200/envir/two.txt"));
+    EXPECT_EQ(config.readValue("lsml", "ml1"), "/srv/Mir200/Envir/\xd2\xbb.txt");  // stored as GBK
+
+    HistoryList restarted;
+    restarted.loadHistory(config);
+    EXPECT_EQ(restarted.entries(), h.entries());
+
+    restarted.clearHistory(config);
+    EXPECT_EQ(restarted.size(), 0);
+    EXPECT_EQ(config.readValue("ml", "mlsl"), "0");
+    restarted.addHistory(config, "/srv/three.txt");
+    EXPECT_EQ(config.readText("lsml", "ml1"), "/srv/three.txt");  // the next path is entry 1 again
+
+    HistoryList again;
+    again.loadHistory(config);
+    EXPECT_EQ(again.entries(), std::vector<std::string>{"/srv/three.txt"});
+}
+
+TEST(QuickOpen, OpensStandardScriptsWhateverTheirLetterCase) {
+    TempTree tree("MirServer");
+    TempTree other("MirServerNew");
+    EXPECT_EQ(quickOpenPath(tree.root(), QuickOpen::NpcList), tree.path("Mir200/Envir/MerChant.txt"));
+    EXPECT_EQ(quickOpenPath(other.root(), QuickOpen::NpcList), other.path("Mir200/Envir/Merchant.txt"));
+    EXPECT_EQ(quickOpenPath(tree.root() + "\\", QuickOpen::LoginScript),
+              tree.path("Mir200/Envir/MapQuest_def/QManage.txt"));
+    EXPECT_EQ(quickOpenPath(tree.root(), QuickOpen::FunctionScript),
+              tree.path("Mir200/Envir/Market_Def/QFunction-0.txt"));
+    // A missing file keeps the built path so the caller can name it in its message.
+    TempTree empty;
+    EXPECT_EQ(quickOpenPath(empty.root(), QuickOpen::NpcList), empty.root() + "/Mir200/Envir/MerChant.txt");
+}
+
+struct ReferenceRow {
+    const char* name;
+    const char* line;
+    const char* expected;  // relative to the tree root; "" = nothing opens
+};
+
+class ReferencedFileTest : public ::testing::TestWithParam<ReferenceRow> {};
+
+TEST_P(ReferencedFileTest, BuildsThePathTheLineRefersTo) {
+    TempTree tree("MirServer");
+    tree.write("Mir200/Envir/QuestDiary/NPC/传送员.txt", "[@main]\r\n");
+    std::string expected = *GetParam().expected ? tree.path(GetParam().expected) : std::string();
+    EXPECT_EQ(referencedFilePath(tree.root(), GetParam().line), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ReferencedFileTest,
+    ::testing::Values(
+        ReferenceRow{"CallWithLeadingSeparator", "#CALL [\\NPC\\传送员.txt] @main\r\n",
+                     "Mir200/Envir/QuestDiary/NPC/传送员.txt"},
+        ReferenceRow{"CallLowerCaseIndented", "\t  　#call [npc\\传送员.TXT] @main\n",
+                     "Mir200/Envir/QuestDiary/NPC/传送员.txt"},
+        ReferenceRow{"CallMissingFileKeepsCapitals", "#CALL [\\NPC\\会员老头检查会员.txt] @检查会员",
+                     "Mir200/Envir/QuestDiary/NPC/会员老头检查会员.TXT"},
+        ReferenceRow{"CallWithoutClosingBracket", "#CALL [\\NPC\\传送员.txt @main", ""},
+        ReferenceRow{"CallWithoutBracket", "#CALL \\NPC\\传送员.txt", ""},
+        ReferenceRow{"QuestDiaryPathInLine",
+                     "checknamelist ..\\QuestDiary\\LEGM2.CC假人系统\\假人登录脚本.txt\r\n",
+                     "Mir200/Envir/QuestDiary/LEGM2.CC假人系统/假人登录脚本.txt"},
+        ReferenceRow{"QuestDiaryWithForwardSlashes", "LOADVAR HUMAN 时长 ../questdiary/LEGM2.CC假人系统/假人登录脚本.Txt",
+                     "Mir200/Envir/QuestDiary/LEGM2.CC假人系统/假人登录脚本.txt"},
+        ReferenceRow{"QuestDiaryWithoutTxt", "SAVEVAR GLOBAL X ..\\QuestDiary\\data.ini", ""},
+        ReferenceRow{"NpcListLineWithSpaces", "打铁 0   290 613 铁匠 0 1 0\r\n",
+                     "Mir200/Envir/Market_Def/打铁-0.txt"},
+        ReferenceRow{"NpcListLineWithTabsAndFolder", "任务NPC/打铁\t0\t100\t100\t铁匠\t0\t1\t0\r\n",
+                     "Mir200/Envir/Market_Def/任务NPC/打铁-0.txt"},
+        ReferenceRow{"NpcListTwoWordsMatchedWithoutCase", "封魔谷/恶魔修理师 d2008\r\n",
+                     "Mir200/Envir/Market_Def/封魔谷/恶魔修理师-d2008.txt"},
+        ReferenceRow{"OneWordOpensNothing", "   [@main]\r\n", ""},
+        ReferenceRow{"EmptyLine", "\r\n", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace ms
