@@ -1,0 +1,19 @@
+#include "script/refresh_pass.h"
+
+namespace ms {
+
+RefreshPlan planRefresh(const std::vector<WindowLine>& lines, int firstWindowLine,
+                        const CommandWordSet& words, SegmentIndex& index) {
+    RefreshPlan plan;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        GbkText t = trimBlanks(lines[k].gbk);
+        if (t.size() < 2 || t[0] != '[' || t[1] != '@') continue;
+        LabelUpdate u = index.recordLabel(t, firstWindowLine + static_cast<int>(k));
+        if (u.changedAnything()) plan.labelUpdates.push_back(u);
+    }
+    plan.commandWords = commandWordRuns(lines, firstWindowLine, words);
+    plan.dialogBlocks = dialogBlockRuns(lines, firstWindowLine);
+    return plan;
+}
+
+}  // namespace ms

@@ -1,0 +1,72 @@
+#include "script/script_highlight.h"
+
+#include <optional>
+#include <string_view>
+
+namespace ms {
+
+namespace {
+bool opensDialog(std::string_view t, std::string_view p) { return p == "#S" || t == "#ELSESAY"; }
+bool opensCommands(std::string_view t, std::string_view p) {
+    return p == "#A" || p == "#I" || t == "#ELSEACT";
+}
+}  // namespace
+
+std::vector<LineStyleRun> commandWordRuns(const std::vector<WindowLine>& lines, int firstWindowLine,
+                                          const CommandWordSet& words) {
+    enum class Section { None, Command, Dialog } state = Section::None;
+    std::vector<LineStyleRun> runs;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const WindowLine& line = lines[k];
+        GbkText t = trimBlanks(line.gbk);
+        if (t.empty()) continue;
+        std::string_view p = std::string_view(t).substr(0, 2);
+        if (opensDialog(t, p)) {
+            state = Section::Dialog;
+            continue;
+        }
+        if (opensCommands(t, p)) {
+            state = Section::Command;
+            continue;
+        }
+        if (state != Section::Command) continue;
+        // A trail byte is never 0x20, so the first space byte is a real space.
+        std::string_view w = std::string_view(t).substr(0, t.find(' '));
+        if (p == "H.") w.remove_prefix(2);
+        if (!words.contains(w)) continue;
+        int pos = findText(line.gbk, w, 1, true);
+        // An empty word (a bare "H.") has no place to colour; the table may hold empty records.
+        if (pos < 1) continue;
+        size_t gbkEnd = static_cast<size_t>(pos - 1) + w.size() + 1;
+        runs.push_back({firstWindowLine + static_cast<int>(k), static_cast<long>(line.utf8Offset(gbkEnd)),
+                        kCommandWordStyle});
+    }
+    return runs;
+}
+
+std::vector<BlockStyleRun> dialogBlockRuns(const std::vector<WindowLine>& lines, int firstWindowLine) {
+    std::vector<BlockStyleRun> runs;
+    std::optional<int> open;  // first line of the open block
+    auto close = [&](int lastLine) {
+        if (lastLine >= *open) runs.push_back({*open, lastLine, false});
+    };
+    const int count = static_cast<int>(lines.size());
+    for (int k = 1; k <= count; ++k) {
+        GbkText t = trimBlanks(lines[static_cast<size_t>(k - 1)].gbk);
+        std::string_view p = std::string_view(t).substr(0, 2);
+        const int line = firstWindowLine + k - 1;
+        if (opensDialog(t, p) || p == "[@") {
+            if (open) close(line - 1);
+            open = line + 1;
+            continue;
+        }
+        if (opensCommands(t, p) && open) {
+            close(line - 1);
+            open.reset();
+        }
+        if (k == count && open) runs.push_back({*open, line + 1, true});
+    }
+    return runs;
+}
+
+}  // namespace ms

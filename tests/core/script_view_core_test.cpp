@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include "common/text_codec.h"
+#include "script/refresh_pass.h"
+
+namespace ms {
+namespace {
+
+// GBK pieces: 测试 (a label name), 给予 (a Chinese command name), the full-width space.
+constexpr const char* kTest = "\xb2\xe2\xca\xd4";
+constexpr const char* kGive = "\xb8\xf8\xd3\xe8";
+constexpr const char* kWideSpace = "\xa1\xa1";
+
+std::vector<WindowLine> linesOf(const std::string& gbk) { return splitWindowLines(toUtf8(gbk)); }
+
+CommandTable sampleTable() {
+    CommandTable table;
+    table.records().push_back({"GY", "GIVE", kGive, "", 0});
+    table.records().push_back({"GB", "CLOSE", "\xb9\xd8\xb1\xd5", "", 0});
+    return table;
+}
+
+struct WindowCase {
+    const char* name;
+    int firstVisible, onScreen, lineCount;
+    RefreshWindow expected;
+};
+
+class Window : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(Window, ReachesTwentyLinesAroundTheView) {
+    const WindowCase& c = GetParam();
+    EXPECT_EQ(refreshWindow(c.firstVisible, c.onScreen, c.lineCount), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, Window,
+    ::testing::Values(WindowCase{"AtTop", 0, 30, 1000, {0, 70}},
+                      WindowCase{"TwentyIsStillTop", 20, 30, 1000, {0, 70}},
+                      WindowCase{"Scrolled", 50, 30, 1000, {30, 100}},
+                      WindowCase{"ClampedToLineCount", 980, 30, 1000, {960, 1000}},
+                      WindowCase{"ShortDocument", 0, 30, 5, {0, 5}},
+                      WindowCase{"NegativeInputs", -4, -1, -9, {0, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct MarginCase {
+    const char* name;
+    int firstVisible;
+    int width;
+};
+
+class Margin : public ::testing::TestWithParam<MarginCase> {};
+
+TEST_P(Margin, GrowsWithTheLineNumbers) { EXPECT_EQ(lineNumberMarginWidth(GetParam().firstVisible), GetParam().width); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Widths, Margin,
+    ::testing::Values(MarginCase{"Line79", 79, 20}, MarginCase{"Line85", 85, 30}, MarginCase{"Line979", 979, 30},
+                      MarginCase{"Line980", 980, 38}, MarginCase{"Line9980", 9980, 47},
+                      MarginCase{"Line99980", 99980, 60}, MarginCase{"MillionUnchanged", 999980, -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WindowLines, SplitOnlyAtCrLf) {
+    auto lines = splitWindowLines("a\r\n\r\nb\nc\rd\r\n");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].utf8, "a");
+    EXPECT_EQ(lines[1].utf8, "");
+    EXPECT_EQ(lines[2].utf8, "b\nc\rd");
+    EXPECT_TRUE(splitWindowLines("").empty());
+}
+
+TEST(WindowLines, GbkOffsetsMapToCharacterBoundaries) {
+    // 测 (2 GBK bytes, 3 UTF-8), an emoji GBK cannot hold (one "?", 4 UTF-8), "x".
+    WindowLine line = makeWindowLine(toUtf8("\xb2\xe2") + "\xf0\x9f\x98\x80x");
+    EXPECT_EQ(line.gbk, "\xb2\xe2?x");
+    EXPECT_EQ(line.utf8Offset(0), 0u);
+    EXPECT_EQ(line.utf8Offset(1), 3u);  // inside 测: rounds up to its end
+    EXPECT_EQ(line.utf8Offset(2), 3u);
+    EXPECT_EQ(line.utf8Offset(3), 7u);
+    EXPECT_EQ(line.utf8Offset(4), 8u);
+    EXPECT_EQ(line.utf8Offset(5), 9u);  // one past the text: into the line end
+}
+
+struct WordCase {
+    const char* name;
+    std::string script;  // GBK; window starts at line 10
+    std::vector<LineStyleRun> runs;
+};
+
+class CommandWords : public ::testing::TestWithParam<WordCase> {};
+
+TEST_P(CommandWords, ColourKnownCommandsInCommandSections) {
+    CommandWordSet words(sampleTable());
+    EXPECT_EQ(commandWordRuns(linesOf(GetParam().script), 10, words), GetParam().runs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, CommandWords,
+    ::testing::Values(
+        WordCase{"KeywordAndTheSpaceAfterIt", "#ACT\r\nGIVE X 1", {{11, 5, 9}}},
+        WordCase{"ChineseName", std::string("#ACT\r\n") + kGive + " 1", {{11, 7, 9}}},
+        WordCase{"WordAloneReachesIntoLineEnd", "#IF\r\nCLOSE\r\n", {{11, 6, 9}}},
+        WordCase{"HPrefixColouredWithTheWord", "#ACT\r\nH.GIVE 1", {{11, 7, 9}}},
+        WordCase{"IndentedByAsciiSpaces", "#ACT\r\n  GIVE 1", {{11, 7, 9}}},
+        // Two GBK bytes of full-width space are three in the editor.
+        WordCase{"IndentedByFullWidthSpace", std::string("#ACT\r\n") + kWideSpace + "GIVE 1", {{11, 8, 9}}},
+        WordCase{"ElseActOpensCommands", "#ELSEACT\r\nGIVE 1", {{11, 5, 9}}},
+        WordCase{"LowerCaseNotKnown", "#ACT\r\ngive 1", {}},
+        WordCase{"SayTextNotColoured", "#SAY\r\nGIVE 1", {}},
+        WordCase{"ElseSayEndsCommands", "#ACT\r\n#ELSESAY\r\nGIVE 1", {}},
+        WordCase{"MarkerAboveWindowUnknown", "GIVE 1\r\nCLOSE", {}},
+        WordCase{"LabelKeepsCommandState", "#ACT\r\n[@next]\r\nGIVE 1", {{12, 5, 9}}},
+        WordCase{"EmptyLinesSkipped", "#ACT\r\n\r\n   \r\nCLOSE", {{13, 6, 9}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandWords, BareHPrefixWithEmptyRecordColoursNothing) {
+    CommandTable table = sampleTable();
+    table.records().push_back({});  // tables may hold empty records
+    CommandWordSet words(table);
+    EXPECT_TRUE(words.contains(""));
+    EXPECT_TRUE(commandWordRuns(linesOf("#ACT\r\nH. 1\r\nH."), 0, words).empty());
+}
+
+TEST(CommandWordSet, FollowsAReloadedTable) {
+    CommandTable table = sampleTable();
+    CommandWordSet words(table);
+    EXPECT_TRUE(words.contains("GIVE"));
+    EXPECT_TRUE(words.contains(kGive));
+    EXPECT_FALSE(words.contains("give"));
+    CommandTable other;
+    other.records().push_back({"MV", "MAPMOVE", "\xd2\xc6\xb6\xaf", "", 0});
+    table = other;
+    words.syncWith(table);
+    EXPECT_FALSE(words.contains("GIVE"));
+    EXPECT_TRUE(words.contains("MAPMOVE"));
+}
+
+struct BlockCase {
+    const char* name;
+    std::string script;  // GBK; window starts at line 0
+    std::vector<BlockStyleRun> blocks;
+};
+
+class DialogBlocks : public ::testing::TestWithParam<BlockCase> {};
+
+TEST_P(DialogBlocks, ColourTextBetweenOpenerAndNextMarker) {
+    EXPECT_EQ(dialogBlockRuns(linesOf(GetParam().script), 0), GetParam().blocks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, DialogBlocks,
+    ::testing::Values(
+        BlockCase{"SayUpToAct", "[@main]\r\n#SAY\r\nhello\\\r\nworld\r\n#ACT\r\nCLOSE", {{2, 3, false}}},
+        BlockCase{"LabelOpensBlock", "[@main]\r\ntext\r\n#IF", {{1, 1, false}}},
+        BlockCase{"SayThenActColoursNothing", "#SAY\r\n#ACT\r\nCLOSE", {}},
+        BlockCase{"OpenAtWindowEndRunsIntoNextLine", "#SAY\r\nhi\r\nthere", {{1, 3, true}}},
+        BlockCase{"OpenerOnLastLineColoursNothing", "#ACT\r\nCLOSE\r\n#SAY", {}},
+        BlockCase{"ElseSayClosesAndReopens", "#SAY\r\na\r\n#ELSESAY\r\nb\r\n#ELSEACT\r\n",
+                  {{1, 1, false}, {3, 3, false}}},
+        BlockCase{"IndentedMarkersCount", "  #SAY\r\na\r\n  #IF\r\n", {{1, 1, false}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RefreshPass, RecordsLabelsWithTheirEditorLines) {
+    SegmentIndex index;
+    CommandWordSet words(sampleTable());
+    std::string script = std::string("[@main]\r\n#SAY\r\n  [@") + kTest + "]  \r\n#ACT\r\nCLOSE";
+    RefreshPlan plan = planRefresh(linesOf(script), 30, words, index);
+    EXPECT_EQ(index.entries(),
+              (std::vector<SegmentEntry>{{"[@main]", 30}, {std::string("[@") + kTest + "]", 32}}));
+    EXPECT_EQ(plan.labelUpdates.size(), 2u);
+    EXPECT_EQ(plan.commandWords, (std::vector<LineStyleRun>{{34, 6, 9}}));
+    // Seen again where they were: nothing to tell the list.
+    EXPECT_TRUE(planRefresh(linesOf(script), 30, words, index).labelUpdates.empty());
+}
+
+TEST(RefreshPass, LfOnlyDocumentIsOneWindowLine) {
+    SegmentIndex index;
+    planRefresh(linesOf("[@first]\n[@second]\n"), 0, CommandWordSet(), index);
+    ASSERT_EQ(index.size(), 1);
+    EXPECT_EQ(index.entry(0).label, "[@first]\n[@second]\n");
+}
+
+}  // namespace
+}  // namespace ms
