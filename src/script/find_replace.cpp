@@ -1,0 +1,62 @@
+#include "script/find_replace.h"
+
+#include "common/gbk_text.h"
+#include "common/text_codec.h"
+
+namespace ms {
+
+namespace {
+
+bool findFromCaret(TextBuffer& buffer, const std::string& utf8, long& start, long& end) {
+    return buffer.findText(TextBuffer::kMatchCase, buffer.currentPos(), buffer.length(), utf8,
+                           start, end);
+}
+
+void scrollLineToTop(TextBuffer& buffer, int line) {
+    buffer.lineScroll(0, -buffer.lineCount());
+    buffer.lineScroll(0, line);
+}
+
+}  // namespace
+
+int requestedLine(const std::string& utf8) { return readIntegerWide(toGbk(utf8)); }
+
+FindOutcome findOrGoToLine(TextBuffer& buffer, const std::string& utf8) {
+    if (utf8.empty()) return FindOutcome::Nothing;
+    int line = requestedLine(utf8);
+    if (line > 0) {
+        scrollLineToTop(buffer, line - 1);
+        return FindOutcome::WentToLine;
+    }
+    long start = 0, end = 0;
+    if (!findFromCaret(buffer, utf8, start, end)) return FindOutcome::NotFound;
+    buffer.setSel(start, end);
+    scrollLineToTop(buffer, buffer.lineFromPosition(start));
+    return FindOutcome::Found;
+}
+
+int replaceAllFromCaret(TextBuffer& buffer, const std::string& find, const std::string& with) {
+    if (find.empty()) return 0;
+    int count = 0;
+    long start = 0, end = 0;
+    while (findFromCaret(buffer, find, start, end)) {
+        buffer.setSel(start, end);
+        buffer.replaceSelection(with);
+        ++count;
+    }
+    return count;
+}
+
+bool replaceOnceFromCaret(TextBuffer& buffer, const std::string& find, const std::string& with) {
+    long start = 0, end = 0;
+    if (find.empty() || !findFromCaret(buffer, find, start, end)) return false;
+    buffer.setSel(start, end);
+    buffer.replaceSelection(with);
+    return true;
+}
+
+std::string replaceAllReport(int count) {
+    return "替换完华!\r\n总共替换" + std::to_string(count) + "次";
+}
+
+}  // namespace ms
