@@ -73,19 +73,31 @@ void orderByUsage(std::vector<int>& matches, std::vector<int32_t>& usage, size_t
     size_t firstRise = 1;
     while (firstRise < count && usage[firstRise] <= usage[firstRise - 1]) ++firstRise;
     if (firstRise >= count) return;
-    // A stable sort by descending usage gives exactly the insertion sort's order, without its
-    // quadratic cost when thousands of matches carry counts.
-    std::vector<size_t> order(count);
-    for (size_t i = 0; i < count; ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return usage[a] > usage[b]; });
-    std::vector<int> sortedMatches(count);
-    std::vector<int32_t> sortedUsage(count);
-    for (size_t i = 0; i < count; ++i) {
-        sortedMatches[i] = matches[order[i]];
-        sortedUsage[i] = usage[order[i]];
+    // A stable sort by descending usage gives exactly the order of the insertion sort that moves
+    // an entry forward while its usage is strictly greater, without its quadratic cost when
+    // thousands of matches carry counts. LSD radix sort on a key that ascends as usage descends;
+    // a pass whose digit is the same for every entry is skipped (small counts need one pass).
+    struct Entry {
+        uint32_t key;
+        int match;
+    };
+    std::vector<Entry> a(count), b(count);
+    for (size_t i = 0; i < count; ++i) a[i] = {~(static_cast<uint32_t>(usage[i]) ^ 0x80000000u), matches[i]};
+    constexpr int kBits = 11;
+    constexpr uint32_t kMask = (1u << kBits) - 1;
+    std::vector<uint32_t> histogram(kMask + 2);
+    for (int shift = 0; shift < 32; shift += kBits) {
+        std::fill(histogram.begin(), histogram.end(), 0u);
+        for (const Entry& e : a) ++histogram[((e.key >> shift) & kMask) + 1];
+        if (histogram[((a[0].key >> shift) & kMask) + 1] == count) continue;
+        for (size_t d = 1; d < histogram.size(); ++d) histogram[d] += histogram[d - 1];
+        for (const Entry& e : a) b[histogram[(e.key >> shift) & kMask]++] = e;
+        a.swap(b);
     }
-    std::copy(sortedMatches.begin(), sortedMatches.end(), matches.begin());
-    std::copy(sortedUsage.begin(), sortedUsage.end(), usage.begin());
+    for (size_t i = 0; i < count; ++i) {
+        matches[i] = a[i].match;
+        usage[i] = static_cast<int32_t>(~a[i].key ^ 0x80000000u);
+    }
 }
 
 }  // namespace ms
