@@ -14,17 +14,44 @@ CommandRecord gScratchRecord;
 std::vector<CommandRecord> parseCommandText(std::string_view text) {
     size_t nul = text.find('\0');
     if (nul != std::string_view::npos) text = text.substr(0, nul);
-    std::vector<GbkText> pieces = splitSeparated(text, "!%&");
-    std::vector<CommandRecord> records(pieces.size());
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        std::vector<GbkText> fields = splitSeparated(pieces[i], "&!");
-        if (fields.empty() || fields[0].empty()) break;
-        CommandRecord& r = records[i];
-        r.initials = fields[0];
-        if (fields.size() > 1) r.keyword = fields[1];
-        if (fields.size() > 2) r.chineseName = fields[2];
-        if (fields.size() > 3) r.explanation = fields[3];
+    // One pass over the text for both separators. Records are split first, so "&!" counts as a
+    // field separator only when its "!" does not begin a record separator; the result is the
+    // same as splitting records at "!%&" and then each record at "&!".
+    std::vector<CommandRecord> records;
+    std::vector<std::string_view> fields;
+    bool stopped = false;
+    auto endRecord = [&](std::string_view lastField) {
+        // The piece after the last field separator counts only when it is not empty.
+        if (!lastField.empty()) fields.push_back(lastField);
+        records.emplace_back();
+        if (!stopped && (fields.empty() || fields[0].empty())) stopped = true;
+        if (!stopped) {
+            CommandRecord& r = records.back();
+            r.initials = fields[0];
+            if (fields.size() > 1) r.keyword = fields[1];
+            if (fields.size() > 2) r.chineseName = fields[2];
+            if (fields.size() > 3) r.explanation = fields[3];
+        }
+        fields.clear();
+    };
+    const size_t n = text.size();
+    auto recordSeparatorAt = [&](size_t i) { return i + 2 < n && text[i] == '!' && text[i + 1] == '%' && text[i + 2] == '&'; };
+    size_t recordStart = 0, fieldStart = 0, i = 0;
+    while (i < n) {
+        char c = text[i];
+        if (c == '!' && recordSeparatorAt(i)) {
+            endRecord(text.substr(fieldStart, i - fieldStart));
+            i += 3;
+            recordStart = fieldStart = i;
+        } else if (c == '&' && i + 1 < n && text[i + 1] == '!' && !recordSeparatorAt(i + 1)) {
+            fields.push_back(text.substr(fieldStart, i - fieldStart));
+            i += 2;
+            fieldStart = i;
+        } else {
+            i += isLeadByte(static_cast<unsigned char>(c)) ? 2 : 1;
+        }
     }
+    if (recordStart < n) endRecord(text.substr(fieldStart));
     return records;
 }
 

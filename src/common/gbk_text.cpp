@@ -9,7 +9,7 @@ inline unsigned char foldAscii(unsigned char c) { return (c >= 'a' && c <= 'z') 
 
 bool matchesAt(std::string_view text, size_t i, std::string_view needle, bool ignoreCase) {
     if (text.size() - i < needle.size()) return false;
-    if (!ignoreCase) return text.compare(i, needle.size(), needle) == 0;
+    if (!ignoreCase) return text[i] == needle[0] && text.compare(i, needle.size(), needle) == 0;
     // Fold only single-byte characters: a trail byte may look like an ASCII letter.
     for (size_t k = 0; k < needle.size();) {
         unsigned char a = static_cast<unsigned char>(text[i + k]);
@@ -85,25 +85,34 @@ GbkText trimRightBlanks(std::string_view text) {
 
 GbkText trimBlanks(std::string_view text) { return trimRightBlanks(trimLeftBlanks(text)); }
 
-std::vector<GbkText> splitSeparated(std::string_view text, std::string_view separator) {
-    std::vector<GbkText> pieces;
+std::vector<std::string_view> splitSeparatedViews(std::string_view text, std::string_view separator) {
+    std::vector<std::string_view> pieces;
     if (text.empty()) return pieces;
     if (separator.empty()) {
-        pieces.emplace_back(text);
+        pieces.push_back(text);
         return pieces;
     }
+    const char first = separator[0];
+    const size_t n = text.size();
     size_t pieceStart = 0;
     size_t i = 0;
-    while (i < text.size()) {
-        if (matchesAt(text, i, separator, false)) {
-            pieces.emplace_back(text.substr(pieceStart, i - pieceStart));
+    while (i < n) {
+        char c = text[i];
+        if (c == first && text.compare(i, separator.size(), separator) == 0) {
+            pieces.push_back(text.substr(pieceStart, i - pieceStart));
             i += separator.size();
             pieceStart = i;
         } else {
-            i += charLength(text, i);
+            i += isLeadByte(static_cast<unsigned char>(c)) ? 2 : 1;
         }
     }
-    if (pieceStart < text.size()) pieces.emplace_back(text.substr(pieceStart));
+    if (pieceStart < n) pieces.push_back(text.substr(pieceStart));
+    return pieces;
+}
+
+std::vector<GbkText> splitSeparated(std::string_view text, std::string_view separator) {
+    std::vector<GbkText> pieces;
+    for (std::string_view v : splitSeparatedViews(text, separator)) pieces.emplace_back(v);
     return pieces;
 }
 

@@ -37,6 +37,8 @@ GbkText trimRightBlanks(std::string_view text);
 // Splits at every occurrence of separator (matched at character starts only). Empty pieces
 // between separators are kept, a trailing empty piece is dropped, empty text gives none.
 std::vector<GbkText> splitSeparated(std::string_view text, std::string_view separator);
+// The same pieces as views into text (valid while text lives).
+std::vector<std::string_view> splitSeparatedViews(std::string_view text, std::string_view separator);
 
 // Leading decimal integer: optional blanks, an optional sign, digits. No digits gives 0;
 // values beyond 32 bits saturate.

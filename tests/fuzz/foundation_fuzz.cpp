@@ -1,0 +1,73 @@
+// Random bytes into the readers of stored files: command data blocks, command text, settings.
+#include <string>
+
+#include "app/app_config.h"
+#include "commands/command_table.h"
+#include "commands/compressed_block.h"
+#include "commands/encrypted_block.h"
+#include "common/gbk_text.h"
+#include "common/text_codec.h"
+#include "fuzz_target.h"
+
+namespace {
+
+void blocks(const uint8_t* data, size_t size) {
+    std::string_view in(reinterpret_cast<const char*>(data), size);
+    std::string payload = ms::unpackCompressed(in);
+    // Give the inflater a valid header with arbitrary stream bytes too.
+    std::string framed = std::string("\x0D\x0F\x3E\x03", 4) + std::string(in.substr(0, 4)) + std::string(in);
+    ms::unpackCompressed(framed);
+    ms::decryptBlock(in, ms::kDefaultCommandPassword);
+    ms::CommandTable table;
+    table.loadFromBytes(in, payload);
+    table.loadFromBytes(ms::encryptBlock(ms::packCompressed(in), ms::kDefaultCommandPassword), in);
+}
+
+// The plain two-pass reading (records, then fields) that the one-pass parser must equal.
+std::vector<ms::CommandRecord> referenceParse(std::string_view text) {
+    text = text.substr(0, text.find('\0'));
+    auto pieces = ms::splitSeparated(text, "!%&");
+    std::vector<ms::CommandRecord> records(pieces.size());
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        auto f = ms::splitSeparated(pieces[i], "&!");
+        if (f.empty() || f[0].empty()) break;
+        records[i].initials = f[0];
+        if (f.size() > 1) records[i].keyword = f[1];
+        if (f.size() > 2) records[i].chineseName = f[2];
+        if (f.size() > 3) records[i].explanation = f[3];
+    }
+    return records;
+}
+
+void commandText(const uint8_t* data, size_t size) {
+    std::string_view in(reinterpret_cast<const char*>(data), size);
+    auto records = ms::parseCommandText(in);
+    auto expected = referenceParse(in);
+    if (records.size() != expected.size()) __builtin_trap();
+    for (size_t i = 0; i < records.size(); ++i)
+        if (records[i].initials != expected[i].initials || records[i].keyword != expected[i].keyword ||
+            records[i].chineseName != expected[i].chineseName || records[i].explanation != expected[i].explanation)
+            __builtin_trap();
+    ms::parseCommandText(ms::formatCommandText(records));
+    ms::splitSeparated(in, "&!");
+    ms::toUpperAscii(in);
+    ms::trimBlanks(in);
+    ms::readIntegerWide(in);
+    ms::findText(in, "#IF", 1, true);
+}
+
+void settings(const uint8_t* data, size_t size) {
+    std::string_view in(reinterpret_cast<const char*>(data), size);
+    ms::GbkText value;
+    ms::findProfileValue(in, "ml", "m2", value);
+    std::string changed = ms::setProfileValue(in, "ml", "m2", "3");
+    if (!ms::findProfileValue(changed, "ml", "m2", value) || value != "3") __builtin_trap();
+    ms::toGbk(ms::toUtf8(in));
+    ms::utf16ToUtf8(in);
+}
+
+}  // namespace
+
+MS_FUZZ_TARGET(blocks, blocks);
+MS_FUZZ_TARGET(command_text, commandText);
+MS_FUZZ_TARGET(settings, settings);
