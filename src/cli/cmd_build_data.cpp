@@ -18,7 +18,8 @@ int runBuildData(const Args& args) {
 
     std::string table;
     std::string error;
-    if (!readFileBytes(sourcePath, table, &error)) return fail(error.empty() ? sourcePath + ": cannot read" : error);
+    if (!readFileBytes(sourcePath, table, &error))
+        return fail(error.empty() ? sourcePath + ": cannot read" : error);
     CommandSourceResult source = readCommandSource(table);
     if (!source.ok) return fail(sourcePath + ": " + source.error);
 
@@ -33,16 +34,17 @@ int runBuildData(const Args& args) {
     for (int i = 1; same && i <= check.count(); ++i) {
         const CommandRecord& got = check.record(i);
         const CommandRecord& want = source.rows[static_cast<size_t>(i - 1)].record;
-        same = got.initials == want.initials && got.keyword == want.keyword && got.chineseName == want.chineseName &&
-               got.explanation == want.explanation;
+        same = got.initials == want.initials && got.keyword == want.keyword &&
+               got.chineseName == want.chineseName && got.explanation == want.explanation;
     }
     if (!same) return fail(sourcePath + ": the data file would not read back as written");
 
-    if (!writeFileAtomic(outPath, file, &error)) return fail(error.empty() ? outPath + ": cannot write" : error);
+    if (!writeFileAtomic(outPath, file, &error))
+        return fail(error.empty() ? outPath + ": cannot write" : error);
     return 0;
 }
 
-}  // namespace
-}  // namespace ms::cli
+} // namespace
+} // namespace ms::cli
 
 MS_CLI_COMMAND(build_data, "build-data", "build-data SOURCE.tsv OUT", ms::cli::runBuildData);

@@ -26,16 +26,20 @@ int runExportData(const Args& args) {
     int lossy = 0;
     std::string table = writeCommandSource(rows, &lossy);
     if (unreadable > 0)
-        std::fprintf(stderr, "mirscript-cli: %s: %d records after an empty record are not read by the editor and "
-                             "were left out\n", path.c_str(), unreadable);
+        std::fprintf(stderr,
+                     "mirscript-cli: %s: %d records after an empty record are not read by the editor and "
+                     "were left out\n",
+                     path.c_str(), unreadable);
     if (lossy > 0)
-        std::fprintf(stderr, "mirscript-cli: %s: %d fields hold bytes that are not GBK text; they were written "
-                             "with replacement characters\n", path.c_str(), lossy);
+        std::fprintf(stderr,
+                     "mirscript-cli: %s: %d fields hold bytes that are not GBK text; they were written "
+                     "with replacement characters\n",
+                     path.c_str(), lossy);
     if (!writeStdout(table)) return fail("cannot write to standard output");
     return 0;
 }
 
-}  // namespace
-}  // namespace ms::cli
+} // namespace
+} // namespace ms::cli
 
 MS_CLI_COMMAND(export_data, "export-data", "export-data FILE", ms::cli::runExportData);

@@ -58,7 +58,8 @@ std::vector<std::string_view> splitTabs(std::string_view line) {
     size_t start = 0;
     for (;;) {
         size_t tab = line.find('\t', start);
-        out.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+        out.push_back(
+            line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
         if (tab == std::string_view::npos) return out;
         start = tab + 1;
     }
@@ -71,7 +72,7 @@ CommandSourceResult refuse(int line, const std::string& reason) {
     return r;
 }
 
-}  // namespace
+} // namespace
 
 std::string escapeSourceField(std::string_view utf8) {
     static const char* kHex = "0123456789ABCDEF";
@@ -126,7 +127,7 @@ std::string unescapeSourceField(std::string_view escaped) {
             out += static_cast<char>(hexValue(escaped[i + 2]) * 16 + hexValue(escaped[i + 3]));
             i += 3;
         } else {
-            out += c;  // a backslash before anything else is an ordinary character
+            out += c; // a backslash before anything else is an ordinary character
         }
     }
     return out;
@@ -137,14 +138,15 @@ CommandSourceResult readCommandSource(std::string_view table) {
     if (table.substr(0, 3) == "\xEF\xBB\xBF") table.remove_prefix(3);
 
     CommandSourceResult result;
-    std::map<std::string, int> keywordLines;  // GBK keyword -> line
-    std::map<std::string, int> nameLines;     // GBK Chinese name -> line
+    std::map<std::string, int> keywordLines; // GBK keyword -> line
+    std::map<std::string, int> nameLines;    // GBK Chinese name -> line
     bool headerSeen = false;
     int lineNo = 0;
     size_t pos = 0;
     while (pos < table.size()) {
         size_t lf = table.find('\n', pos);
-        std::string_view line = table.substr(pos, lf == std::string_view::npos ? std::string_view::npos : lf - pos);
+        std::string_view line =
+            table.substr(pos, lf == std::string_view::npos ? std::string_view::npos : lf - pos);
         pos = lf == std::string_view::npos ? table.size() : lf + 1;
         ++lineNo;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -153,14 +155,15 @@ CommandSourceResult readCommandSource(std::string_view table) {
         std::vector<std::string_view> cells = splitTabs(line);
         if (!headerSeen) {
             // The header names the columns; anything else first means the file is not a source table.
-            if (cells.size() < 4 || cells[0] != "initials" || cells[1] != "keyword" || cells[2] != "chineseName" ||
-                cells[3] != "explanation")
+            if (cells.size() < 4 || cells[0] != "initials" || cells[1] != "keyword" ||
+                cells[2] != "chineseName" || cells[3] != "explanation")
                 return refuse(lineNo, "expected the header line \"initials<TAB>keyword<TAB>chineseName<TAB>"
                                       "explanation[<TAB>kind]\"");
             headerSeen = true;
             continue;
         }
-        if (cells.size() < 4) return refuse(lineNo, std::string("missing field: ") + kFieldNames[cells.size()]);
+        if (cells.size() < 4)
+            return refuse(lineNo, std::string("missing field: ") + kFieldNames[cells.size()]);
         if (cells.size() > 5) return refuse(lineNo, "more than five fields");
 
         CommandSourceRow row;
@@ -172,7 +175,8 @@ CommandSourceResult readCommandSource(std::string_view table) {
             gbk[f] = toGbk(text, &replaced);
             if (replaced > 0)
                 return refuse(lineNo, std::string(kFieldNames[f]) + " holds a character with no GBK form");
-            if (const char* clash = separatorClash(gbk[f])) return refuse(lineNo, std::string(kFieldNames[f]) + " " + clash);
+            if (const char* clash = separatorClash(gbk[f]))
+                return refuse(lineNo, std::string(kFieldNames[f]) + " " + clash);
         }
         if (gbk[0].empty()) return refuse(lineNo, "missing field: initials is empty");
         if (!isLetters(gbk[0])) return refuse(lineNo, "initials hold something other than ASCII letters");
@@ -280,4 +284,4 @@ std::string writeCommandSource(const std::vector<CommandSourceRow>& rows, int* l
     return out;
 }
 
-}  // namespace ms
+} // namespace ms

@@ -1,0 +1,228 @@
+// The shipped command sets (build/bin/data2 and data3), read the way the editor reads them, held
+// against the real scripts under the fixtures folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "commands/command_source.h"
+#include "commands/command_table.h"
+#include "common/file_io.h"
+#include "common/gbk_text.h"
+#include "script/script_converter.h"
+
+using namespace ms;
+
+namespace {
+
+struct EngineSet {
+    int engine;
+    const char* source; // under data/commands
+};
+const EngineSet kEngines[] = {{2, "blue.tsv"}, {3, "sky.tsv"}};
+
+CommandTable shippedTable(int engine) {
+    CommandTable table;
+    table.load(MIRSCRIPT_BIN_DIR, engine);
+    return table;
+}
+
+std::vector<std::string> fixtureScripts() {
+    std::vector<std::string> out;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(MIRSCRIPT_FIXTURES))
+        if (entry.is_regular_file() && entry.path().extension() == ".txt")
+            out.push_back(entry.path().string());
+    return out;
+}
+
+bool startsWith(std::string_view text, std::string_view head) {
+    return text.substr(0, head.size()) == head;
+}
+
+// Trims spaces, tabs and full-width spaces (GBK A1 A1) at both ends.
+std::string_view trimLine(std::string_view s) {
+    for (;;) {
+        if (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+            s.remove_prefix(1);
+        else if (startsWith(s, "\xA1\xA1"))
+            s.remove_prefix(2);
+        else
+            break;
+    }
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+// First words of the command lines of one script: lines inside #IF, #ACT and #ELSEACT sections
+// (and #OR condition groups), comments left out, an "H." or "M." prefix set aside, upper-cased.
+std::vector<std::string> commandWords(const std::string& bytes) {
+    std::vector<std::string> words;
+    bool inside = false;
+    size_t pos = 0;
+    while (pos <= bytes.size()) {
+        size_t lf = bytes.find('\n', pos);
+        if (lf == std::string::npos) lf = bytes.size();
+        std::string line = toUpperAscii(trimLine(std::string_view(bytes).substr(pos, lf - pos)));
+        pos = lf + 1;
+        if (line.empty()) continue;
+        if (startsWith(line, "[@") || startsWith(line, "#SAY") || startsWith(line, "#ELSESAY")) {
+            inside = false;
+        } else if (startsWith(line, "#IF") || startsWith(line, "#ACT") || startsWith(line, "#ELSEACT") ||
+                   line == "#OR") {
+            inside = true;
+        } else if (inside && line[0] != ';') {
+            std::string word = line.substr(0, line.find_first_of(" \t"));
+            if (startsWith(word, "H.") || startsWith(word, "M.")) word.erase(0, 2);
+            words.push_back(word);
+        }
+    }
+    return words;
+}
+
+} // namespace
+
+TEST(CommandSets, ShippedFilesLoadWithWellFormedUniqueRecords) {
+    for (const EngineSet& e : kEngines) {
+        SCOPED_TRACE(e.source);
+        CommandTable table = shippedTable(e.engine);
+        EXPECT_GE(table.count(), 300);
+        std::set<std::string> keywords, names;
+        for (int i = 1; i <= table.count(); ++i) {
+            const CommandRecord& r = table.record(i);
+            SCOPED_TRACE(r.keyword);
+            EXPECT_FALSE(r.initials.empty() || r.keyword.empty() || r.chineseName.empty() ||
+                         r.explanation.empty());
+            for (char c : r.initials)
+                EXPECT_TRUE(c >= 'A' && c <= 'Z');
+            for (const GbkText* text : {&r.keyword, &r.chineseName}) {
+                EXPECT_EQ(toUpperAscii(*text), *text);
+                EXPECT_EQ(text->find_first_of(" \t"), std::string::npos);
+                EXPECT_EQ(findText(*text, "\xA1\xA1"), -1);
+            }
+            EXPECT_TRUE(keywords.insert(r.keyword).second) << "duplicate keyword";
+            EXPECT_TRUE(names.insert(r.chineseName).second) << "duplicate name";
+        }
+        for (const std::string& name : names)
+            EXPECT_EQ(keywords.count(name), 0u) << name;
+    }
+}
+
+TEST(CommandSets, ShippedFilesMatchTheirSources) {
+    for (const EngineSet& e : kEngines) {
+        SCOPED_TRACE(e.source);
+        std::string text = readFileOrEmpty(std::string(MIRSCRIPT_SOURCE_DIR) + "/data/commands/" + e.source);
+        CommandSourceResult source = readCommandSource(text);
+        ASSERT_TRUE(source.ok) << source.error;
+        CommandTable table = shippedTable(e.engine);
+        ASSERT_EQ(table.count(), static_cast<int>(source.rows.size()));
+        int conditions = 0, actions = 0;
+        for (int i = 1; i <= table.count(); ++i) {
+            const CommandSourceRow& row = source.rows[static_cast<size_t>(i - 1)];
+            EXPECT_EQ(table.record(i).keyword, row.record.keyword);
+            EXPECT_EQ(table.record(i).explanation, row.record.explanation);
+            conditions += row.kind == "condition" || row.kind == "both";
+            actions += row.kind == "action" || row.kind == "both";
+        }
+        EXPECT_GT(conditions, 100);
+        EXPECT_GT(actions, 200);
+    }
+}
+
+TEST(CommandSets, CoverTheCommandLinesOfRealScripts) {
+    std::vector<std::string> scripts = fixtureScripts();
+    ASSERT_FALSE(scripts.empty());
+    for (const EngineSet& e : kEngines) {
+        SCOPED_TRACE(e.source);
+        CommandTable table = shippedTable(e.engine);
+        std::set<std::string> keywords;
+        for (const CommandRecord& r : table.records())
+            keywords.insert(r.keyword);
+        size_t lines = 0, known = 0;
+        for (const std::string& path : scripts)
+            for (const std::string& word : commandWords(readFileOrEmpty(path))) {
+                ++lines;
+                known += keywords.count(word);
+            }
+        ASSERT_GT(lines, 1000u);
+        EXPECT_GE(static_cast<double>(known) / static_cast<double>(lines), 0.95) << known << " of " << lines;
+    }
+}
+
+TEST(CommandSets, KeywordToNameAndBackGivesTheKeyword) {
+    for (const EngineSet& e : kEngines) {
+        SCOPED_TRACE(e.source);
+        CommandTable table = shippedTable(e.engine);
+        auto byKeyword = [&](const std::string& word) -> const CommandRecord* {
+            for (const CommandRecord& r : table.records())
+                if (r.keyword == word) return &r;
+            return nullptr;
+        };
+        auto byName = [&](const std::string& name) -> const CommandRecord* {
+            for (const CommandRecord& r : table.records())
+                if (r.chineseName == name) return &r;
+            return nullptr;
+        };
+        size_t checked = 0;
+        for (const std::string& path : fixtureScripts())
+            for (const std::string& word : commandWords(readFileOrEmpty(path)))
+                if (const CommandRecord* r = byKeyword(word)) {
+                    const CommandRecord* back = byName(r->chineseName);
+                    ASSERT_NE(back, nullptr);
+                    EXPECT_EQ(back->keyword, word);
+                    ++checked;
+                }
+        EXPECT_GT(checked, 1000u);
+    }
+}
+
+TEST(CommandSets, ScriptsConvertedToChineseAndBackEqualOneConversionToEnglish) {
+    for (const EngineSet& e : kEngines) {
+        SCOPED_TRACE(e.source);
+        ScriptConverter converter(shippedTable(e.engine));
+        size_t convertedTotal = 0;
+        for (const std::string& path : fixtureScripts()) {
+            SCOPED_TRACE(path);
+            std::string text = readFileOrEmpty(path);
+            size_t lines = countEditorLines(text);
+            GbkText english = converter.convertCommands(text, lines, ConvertDirection::ToEnglish);
+            size_t converted = 0;
+            GbkText chinese =
+                converter.convertCommands(text, lines, ConvertDirection::ToChinese, {}, &converted);
+            GbkText back =
+                converter.convertCommands(chinese, countEditorLines(chinese), ConvertDirection::ToEnglish);
+            // The editor counts a lone CR as a line end, so every conversion run of a script holding
+            // lone CRs ends with that many more empty lines; the lines themselves must come back.
+            size_t loneCrs = countEditorLines(chinese) - lines;
+            std::string extra;
+            for (size_t k = 0; k < loneCrs; ++k)
+                extra += "\r\n";
+            EXPECT_EQ(back, english + extra);
+            convertedTotal += converted;
+        }
+        EXPECT_GT(convertedTotal, 1000u); // the round trip is not vacuous
+    }
+}
+
+TEST(CommandSets, HoldEveryKeywordOfTheReferenceInventory) {
+    std::string inventory =
+        readFileOrEmpty(std::string(MIRSCRIPT_FIXTURES) + "/../../reference/mir2-commands.tsv");
+    if (inventory.empty()) GTEST_SKIP() << "reference inventory not present";
+    for (const EngineSet& e : kEngines) {
+        SCOPED_TRACE(e.source);
+        CommandTable table = shippedTable(e.engine);
+        std::set<std::string> keywords;
+        for (const CommandRecord& r : table.records())
+            keywords.insert(r.keyword);
+        size_t pos = inventory.find('\n') + 1; // past the header
+        while (pos < inventory.size()) {
+            size_t end = inventory.find('\n', pos);
+            if (end == std::string::npos) end = inventory.size();
+            std::string keyword = inventory.substr(pos, inventory.find('\t', pos) - pos);
+            if (!keyword.empty() && pos < end) EXPECT_EQ(keywords.count(keyword), 1u) << keyword;
+            pos = end + 1;
+        }
+    }
+}
