@@ -9,6 +9,8 @@
 
 #include "commands/command_source.h"
 #include "commands/command_table.h"
+#include "commands/compressed_block.h"
+#include "commands/encrypted_block.h"
 #include "common/file_io.h"
 #include "common/gbk_text.h"
 #include "script/script_converter.h"
@@ -224,5 +226,21 @@ TEST(CommandSets, HoldEveryKeywordOfTheReferenceInventory) {
             if (!keyword.empty() && pos < end) EXPECT_EQ(keywords.count(keyword), 1u) << keyword;
             pos = end + 1;
         }
+    }
+}
+
+TEST(CommandSets, ExportedSetsRebuildToTheSameFile) {
+    for (const EngineSet& e : kEngines) {
+        SCOPED_TRACE(e.source);
+        std::string file = readFileOrEmpty(commandDataPath(MIRSCRIPT_BIN_DIR, e.engine));
+        std::string text = unpackCompressed(decryptBlock(file, kDefaultCommandPassword));
+        ASSERT_FALSE(text.empty());
+        int lossy = -1;
+        CommandSourceResult again =
+            readCommandSource(writeCommandSource(parseCommandSourceText(text), &lossy));
+        ASSERT_TRUE(again.ok) << again.error;
+        EXPECT_EQ(lossy, 0);
+        EXPECT_EQ(encryptBlock(packCompressed(formatCommandSourceText(again.rows)), kDefaultCommandPassword),
+                  file);
     }
 }
