@@ -1,0 +1,26 @@
+#include "app/qt/app_context.h"
+
+#include <cstdlib>
+
+namespace ms {
+
+AppContext& appContext() {
+    static AppContext context;
+    return context;
+}
+
+std::string AppContext::runFolder() const {
+    std::string folder = baseFolder;
+    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+void initBaseFolder(const std::string& executableFolder) {
+    const char* home = std::getenv("MIRSCRIPT_HOME");
+    std::string folder = (home && *home) ? std::string(home) : executableFolder;
+    if (folder.empty()) folder.push_back('.');
+    if (folder.back() != '/') folder.push_back('/');
+    appContext().baseFolder = std::move(folder);
+}
+
+}  // namespace ms

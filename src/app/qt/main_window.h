@@ -1,0 +1,78 @@
+#pragma once
+// MainWindow: the program's only main window. Every control sits at its fixed place and size
+// (left, top, width, height relative to its parent) and carries its form name as objectName;
+// features find them with control<T>(formName). The window is created hidden; start-up shows it.
+//
+// Control kinds: 工具条1 QToolBar; 编辑框2 编辑框3 编辑框4 编辑框5 QLineEdit; 按钮1 按钮2 按钮3
+// 按钮11 QPushButton; 选择框1 选择框2 选择框3 QCheckBox; 组合框 QComboBox; 进度条1 QProgressBar;
+// 选择夹3 DocumentTabBar; 选择夹1 选择夹2 TabPanel (pages hold the page controls); 树型框1
+// QTreeWidget; 列表框1 列表框 QListWidget; 代码编辑框 EditorControl; 分组框1 分组框3 QGroupBox;
+// 编辑框1 QPlainTextEdit; 标签1 标签2 标签4 QLabel; 单选框1..3 QRadioButton; 时钟1..3 QTimer;
+// cd1 QMenu (history combo's menu).
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <vector>
+
+class QAction;
+class QToolBar;
+
+namespace ms {
+
+class DocumentController;
+class EditorControl;
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    template <class T>
+    T* control(const char* formName) const {
+        return findChild<T*>(QString::fromUtf8(formName));
+    }
+    EditorControl* editor() const { return editor_; }
+    DocumentController* documents() const { return documents_; }
+
+    void setProgressVisible(bool visible);
+    void flashCaption();  // inverts the caption twice over four ticks of 时钟2 (300 ms)
+    // Restores a minimized window and brings it to the front.
+    void restoreAndRaise();
+
+    QAction* toolbarAction(int index) const;  // nullptr for separators and out of range
+    int layoutState() const { return layoutState_; }
+
+    // The support group's number and web page ("ml" keys "qh" and "wz"; empty by default).
+    static QString supportGroup();
+    static QString supportAddress();
+
+signals:
+    void toolbarClicked(int index);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildControls();
+    void buildToolbar();
+    void onToolbar(int index);
+    void applyLayout();
+    void onFlashTick();
+    void showHelp();
+    bool runCloseSequence();
+
+    EditorControl* editor_ = nullptr;
+    DocumentController* documents_ = nullptr;
+    QToolBar* toolbar_ = nullptr;
+    std::vector<QAction*> toolbarActions_;
+    int layoutState_ = 0;
+    QSize layoutSize_;
+    int flashTicks_ = 0;
+    bool closing_ = false;
+};
+
+}  // namespace ms

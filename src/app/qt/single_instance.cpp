@@ -1,0 +1,103 @@
+#include "app/qt/single_instance.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+
+#include <unistd.h>
+
+#include "app/qt/app_context.h"
+
+namespace ms {
+
+namespace {
+// The marks a running instance is known by: its event name, its window class and the name of
+// its hand-over message.
+constexpr const char* kMarks[] = {"%^123&%^&%^&%&%", "123#$%#$%", "墨舟中文脚本编辑器"};
+constexpr int kMaxMessage = 64 * 1024;
+}  // namespace
+
+SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {}
+
+QString SingleInstance::socketName() {
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const char* mark : kMarks) {
+        hash.addData(QByteArray(mark));
+        hash.addData(QByteArray(1, '\0'));
+    }
+    hash.addData(QByteArray::number(static_cast<qulonglong>(getuid())));
+    hash.addData(QByteArray(1, '\0'));
+    hash.addData(QByteArray::fromStdString(appContext().baseFolder));
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty()) folder = QDir::tempPath();
+    return folder + QStringLiteral("/mirscript-") + QString::fromLatin1(hash.result().toHex().left(16));
+}
+
+bool SingleInstance::handOver(const QString& path, int timeoutMs) {
+    QLocalSocket socket;
+    socket.connectToServer(socketName());
+    if (!socket.waitForConnected(timeoutMs)) return false;
+    QByteArray message = path.toUtf8();
+    message.append('\0');
+    socket.write(message);
+    if (!socket.waitForBytesWritten(timeoutMs)) return false;
+    // The running instance answers once it has handled the request, so the hand-over is
+    // synchronous: the file is open when this process ends.
+    // A slow answer (the receiver may be showing a message box) still counts: it got the path.
+    while (socket.bytesAvailable() < 2 && socket.state() == QLocalSocket::ConnectedState) {
+        if (!socket.waitForReadyRead(timeoutMs)) break;
+    }
+    return true;
+}
+
+bool SingleInstance::listen() {
+    const QString name = socketName();
+    server_ = new QLocalServer(this);
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server_->listen(name)) {
+        QLocalSocket probe;
+        probe.connectToServer(name);
+        if (probe.waitForConnected(500)) {
+            // A live instance owns the name (several instances are allowed); do not steal it.
+            probe.abort();
+            delete server_;
+            server_ = nullptr;
+            return false;
+        }
+        // Nobody answers: a socket file left by a process that ended without removing it.
+        QLocalServer::removeServer(name);
+        if (!server_->listen(name)) {
+            delete server_;
+            server_ = nullptr;
+            return false;
+        }
+    }
+    connect(server_, &QLocalServer::newConnection, this, &SingleInstance::onConnection);
+    return true;
+}
+
+void SingleInstance::onConnection() {
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        auto buffer = std::make_shared<QByteArray>();
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer] {
+            buffer->append(socket->readAll());
+            const qsizetype end = buffer->indexOf('\0');
+            if (end < 0) {
+                if (buffer->size() > kMaxMessage) socket->abort();
+                return;
+            }
+            const QString path = QString::fromUtf8(buffer->left(end));
+            buffer->clear();
+            emit raiseRequested();
+            if (!path.isEmpty()) emit fileHandedOver(path);
+            socket->write("ok");
+            socket->flush();
+            socket->disconnectFromServer();
+        });
+    }
+}
+
+}  // namespace ms

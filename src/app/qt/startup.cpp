@@ -1,0 +1,102 @@
+#include "app/qt/startup.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QProgressBar>
+#include <QRadioButton>
+
+#include "app/qt/app_context.h"
+#include "app/qt/fatal_error.h"
+#include "app/qt/features.h"
+#include "app/qt/main_window.h"
+#include "app/qt/single_instance.h"
+#include "common/file_io.h"
+#include "common/path_resolve.h"
+#include "documents/qt/document_controller.h"
+#include "editing/qt/editor_control.h"
+
+namespace ms {
+
+namespace {
+// Windows colour values in the program's looks are 0x00BBGGRR.
+QColor bgr(unsigned value) { return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF); }
+
+void setEditorLook(EditorControl& editor) {
+    editor.setMarginWidthN(0, 10);
+    editor.styleSetFore(33, bgr(0x000080));
+    editor.styleSetBack(33, bgr(0xECECEC));
+    editor.styleSetFont(32, QStringLiteral("宋体"));
+    editor.setMarginWidthN(1, 10);
+    editor.markerDefine(1, 0);
+}
+}  // namespace
+
+bool startUp(MainWindow& window, const QStringList& arguments) {
+    AppContext& ctx = appContext();
+    const AppConfig config = ctx.config();
+    const QString firstArgument = arguments.value(0);
+
+    // Instance check.
+    if (config.readValue("ml", "sfdg", "1") == "1") {
+        const QString handed = firstArgument.isEmpty() ? QString() : QFileInfo(firstArgument).absoluteFilePath();
+        if (SingleInstance::handOver(handed)) return false;
+    }
+
+    window.show();
+
+    auto* instance = new SingleInstance(&window);
+    instance->listen();
+    QObject::connect(instance, &SingleInstance::raiseRequested, &window, [&window] { window.restoreAndRaise(); });
+    QObject::connect(instance, &SingleInstance::fileHandedOver, &window, [&window](const QString& path) {
+        window.flashCaption();
+        window.documents()->addFromPath(path.toStdString());
+        window.editor()->setFocus();
+    });
+
+    EditorControl& editor = *window.editor();
+    setEditorLook(editor);
+    editor.styleSetSize(32, 12);
+
+    ctx.engineKind = config.readInt("ml", "m2", 2);
+    if (ctx.engineKind == 2) {
+        if (auto* blue = window.control<QRadioButton>("单选框3")) blue->setChecked(true);
+    } else if (auto* sky = window.control<QRadioButton>("单选框2")) {
+        sky->setChecked(true);
+    }
+
+    installFatalErrorHandler();
+
+    ctx.commands.load(ctx.baseFolder, ctx.engineKind);
+
+    ctx.sortMode = config.readInt("ml", "dqbj", 1);
+    ctx.dialogFolder = config.readText("ml", "csml", ctx.runFolder());
+    if (auto* sorting = window.control<QCheckBox>("选择框3")) sorting->setChecked(config.readValue("ml", "px") == "1");
+    if (auto* multi = window.control<QCheckBox>("选择框2")) multi->setChecked(config.readValue("ml", "sfdg") == "2");
+    ctx.startX = config.readInt("ml", "x", 0);
+    ctx.topOffset = config.readInt("ml", "y", 0);
+    {
+        const std::string picture = config.readText("ml", "bj", "0");
+        std::string bytes;
+        if (!picture.empty() && picture != "0") readFileBytes(resolvePath(picture), bytes);
+        ctx.backgroundPicture = std::move(bytes);
+    }
+    if (auto* progress = window.control<QProgressBar>("进度条1")) progress->raise();
+    if (auto* history = window.control<QComboBox>("组合框")) {
+        history->clear();
+        history->addItem(QStringLiteral("历史打开记录"), 0);
+        history->setCurrentIndex(0);
+    }
+
+    if (!firstArgument.isEmpty()) window.documents()->loadStartupFile(firstArgument.toStdString());
+
+    editor.styleSetFore(9, bgr(0x0000FF));
+    editor.styleSetFore(5, bgr(0xFF0000));
+    editor.styleSetFore(6, bgr(0xC06000));
+
+    installFeatures(window);
+    editor.setFocus();
+    return true;
+}
+
+}  // namespace ms

@@ -1,0 +1,16 @@
+#pragma once
+// The start-up sequence of the main process, in its fixed order: instance check (a second
+// process hands its first argument to the running one and ends), show the window, become the
+// running instance, the editor's look, the engine and its command table, the restored settings,
+// the file named on the command line, the highlighting colours, and last the features.
+#include <QStringList>
+
+namespace ms {
+
+class MainWindow;
+
+// arguments: the command line without the program name. False when this process must end
+// (its file went to the running instance); the window was then never shown.
+bool startUp(MainWindow& window, const QStringList& arguments);
+
+}  // namespace ms

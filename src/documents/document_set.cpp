@@ -1,0 +1,42 @@
+#include "documents/document_set.h"
+
+namespace ms {
+
+namespace {
+DocumentEntry& scratch() {
+    static DocumentEntry entry;
+    entry = DocumentEntry{};
+    return entry;
+}
+}  // namespace
+
+DocumentSet::DocumentSet() { entries_.emplace_back(); }
+
+void DocumentSet::setCurrent(int i) {
+    if (valid(i)) current_ = i;
+}
+
+DocumentEntry& DocumentSet::at(int i) {
+    return valid(i) ? entries_[static_cast<size_t>(i - 1)] : scratch();
+}
+
+const DocumentEntry& DocumentSet::at(int i) const {
+    return valid(i) ? entries_[static_cast<size_t>(i - 1)] : scratch();
+}
+
+int DocumentSet::append(DocumentEntry entry) {
+    entries_.push_back(std::move(entry));
+    return count();
+}
+
+bool DocumentSet::remove(int i) {
+    if (i < 2 || i > count()) return false;
+    entries_.erase(entries_.begin() + (i - 1));
+    if (current_ == i)
+        current_ = i - 1;
+    else if (current_ > i)
+        --current_;
+    return true;
+}
+
+}  // namespace ms

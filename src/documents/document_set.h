@@ -1,0 +1,47 @@
+#pragma once
+// DocumentSet: the open documents, numbered 1..count() like their tabs (tab 0 is the file
+// browser). Document 1 always exists and cannot be removed, so the set is never empty. An
+// index outside 1..count() is a programming error: at() then answers a shared empty entry.
+#include <string>
+#include <vector>
+
+namespace ms {
+
+struct ViewState {
+    long selectionStart = 0;  // UTF-8 byte positions
+    long selectionEnd = 0;
+    int firstVisibleLine = 0;  // 0-based
+};
+
+struct DocumentEntry {
+    bool saved = true;     // false once the text changed since creation, load or save
+    std::string path;      // UTF-8, empty for a document never opened or saved
+    ViewState view;        // stored when the document stops being current
+    std::string text;      // UTF-8 text while the document is not current; empty while it is,
+                           // because the editor then holds the live text
+};
+
+class DocumentSet {
+public:
+    DocumentSet();
+
+    int count() const { return static_cast<int>(entries_.size()); }
+    bool valid(int i) const { return i >= 1 && i <= count(); }
+    int current() const { return current_; }
+    void setCurrent(int i);  // ignored when i is not a document
+
+    DocumentEntry& at(int i);
+    const DocumentEntry& at(int i) const;
+    DocumentEntry& currentEntry() { return at(current_); }
+
+    int append(DocumentEntry entry);  // returns the new document's number
+    // Removes document i (2..count()); current moves with the documents after it and becomes
+    // i - 1 when it was i. False for document 1 or an index out of range.
+    bool remove(int i);
+
+private:
+    std::vector<DocumentEntry> entries_;
+    int current_ = 1;
+};
+
+}  // namespace ms

@@ -1,0 +1,80 @@
+#pragma once
+// DocumentController: the document operations of the main window over DocumentSet, the tab strip
+// (选择夹3, tab i shows document i, tab 0 the file browser) and the one editor, which holds the
+// current document's live text. Every edit of the editor text marks the current document
+// modified; the program's own loads do not. Saves write GBK atomically and report failures.
+#include <QObject>
+#include <QString>
+
+#include <string>
+
+#include "documents/document_set.h"
+
+class QWidget;
+
+namespace ms {
+
+class DocumentTabBar;
+class EditorControl;
+class MainWindow;
+
+class DocumentController : public QObject {
+    Q_OBJECT
+public:
+    explicit DocumentController(MainWindow& window);
+
+    void newDocument();
+    // Asks about a modified current document first, then loads path into it. A missing file
+    // only shows "文件:<path>,不存在!" and changes nothing.
+    void openInto(const std::string& path);
+    // Toolbar "打开": asks about a modified document, then the open dialog (starting with the
+    // document's path); a cancelled dialog reloads a document that has a path.
+    void openIntoWithDialog();
+    bool save();  // false when cancelled or when the write failed
+    void saveAs();
+    bool saveDocument(int i);
+    void switchTo(int tab);
+    void closeDocument(int i);
+    void closeSelected();  // toolbar "关闭": only a selected document tab above 1
+    void addFromPath(const std::string& path);
+    void markModified();
+
+    int current() const { return set_.current(); }
+    int count() const { return set_.count(); }
+    bool isModified(int i) const { return set_.valid(i) && !set_.at(i).saved; }
+    std::string path(int i) const { return set_.at(i).path; }
+    const DocumentSet& documents() const { return set_; }
+
+    // "文件已被修改是否保存!" for the current document: Yes saves; false when the operation
+    // that asked must stop (Cancel, or Yes and the save did not happen).
+    bool confirmSaveIfModified();
+    // Loads a file into the current document without asking (the caller asked already). With
+    // detectSignature false the bytes are read as GBK. False when the file does not exist.
+    bool loadFileIntoCurrent(const std::string& path, bool detectSignature = true);
+    // Start-up: document 1 takes the file named on the command line (also when unreadable).
+    void loadStartupFile(const std::string& path);
+
+    void setCaption(const QString& caption);
+
+signals:
+    void currentChanged(int document);
+    // A file was loaded into the current document by an open (history entries follow this).
+    void fileOpened(const QString& path);
+
+private:
+    void storeCurrent();
+    void showDocument(int i);
+    void selectTab(int index);
+    bool writeDocument(const std::string& path, std::string_view utf8, bool& cancelled);
+    void rememberFolder(const std::string& path);
+    std::string saveFolder() const;
+
+    MainWindow& window_;
+    EditorControl& editor_;
+    DocumentTabBar& tabs_;
+    QWidget& browser_;
+    DocumentSet set_;
+    bool selecting_ = false;  // the program changes the tab selection itself
+};
+
+}  // namespace ms

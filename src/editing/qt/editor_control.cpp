@@ -1,0 +1,235 @@
+#include "editing/qt/editor_control.h"
+
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <algorithm>
+
+namespace ms {
+
+namespace {
+using Base = QsciScintillaBase;
+
+// Scintilla's colour values are 0x00BBGGRR.
+long colourValue(const QColor& c) {
+    return static_cast<long>(c.red()) | (static_cast<long>(c.green()) << 8) |
+           (static_cast<long>(c.blue()) << 16);
+}
+}  // namespace
+
+EditorControl::EditorControl(QWidget* parent) : QsciScintilla(parent) {
+    SendScintilla(Base::SCI_SETCODEPAGE, 65001UL);
+    SendScintilla(Base::SCI_SETMARGINWIDTHN, 1UL, 0L);
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { emit uiUpdated(); });
+    connect(this, &QsciScintillaBase::SCN_CHARADDED, this, [this](int ch) {
+        const char32_t cp = static_cast<char32_t>(ch);
+        emit charAdded(QString::fromUcs4(&cp, 1));
+    });
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this, &EditorControl::onModified);
+}
+
+void EditorControl::onModified(int, int modificationType, const char*, int, int, int, int, int, int,
+                               int) {
+    if (loading_) return;
+    if (modificationType & (Base::SC_MOD_INSERTTEXT | Base::SC_MOD_DELETETEXT)) emit textEdited();
+}
+
+std::string EditorControl::text() const { return std::string(textView()); }
+
+std::string_view EditorControl::textView() const {
+    const long len = length();
+    if (len <= 0) return {};
+    const char* p = reinterpret_cast<const char*>(SendScintilla(Base::SCI_GETCHARACTERPOINTER));
+    return p ? std::string_view(p, static_cast<size_t>(len)) : std::string_view();
+}
+
+void EditorControl::setDocumentText(const std::string& utf8) {
+    loading_ = true;
+    // A load is not an edit: keeping the old text in the undo history would cost a copy of it
+    // and let undo bring back another document's text.
+    SendScintilla(Base::SCI_SETUNDOCOLLECTION, 0UL);
+    SendScintilla(Base::SCI_CLEARALL);
+    if (!utf8.empty())
+        SendScintilla(Base::SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.data());
+    SendScintilla(Base::SCI_EMPTYUNDOBUFFER);
+    SendScintilla(Base::SCI_SETUNDOCOLLECTION, 1UL);
+    SendScintilla(Base::SCI_SETSAVEPOINT);
+    SendScintilla(Base::SCI_GOTOPOS, 0UL);
+    loading_ = false;
+}
+
+long EditorControl::length() const { return SendScintilla(Base::SCI_GETLENGTH); }
+
+std::string EditorControl::textRange(long start, long end) const {
+    if (start < 0) start = 0;
+    const long len = length();
+    if (end > len) end = len;
+    if (end <= start) return {};
+    const char* p = reinterpret_cast<const char*>(
+        SendScintilla(Base::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), end - start));
+    return p ? std::string(p, static_cast<size_t>(end - start)) : std::string();
+}
+
+int EditorControl::lineCount() const { return static_cast<int>(SendScintilla(Base::SCI_GETLINECOUNT)); }
+
+int EditorControl::lineFromPosition(long pos) const {
+    if (pos < 0) return 0;
+    return static_cast<int>(SendScintilla(Base::SCI_LINEFROMPOSITION, static_cast<unsigned long>(pos)));
+}
+
+long EditorControl::positionFromLine(int line) const {
+    if (line < 0) return 0;
+    const long p = SendScintilla(Base::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    return p < 0 ? length() : p;
+}
+
+long EditorControl::lineEndPosition(int line) const {
+    if (line < 0) return 0;
+    return SendScintilla(Base::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+}
+
+std::string EditorControl::lineText(int line) const {
+    if (line < 0 || line >= lineCount()) return {};
+    const long start = SendScintilla(Base::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    const long len = SendScintilla(Base::SCI_LINELENGTH, static_cast<unsigned long>(line));
+    return textRange(start, start + len);
+}
+
+long EditorControl::currentPos() const { return SendScintilla(Base::SCI_GETCURRENTPOS); }
+
+void EditorControl::gotoPos(long pos) {
+    if (pos < 0) return;
+    SendScintilla(Base::SCI_GOTOPOS, static_cast<unsigned long>(pos));
+}
+
+void EditorControl::setSel(long anchor, long caret) {
+    if (anchor < 0) return;
+    SendScintilla(Base::SCI_SETSEL, static_cast<unsigned long>(anchor), caret);
+}
+
+void EditorControl::selectAllText() { SendScintilla(Base::SCI_SELECTALL); }
+long EditorControl::selectionStart() const { return SendScintilla(Base::SCI_GETSELECTIONSTART); }
+long EditorControl::selectionEnd() const { return SendScintilla(Base::SCI_GETSELECTIONEND); }
+
+QPoint EditorControl::caretPoint() const {
+    const unsigned long pos = static_cast<unsigned long>(currentPos());
+    return QPoint(static_cast<int>(SendScintilla(Base::SCI_POINTXFROMPOSITION, 0UL, static_cast<long>(pos))),
+                  static_cast<int>(SendScintilla(Base::SCI_POINTYFROMPOSITION, 0UL, static_cast<long>(pos))));
+}
+
+void EditorControl::insertTextAt(long pos, const std::string& utf8) {
+    const std::string z = utf8;  // Scintilla reads up to a terminating zero
+    SendScintilla(Base::SCI_INSERTTEXT, static_cast<uintptr_t>(pos < 0 ? -1 : pos), z.c_str());
+}
+
+void EditorControl::replaceSelection(const std::string& utf8) {
+    SendScintilla(Base::SCI_REPLACESEL, static_cast<uintptr_t>(0), utf8.c_str());
+}
+
+void EditorControl::emptyUndoBuffer() { SendScintilla(Base::SCI_EMPTYUNDOBUFFER); }
+
+int EditorControl::firstVisibleLine() const {
+    return static_cast<int>(SendScintilla(Base::SCI_GETFIRSTVISIBLELINE));
+}
+int EditorControl::linesOnScreen() const { return static_cast<int>(SendScintilla(Base::SCI_LINESONSCREEN)); }
+void EditorControl::lineScroll(int columns, int lines) {
+    SendScintilla(Base::SCI_LINESCROLL, static_cast<unsigned long>(static_cast<long>(columns)),
+                  static_cast<long>(lines));
+}
+
+bool EditorControl::findText(int flags, long start, long end, const std::string& utf8, long& foundStart,
+                             long& foundEnd) {
+    foundStart = foundEnd = -1;
+    if (utf8.empty()) return false;
+    const long len = length();
+    start = std::clamp(start, 0L, len);
+    end = std::clamp(end, 0L, len);
+    SendScintilla(Base::SCI_SETSEARCHFLAGS, static_cast<unsigned long>(flags & 6));
+    SendScintilla(Base::SCI_SETTARGETSTART, static_cast<unsigned long>(start));
+    SendScintilla(Base::SCI_SETTARGETEND, static_cast<unsigned long>(end));
+    const long at = SendScintilla(Base::SCI_SEARCHINTARGET, static_cast<uintptr_t>(utf8.size()), utf8.c_str());
+    if (at < 0) return false;
+    foundStart = SendScintilla(Base::SCI_GETTARGETSTART);
+    foundEnd = SendScintilla(Base::SCI_GETTARGETEND);
+    return true;
+}
+
+void EditorControl::styleSetFore(int style, const QColor& colour) {
+    SendScintilla(Base::SCI_STYLESETFORE, static_cast<unsigned long>(style), colourValue(colour));
+}
+void EditorControl::styleSetBack(int style, const QColor& colour) {
+    SendScintilla(Base::SCI_STYLESETBACK, static_cast<unsigned long>(style), colourValue(colour));
+}
+void EditorControl::styleSetFont(int style, const QString& family) {
+    const QByteArray name = family.toUtf8();
+    SendScintilla(Base::SCI_STYLESETFONT, static_cast<uintptr_t>(style), name.constData());
+}
+void EditorControl::styleSetSize(int style, int points) {
+    SendScintilla(Base::SCI_STYLESETSIZE, static_cast<unsigned long>(style), static_cast<long>(points));
+}
+void EditorControl::startStyling(long pos) {
+    if (pos < 0) return;
+    SendScintilla(Base::SCI_STARTSTYLING, static_cast<unsigned long>(pos), 0L);
+}
+void EditorControl::setStyling(long len, int style) {
+    if (len <= 0) return;
+    SendScintilla(Base::SCI_SETSTYLING, static_cast<unsigned long>(len), static_cast<long>(style));
+}
+void EditorControl::clearDocumentStyle() { SendScintilla(Base::SCI_CLEARDOCUMENTSTYLE); }
+void EditorControl::setMarginWidthN(int margin, int pixels) {
+    SendScintilla(Base::SCI_SETMARGINWIDTHN, static_cast<unsigned long>(margin), static_cast<long>(pixels));
+}
+void EditorControl::markerDefine(int marker, int symbol) {
+    SendScintilla(Base::SCI_MARKERDEFINE, static_cast<unsigned long>(marker), static_cast<long>(symbol));
+}
+void EditorControl::markerAdd(int line, int marker) {
+    if (line < 0) return;
+    SendScintilla(Base::SCI_MARKERADD, static_cast<unsigned long>(line), static_cast<long>(marker));
+}
+void EditorControl::markerDeleteAll(int marker) {
+    SendScintilla(Base::SCI_MARKERDELETEALL, static_cast<unsigned long>(static_cast<long>(marker)));
+}
+
+long EditorControl::send(unsigned int message, unsigned long wParam, long lParam) const {
+    return SendScintilla(message, wParam, lParam);
+}
+
+void EditorControl::addKeyHandler(KeyHandler handler) {
+    if (handler) keyHandlers_.push_back(std::move(handler));
+}
+
+void EditorControl::keyPressEvent(QKeyEvent* event) {
+    for (const KeyHandler& h : keyHandlers_) {
+        if (h(event)) {
+            event->accept();
+            return;
+        }
+    }
+    const bool ctrlOrAlt = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (event->key() == Qt::Key_Backspace) {
+        emit characterInput(QStringLiteral("\b"));
+    } else if (!ctrlOrAlt && !event->text().isEmpty() && event->text().at(0).isPrint()) {
+        emit characterInput(event->text());
+    }
+    QsciScintilla::keyPressEvent(event);
+}
+
+void EditorControl::inputMethodEvent(QInputMethodEvent* event) {
+    if (!event->commitString().isEmpty()) emit characterInput(event->commitString());
+    QsciScintilla::inputMethodEvent(event);
+}
+
+void EditorControl::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton)
+        emit rightButtonPressed(event->position().toPoint(), event->modifiers());
+    QsciScintilla::mousePressEvent(event);
+}
+
+void EditorControl::mouseReleaseEvent(QMouseEvent* event) {
+    QsciScintilla::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton)
+        emit leftButtonReleased(event->position().toPoint(), event->modifiers());
+}
+
+}  // namespace ms

@@ -1,0 +1,109 @@
+#pragma once
+// EditorControl: the code editor (代码编辑框), the one place that talks to QScintilla. Positions
+// are 0-based UTF-8 byte offsets and lines are 0-based; a negative line or position argument
+// sends nothing and yields 0 or empty text. textEdited() fires for every change of the text
+// except the program's own loads through setDocumentText().
+#include <QColor>
+#include <QPoint>
+#include <QString>
+#include <Qsci/qsciscintilla.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QKeyEvent;
+
+namespace ms {
+
+class EditorControl : public QsciScintilla {
+    Q_OBJECT
+public:
+    explicit EditorControl(QWidget* parent = nullptr);
+
+    // whole text
+    std::string text() const;
+    // The text without a copy; valid until the next change of the text.
+    std::string_view textView() const;
+    // Program load: replaces the text, empties the undo history and never raises textEdited.
+    void setDocumentText(const std::string& utf8);
+    long length() const;
+    std::string textRange(long start, long end) const;  // empty when end < start
+
+    // lines
+    int lineCount() const;
+    int lineFromPosition(long pos) const;
+    long positionFromLine(int line) const;
+    long lineEndPosition(int line) const;
+    std::string lineText(int line) const;  // with its line end
+
+    // caret and selection
+    long currentPos() const;
+    void gotoPos(long pos);
+    void setSel(long anchor, long caret);
+    void selectAllText();
+    long selectionStart() const;
+    long selectionEnd() const;
+    QPoint caretPoint() const;  // caret top-left in the editor's client (viewport) coordinates
+
+    // editing (cut/copy/paste/clear/undo/redo are QsciScintilla's own slots)
+    void insertTextAt(long pos, const std::string& utf8);
+    void replaceSelection(const std::string& utf8);
+    void emptyUndoBuffer();
+
+    // view
+    int firstVisibleLine() const;
+    int linesOnScreen() const;
+    void lineScroll(int columns, int lines);
+
+    // search: flags 2 whole word, 4 match case; searches backwards when start > end.
+    bool findText(int flags, long start, long end, const std::string& utf8, long& foundStart,
+                  long& foundEnd);
+
+    // look
+    void styleSetFore(int style, const QColor& colour);
+    void styleSetBack(int style, const QColor& colour);
+    void styleSetFont(int style, const QString& family);
+    void styleSetSize(int style, int points);
+    void startStyling(long pos);
+    void setStyling(long length, int style);
+    void clearDocumentStyle();
+    void setMarginWidthN(int margin, int pixels);
+    void markerDefine(int marker, int symbol);
+    void markerAdd(int line, int marker);
+    void markerDeleteAll(int marker);
+
+    long send(unsigned int message, unsigned long wParam = 0, long lParam = 0) const;
+
+    // Key chain: handlers run in registration order on every key press before the editor sees
+    // it; the first that returns true keeps the key from the editor and ends the chain.
+    using KeyHandler = std::function<bool(QKeyEvent*)>;
+    void addKeyHandler(KeyHandler handler);
+
+    // True while setDocumentText runs (a load, not an edit).
+    bool loading() const { return loading_; }
+
+signals:
+    void uiUpdated();
+    void charAdded(QString ch);
+    void characterInput(QString ch);
+    void leftButtonReleased(QPoint pos, Qt::KeyboardModifiers modifiers);
+    void rightButtonPressed(QPoint pos, Qt::KeyboardModifiers modifiers);
+    void textEdited();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void onModified(int position, int modificationType, const char* text, int length, int linesAdded,
+                    int line, int foldNow, int foldPrev, int token, int annotationLinesAdded);
+
+    std::vector<KeyHandler> keyHandlers_;
+    bool loading_ = false;
+};
+
+}  // namespace ms
