@@ -1,0 +1,145 @@
+#include "script/qt/conversion_runner.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QProgressBar>
+#include <QThread>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+
+#include "app/qt/app_context.h"
+#include "app/qt/main_window.h"
+#include "app/qt/message_box.h"
+#include "common/text_codec.h"
+#include "documents/qt/document_controller.h"
+#include "editing/qt/editor_control.h"
+#include "script/qt/script_view_controller.h"
+#include "script/script_converter.h"
+
+namespace ms {
+
+ConversionRunner::ConversionRunner(MainWindow& window, ScriptViewController& view)
+    : QObject(&view), window_(window), view_(view) {
+    connect(&window, &MainWindow::toolbarClicked, this, [this](int index) {
+        if (index == 8) start(Operation::ToEnglish);
+        else if (index == 9) start(Operation::ToChinese);
+        else if (index == 10) start(Operation::Tidy);
+    });
+}
+
+ConversionRunner::~ConversionRunner() {
+    if (worker_) worker_->wait();
+}
+
+void ConversionRunner::setBlocked(bool blocked) {
+    EditorControl* editor = window_.editor();
+    if (blocked) {
+        editorWasReadOnly_ = editor->isReadOnly();
+        editor->setReadOnly(true);
+    } else {
+        editor->setReadOnly(editorWasReadOnly_);
+    }
+    for (const char* name : {"选择夹3", "工具条1", "组合框"})
+        if (auto* w = window_.control<QWidget>(name)) w->setEnabled(!blocked);
+    appContext().conversionRunning = blocked;
+    running_ = blocked;
+}
+
+void ConversionRunner::tick() {
+    if (auto* bar = window_.control<QProgressBar>("进度条1")) bar->setValue(bar->value() + 1);
+}
+
+void ConversionRunner::start(Operation operation) {
+    if (running_ || appContext().conversionRunning) return;
+    EditorControl* editor = window_.editor();
+    if (auto* timer = window_.control<QTimer>("时钟1")) timer->stop();
+    if (auto* bar = window_.control<QProgressBar>("进度条1")) {
+        bar->setRange(0, 100);
+        bar->setValue(0);
+    }
+    window_.setProgressVisible(true);
+
+    Snapshot before;
+    before.document = window_.documents() ? window_.documents()->current() : 0;
+    before.path = window_.documents() ? window_.documents()->path(before.document) : std::string();
+    before.firstVisibleLine = editor->firstVisibleLine();
+    before.lineCount = editor->lineCount();
+    before.text = editor->text();
+    setBlocked(true);
+
+    if (operation == Operation::Tidy) {
+        AppContext& ctx = appContext();
+        ctx.segments.clear();
+        view_.refillList();
+        TidyResult tidied = tidy(toGbk(before.text), static_cast<size_t>(before.lineCount), [this] { tick(); });
+        std::vector<SegmentEntry> entries;
+        entries.reserve(tidied.labels.size());
+        for (ScriptLabel& l : tidied.labels) entries.push_back({std::move(l.label), l.line});
+        ctx.segments.replaceAll(std::move(entries));
+        view_.refillList();
+        writeBack(before, toUtf8(tidied.text), operation);
+        return;
+    }
+
+    // The converter keeps its own copy of the names: the worker never reads the shared table.
+    auto converter = std::make_shared<ScriptConverter>(appContext().commands);
+    const ConvertDirection direction =
+        operation == Operation::ToEnglish ? ConvertDirection::ToEnglish : ConvertDirection::ToChinese;
+    auto snapshot = std::make_shared<Snapshot>(std::move(before));
+    QPointer<ConversionRunner> self(this);
+    QThread* worker = QThread::create([self, converter, direction, snapshot] {
+        auto tickOnGui = [self] {
+            QMetaObject::invokeMethod(self.data(), [self] { if (self) self->tick(); }, Qt::QueuedConnection);
+        };
+        GbkText out = converter->convertCommands(toGbk(snapshot->text), static_cast<size_t>(snapshot->lineCount),
+                                                 direction, tickOnGui);
+        auto result = std::make_shared<std::string>(toUtf8(out));
+        const Operation op = direction == ConvertDirection::ToEnglish ? Operation::ToEnglish : Operation::ToChinese;
+        QMetaObject::invokeMethod(self.data(), [self, snapshot, result, op] {
+            if (self) self->writeBack(*snapshot, *result, op);
+        }, Qt::QueuedConnection);
+    });
+    worker->setParent(this);
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker_ = worker;
+    worker->start();
+}
+
+void ConversionRunner::openChineseAddress() {
+    const QString address = QString::fromStdString(appContext().config().readText("ml", kAddressKey)).trimmed();
+    if (address.isEmpty()) return;
+    // Only a web page: the setting must not make the editor start programs or open local files.
+    const QUrl url(address, QUrl::StrictMode);
+    if (url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")))
+        QDesktopServices::openUrl(url);
+}
+
+void ConversionRunner::writeBack(const Snapshot& before, const std::string& result, Operation operation) {
+    EditorControl* editor = window_.editor();
+    DocumentController* docs = window_.documents();
+    setBlocked(false);
+    const bool sameDocument = !docs || (docs->current() == before.document && docs->path(before.document) == before.path);
+    if (!sameDocument || editor->text() != before.text) {
+        // Nothing may have changed the document while it was blocked; if something did, the
+        // result belongs to text that is gone, and writing it would destroy the newer text.
+        info(QStringLiteral("转换期间文档已被改变，转换结果未写回。"));
+    } else {
+        if (operation == Operation::ToChinese) openChineseAddress();
+        // Writing the same text back would only mark the document modified.
+        if (result != before.text) {
+            editor->send(QsciScintillaBase::SCI_BEGINUNDOACTION);
+            editor->send(QsciScintillaBase::SCI_SETTEXT, 0, reinterpret_cast<long>(result.c_str()));
+            editor->send(QsciScintillaBase::SCI_ENDUNDOACTION);
+        }
+        editor->setFocus();
+        editor->lineScroll(0, -editor->lineCount());
+        editor->lineScroll(0, before.firstVisibleLine);
+    }
+    view_.refreshIndex();
+    window_.setProgressVisible(false);
+    if (auto* timer = window_.control<QTimer>("时钟1")) timer->start(400);
+    emit finished();
+}
+
+}  // namespace ms

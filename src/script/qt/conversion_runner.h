@@ -1,0 +1,60 @@
+#pragma once
+// ConversionRunner: the toolbar's whole-script runs. "到英文" (8) and "到中文" (9) convert on a
+// worker thread while the progress bar (进度条1) counts; "整理" (10) tidies on the GUI thread and
+// refills the segment index with the document's labels. The result goes back into the document
+// it was read from, with the first visible line kept. While a run is in progress the editor is
+// read-only, the document tabs, toolbar and history box are disabled and
+// AppContext::conversionRunning is set, so no result can land in another document and the
+// command table is left alone; a second run cannot start.
+#include <QObject>
+#include <QPointer>
+
+#include <string>
+
+class QThread;
+
+namespace ms {
+
+class MainWindow;
+class ScriptViewController;
+
+class ConversionRunner : public QObject {
+    Q_OBJECT
+public:
+    enum class Operation { ToEnglish, ToChinese, Tidy };
+
+    ConversionRunner(MainWindow& window, ScriptViewController& view);
+    ~ConversionRunner() override;  // waits for a worker still running
+
+    // Toolbar entry point; does nothing while another run is in progress.
+    void start(Operation operation);
+    bool running() const { return running_; }
+
+    // Settings key (section "ml") with the web address "到中文" opens; empty: nothing opens.
+    static constexpr const char* kAddressKey = "zwwz";
+
+signals:
+    // The write-back of a run is done (or the run was dropped); the view is refreshed.
+    void finished();
+
+private:
+    struct Snapshot {
+        int document = 0;
+        std::string path;
+        int firstVisibleLine = 0;
+        int lineCount = 1;
+        std::string text;  // UTF-8, as read from the editor
+    };
+    void setBlocked(bool blocked);
+    void tick();
+    void writeBack(const Snapshot& before, const std::string& result, Operation operation);
+    void openChineseAddress();
+
+    MainWindow& window_;
+    ScriptViewController& view_;
+    QPointer<QThread> worker_;
+    bool running_ = false;
+    bool editorWasReadOnly_ = false;
+};
+
+}  // namespace ms

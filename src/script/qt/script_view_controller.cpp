@@ -1,0 +1,141 @@
+#include "script/qt/script_view_controller.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/qt/app_context.h"
+#include "app/qt/main_window.h"
+#include "app/qt/message_box.h"
+#include "common/text_codec.h"
+#include "editing/qt/editor_control.h"
+#include "script/qt/conversion_runner.h"
+#include "script/qt/segment_list.h"
+#include "script/qt/window_styler.h"
+#include "script/refresh_pass.h"
+
+namespace ms {
+
+ScriptViewController::ScriptViewController(MainWindow& window)
+    : QObject(&window),
+      window_(window),
+      editor_(window.editor()),
+      list_(window.control<QListWidget>("列表框1")),
+      searchBox_(window.control<QLineEdit>("编辑框3")),
+      previewBox_(window.control<QCheckBox>("选择框1")),
+      timer_(window.control<QTimer>("时钟1")),
+      styler_(new WindowStyler(window.editor(), this)),
+      conversions_(nullptr) {
+    setObjectName(QStringLiteral("scriptView"));
+    connect(editor_, &EditorControl::uiUpdated, this, &ScriptViewController::refreshIndex);
+    if (timer_) {
+        connect(timer_, &QTimer::timeout, this, &ScriptViewController::onTick);
+        if (!timer_->isActive()) timer_->start(400);
+    }
+    if (list_) {
+        // A row chosen by the user (click or arrow keys) navigates; a row chosen by the search
+        // only selects. Clicking the selected row again navigates again.
+        connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
+            if (!selectingFromCode_ && row >= 0) goToEntry(row);
+        });
+        connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+            if (list_->row(item) == list_->currentRow()) goToEntry(list_->row(item));
+        });
+        connect(list_, &QListWidget::itemDoubleClicked, this,
+                [this](QListWidgetItem* item) { lockToEntry(list_->row(item)); });
+    }
+    if (auto* button = window.control<QPushButton>("按钮3"))
+        connect(button, &QPushButton::clicked, this, &ScriptViewController::search);
+    if (searchBox_) {
+        connect(searchBox_, &QLineEdit::returnPressed, this, &ScriptViewController::search);
+        searchBox_->installEventFilter(this);
+    }
+    conversions_ = new ConversionRunner(window, *this);
+    refillList();
+}
+
+void ScriptViewController::refreshIndex() {
+    if (refreshing_ || !editor_) return;
+    refreshing_ = true;
+    AppContext& ctx = appContext();
+    words_.syncWith(ctx.commands);
+    const RefreshWindow w = refreshWindow(editor_->firstVisibleLine(), editor_->linesOnScreen(), editor_->lineCount());
+    const long start = editor_->positionFromLine(w.firstLine);
+    const long end = editor_->lineEndPosition(w.lastLine);
+    const std::vector<WindowLine> lines = splitWindowLines(editor_->textRange(start, end));
+    const RefreshPlan plan = planRefresh(lines, w.firstLine, words_, ctx.segments);
+    applyLabelUpdates(list_, ctx.segments, plan.labelUpdates);
+    styler_->apply(start, end, plan.commandWords, plan.dialogBlocks);
+    refreshing_ = false;
+}
+
+void ScriptViewController::refillList() { fillSegmentList(list_, appContext().segments); }
+
+void ScriptViewController::onTick() {
+    const int first = editor_->firstVisibleLine();
+    if (first == lastTickFirstLine_) return;
+    refreshIndex();
+    lastTickFirstLine_ = first;
+    const int width = lineNumberMarginWidth(first);
+    if (width >= 0) editor_->setMarginWidthN(0, width);
+}
+
+void ScriptViewController::goToEntry(int row) {
+    QListWidgetItem* item = list_->item(row);
+    if (!item) return;
+    const int n = itemLine(item);
+    const int count = editor_->lineCount();
+    if (n < 0 || n >= count) return;
+    GbkText line = trimLeftBlanks(toGbk(editor_->lineText(n)));
+    // Drop the line end (none on the last line), then the blanks before it.
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    line = trimRightBlanks(line);
+    // An entry whose label was edited or deleted since a pass saw it leads nowhere.
+    if (line != toGbk(item->text().toStdString())) return;
+    editor_->lineScroll(0, -count);
+    editor_->lineScroll(0, n);
+    const long end = editor_->lineEndPosition(n);
+    editor_->setSel(end, end);
+}
+
+void ScriptViewController::lockToEntry(int row) {
+    QListWidgetItem* item = list_->item(row);
+    if (!item || !previewBox_ || !previewBox_->isChecked()) return;
+    const int n = itemLine(item);
+    appContext().lockedLine = n;
+    editor_->markerDeleteAll(1);
+    editor_->markerAdd(n, 1);
+    emit previewRefreshRequested();
+}
+
+void ScriptViewController::search() {
+    if (!searchBox_ || !list_) return;
+    const std::string text = searchBox_->text().toStdString();
+    if (text.empty()) {
+        info(QStringLiteral("欲查找的内容不能为空"));
+        return;
+    }
+    const int row = appContext().segments.findContaining(toGbk(text));
+    if (row < 0 || row >= list_->count()) return;
+    // Only selects: the editor moves when the user picks the entry.
+    selectingFromCode_ = true;
+    list_->setCurrentRow(row);
+    selectingFromCode_ = false;
+}
+
+bool ScriptViewController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == searchBox_ && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        // The find boxes' rule: a partial selection grows to the whole text, a click clears it.
+        QTimer::singleShot(0, searchBox_, [box = searchBox_] {
+            if (box->hasSelectedText()) box->selectAll();
+            else box->deselect();
+        });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace ms
