@@ -231,6 +231,8 @@ TidyResult ScriptConverter::tidy(std::string_view text, size_t lineCount, const 
     GbkText& out = result.text;
     out.reserve(text.size() + text.size() / 8 + 64);
     bool inside = false;
+    // Lone CRs stay inside their lines but end lines in the editor; labels carry editor lines.
+    size_t loneCrs = 0;
 
     for (size_t i = 0; i < n || reader.more(); ++i) {
         progress.beforeLine();
@@ -238,6 +240,8 @@ TidyResult ScriptConverter::tidy(std::string_view text, size_t lineCount, const 
         if (i) out.append("\r\n", 2);
         const size_t o = out.size();
         appendUpper(out, raw, true);
+        const size_t editorLine = i + loneCrs;
+        loneCrs += static_cast<size_t>(std::count(raw.begin(), raw.end(), '\r'));
 
         // Trim in place: move the kept middle of the line to its start.
         std::string_view line(out.data() + o, out.size() - o);
@@ -252,7 +256,7 @@ TidyResult ScriptConverter::tidy(std::string_view text, size_t lineCount, const 
         std::string_view t(out.data() + o, out.size() - o);
 
         if (startsWith2(t, '[', '@')) {
-            result.labels.push_back({GbkText(t), static_cast<int>(std::min<size_t>(i, INT32_MAX))});
+            result.labels.push_back({GbkText(t), static_cast<int>(std::min<size_t>(editorLine, INT32_MAX))});
             inside = false;
         } else if (startsWith2(t, '#', 'S') || t == "#ELSESAY") {
             inside = false;

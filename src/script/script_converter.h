@@ -4,7 +4,8 @@
 //  - convertCommands: inside #IF/#ACT/#ELSEACT sections, the first word of each command line is
 //    looked up in one name list of the table and replaced by the same record's name in the other
 //    list (Chinese names to English keywords, or back);
-//  - tidy: trims every line, collapses runs of spaces in command lines, collects the labels.
+//  - tidy: trims every line, collapses runs of spaces in command lines, collects the labels
+//    with their editor line numbers (a lone CR kept inside an earlier line counts as a line end).
 // Both upper-case ASCII letters outside double-byte characters, write exactly N lines joined by
 // CR LF (no line end after the last), and call tick once every N / 100 lines.
 // Out-of-range input: N below the text's own LF-line count is raised to it (no text is ever
@@ -28,7 +29,7 @@ using ProgressTick = std::function<void()>;
 
 struct ScriptLabel {
     GbkText label;  // the label line, trimmed and upper-cased, e.g. "[@MAIN]"
-    int line = 0;   // 0-based line number
+    int line = 0;   // 0-based editor line of the label in the tidied text
 };
 
 struct TidyResult {

@@ -110,6 +110,8 @@ const TidyCase kTidyCases[] = {
     {"LabelsInOrderWithLineNumbers", "[@main]\r\n\r\n[@a]\n#ACT\n[@B]", "[@MAIN]\r\n\r\n[@A]\r\n#ACT\r\n[@B]",
      {{"[@MAIN]", 0}, {"[@A]", 2}, {"[@B]", 4}}},
     {"LoneCrStaysInLabelLine", "[@a]\r[@b]", "[@A]\r[@B]\r\n", {{"[@A]\r[@B]", 0}}},
+    {"LabelLineCountsEarlierLoneCrs", "[@a]\r\r\nx\ry\n[@b]", "[@A]\r\r\nX\rY\r\n[@B]\r\n\r\n",
+     {{"[@A]\r", 0}, {"[@B]", 4}}},
 };
 
 class TidyCases : public testing::TestWithParam<TidyCase> {};
