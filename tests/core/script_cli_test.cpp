@@ -1,0 +1,141 @@
+// mirscript-cli convert, tidy and layout, run as a separate program on temporary files.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "commands/command_table.h"
+#include "commands/compressed_block.h"
+#include "commands/encrypted_block.h"
+#include "common/file_io.h"
+
+namespace ms {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kGive = "\xb8\xf8\xd3\xe8";  // 给予
+const std::string kTake = "\xc4\xc3\xd7\xdf";  // 拿走
+
+struct CliRun {
+    int status = -1;
+    std::string out, err;
+};
+
+class ScriptCli : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/mirscript-cli-test-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        std::vector<CommandRecord> records = {{"GY", "GIVE", kGive, "", 0}, {"NZ", "TAKE", kTake, "", 0}};
+        data_ = dir_ + "/data";
+        fs::create_directories(data_);
+        ASSERT_TRUE(writeFileAtomic(data_ + "/data2",
+                                    encryptBlock(packCompressed(formatCommandText(records)), kDefaultCommandPassword)));
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    static std::string quote(const std::string& s) {
+        std::string q = "'";
+        for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return q + "'";
+    }
+    CliRun run(const std::string& args, const std::string& input = {}) {
+        writeFileAtomic(dir_ + "/stdin", input);
+        std::string command = quote(std::string(MIRSCRIPT_BIN_DIR) + "/mirscript-cli") + " " + args + " < " +
+                              quote(dir_ + "/stdin") + " > " + quote(dir_ + "/stdout") + " 2> " + quote(dir_ + "/stderr");
+        CliRun r;
+        int raw = std::system(command.c_str());
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = readFileOrEmpty(dir_ + "/stdout");
+        r.err = readFileOrEmpty(dir_ + "/stderr");
+        return r;
+    }
+    std::string dataArgs() const { return "--data " + quote(data_) + " --engine 2"; }
+
+    std::string dir_, data_;
+};
+
+TEST_F(ScriptCli, ConvertsStandardInput) {
+    CliRun r = run("convert --to english " + dataArgs(), "#act\n" + kGive + " 1\n" + kTake);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "#ACT\r\nGIVE 1\r\nTAKE");
+    r = run("convert " + dataArgs() + " --to chinese", "#ACT\r\ngive 1\r");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "#ACT\r\n" + kGive + " 1\r\r\n");
+}
+
+TEST_F(ScriptCli, BadUsageAndBadInput) {
+    struct Row {
+        const char* name;
+        std::string args;
+        int status;
+    } rows[] = {
+        {"MissingDirection", "convert " + dataArgs(), 2},
+        {"UnknownDirection", "convert --to french " + dataArgs(), 2},
+        {"UnknownOption", "convert --to english --fast " + dataArgs(), 2},
+        {"EngineNotANumber", "convert --to english --engine two --data " + quote(data_), 2},
+        {"NoCommandTable", "convert --to english --data " + quote(dir_) + " --engine 2", 1},
+        {"MissingFile", "convert --to english " + dataArgs() + " " + quote(dir_ + "/nothing.txt"), 1},
+        {"TidyUnknownOption", "tidy --sort", 2},
+        {"LayoutBadNumber", "layout --line-height 1x", 2},
+        {"LayoutMissingValue", "layout --engine", 2},
+    };
+    for (const Row& row : rows) {
+        CliRun r = run(row.args, "x");
+        EXPECT_EQ(r.status, row.status) << row.name << ": " << r.err;
+        EXPECT_FALSE(r.err.empty()) << row.name;
+    }
+}
+
+TEST_F(ScriptCli, ConvertsFolderInPlace) {
+    fs::create_directories(dir_ + "/scripts/sub");
+    const std::string script = "#ACT\n" + kGive + " 1\n";
+    writeFileAtomic(dir_ + "/scripts/a.txt", script);
+    writeFileAtomic(dir_ + "/scripts/sub/B.TXT", script);
+    writeFileAtomic(dir_ + "/scripts/sub/c.dat", script);
+    writeFileAtomic(dir_ + "/scripts/bom.txt", "\xEF\xBB\xBF" + script);
+
+    CliRun r = run("convert --to english " + dataArgs() + " " + quote(dir_ + "/scripts"));
+    EXPECT_EQ(r.status, 1);  // the signed file is refused, the others are converted
+    EXPECT_EQ(readFileOrEmpty(dir_ + "/scripts/a.txt"), "#ACT\r\nGIVE 1\r\n");
+    EXPECT_EQ(readFileOrEmpty(dir_ + "/scripts/sub/B.TXT"), "#ACT\r\nGIVE 1\r\n");
+    EXPECT_EQ(readFileOrEmpty(dir_ + "/scripts/sub/c.dat"), script);
+    EXPECT_EQ(readFileOrEmpty(dir_ + "/scripts/bom.txt"), "\xEF\xBB\xBF" + script);
+    EXPECT_NE(r.err.find("a.txt: 1 of 3 lines converted"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("bom.txt"), std::string::npos) << r.err;
+    for (const auto& entry : fs::directory_iterator(dir_ + "/scripts"))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+TEST_F(ScriptCli, TidiesFilesAndListsLabels) {
+    writeFileAtomic(dir_ + "/a.txt", "[@main]\n#act\n give   1 \n");
+    CliRun r = run("tidy --labels", "x\n  [@main]  \r\n[@\xb2\xe2\xca\xd4]");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "1\t[@MAIN]\n2\t[@\xe6\xb5\x8b\xe8\xaf\x95]\n");  // [@测试] in UTF-8
+
+    r = run("tidy " + quote(dir_ + "/a.txt"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFileOrEmpty(dir_ + "/a.txt"), "[@MAIN]\r\n#ACT\r\nGIVE 1\r\n");
+    EXPECT_NE(r.err.find("4 lines tidied, 1 labels"), std::string::npos) << r.err;
+}
+
+TEST_F(ScriptCli, LayoutPrintsOneJsonObjectPerRun) {
+    CliRun r = run("layout --engine 3 --line-height 13 --start-x 0",
+                "\xc4\xe3\xba\xc3<$STR(S1)>\\<\xc8\xb7\xb6\xa8/@main>\"<a/AUTOCOLOR=>");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "{\"kind\":\"text\",\"x\":0,\"y\":25,\"text\":\"\xe4\xbd\xa0\xe5\xa5\xbd\",\"colours\":[\"FFFFFF\"],\"name\":\"\"}\n"
+              "{\"kind\":\"picture\",\"x\":24,\"y\":25,\"text\":\"\xe5\x8f\x98\xe9\x87\x8f\",\"colours\":[\"C06000\"],\"name\":\"#$%(*&\"}\n"
+              "{\"kind\":\"picture\",\"x\":0,\"y\":38,\"text\":\"\xe7\xa1\xae\xe5\xae\x9a\",\"colours\":[\"FFFF00\"],"
+              "\"name\":\"#$%(*$\xe7\xa1\xae\xe5\xae\x9a#$%(*$@main\"}\n"
+              "{\"kind\":\"text\",\"x\":24,\"y\":38,\"text\":\"\\\"\",\"colours\":[\"FFFFFF\"],\"name\":\"\"}\n"
+              "{\"kind\":\"empty\",\"x\":30,\"y\":38,\"text\":\"a\",\"colours\":[],\"name\":\"\"}\n");
+}
+
+}  // namespace
+}  // namespace ms
