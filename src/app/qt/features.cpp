@@ -1,7 +1,10 @@
 #include "app/qt/features.h"
 
 #include "app/qt/main_window.h"
+#include "editing/qt/edit_commands_controller.h"
+#include "script/qt/find_replace_controller.h"
 #include "script/qt/script_view_controller.h"
+#include "script/qt/variable_lookup_controller.h"
 
 // Each feature adds its header and one line below; the order is the order of its key handlers
 // (command popup first, then the editing keys, then Enter for the variable lookup).
@@ -10,6 +13,9 @@ namespace ms {
 
 void installFeatures(MainWindow& window) {
     (void)window;
+    new EditCommandsController(window);  // F1..F6, F9 and the context menu
+    new VariableLookupController(window);  // Enter: after the popup and the tag keys
+    new FindReplaceController(window);
     new ScriptViewController(window);
 }
 

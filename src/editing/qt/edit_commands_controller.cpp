@@ -1,0 +1,144 @@
+#include "editing/qt/edit_commands_controller.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QMenu>
+#include <Qsci/qsciscintillabase.h>
+
+#include "app/qt/app_context.h"
+#include "app/qt/main_window.h"
+#include "documents/qt/document_controller.h"
+#include "editing/edit_commands.h"
+#include "editing/qt/editor_control.h"
+#include "editing/qt/editor_text_buffer.h"
+#include "editing/qt/preview_refresh_hook.h"
+
+namespace ms {
+
+namespace {
+constexpr int kLockMarker = 1;
+}
+
+EditCommandsController::EditCommandsController(MainWindow& window)
+    : QObject(&window),
+      window_(window),
+      editor_(*window.editor()),
+      buffer_(std::make_unique<EditorTextBuffer>(*window.editor())) {
+    menu_ = new QMenu(&window);
+    menu_->setObjectName(QStringLiteral("tg"));
+    for (const ContextMenuItem& item : contextMenuItems()) {
+        if (item.command == EditCommand::Separator) {
+            menu_->addSeparator();
+            continue;
+        }
+        QString text = QString::fromStdString(item.text);
+        std::string label = shortcutLabel(item);
+        // The label after a tab shows as the item's shortcut; the key itself is handled below,
+        // so one press runs the item once.
+        if (!label.empty()) text += QLatin1Char('\t') + QString::fromStdString(label);
+        QAction* action = menu_->addAction(text);
+        action->setObjectName(QString::fromStdString(item.text));
+        connect(action, &QAction::triggered, this, [this, &item] { run(item); });
+    }
+    // Our menu replaces the editor component's built-in one.
+    editor_.setContextMenuPolicy(Qt::PreventContextMenu);
+    editor_.viewport()->setContextMenuPolicy(Qt::PreventContextMenu);
+    connect(&editor_, &EditorControl::rightButtonPressed, this,
+            [this](QPoint pos, Qt::KeyboardModifiers) { openContextMenu(pos); });
+    editor_.addKeyHandler([this](QKeyEvent* event) { return onKey(event); });
+}
+
+EditCommandsController::~EditCommandsController() = default;
+
+void EditCommandsController::openContextMenu(const QPoint& pos) {
+    long start = editor_.selectionStart();
+    long end = editor_.selectionEnd();
+    editor_.setFocus();
+    editor_.setSel(start, end);
+    const auto& items = contextMenuItems();
+    for (QAction* action : menu_->actions()) {
+        for (const ContextMenuItem& item : items)
+            if (action->objectName() == QString::fromStdString(item.text))
+                action->setEnabled(isItemEnabled(item, start, end));
+    }
+    menu_->popup(editor_.viewport()->mapToGlobal(pos));
+}
+
+void EditCommandsController::run(const ContextMenuItem& item) {
+    switch (item.command) {
+    case EditCommand::Separator:
+        break;
+    case EditCommand::Cut:
+        editor_.cut();
+        markModified();
+        break;
+    case EditCommand::Copy:
+        editor_.copy();
+        break;
+    case EditCommand::Paste:
+        editor_.paste();
+        editor_.send(QsciScintillaBase::SCI_SETEOLMODE, QsciScintillaBase::SC_EOL_CRLF);
+        markModified();
+        break;
+    case EditCommand::SelectAll:
+        editor_.selectAllText();
+        break;
+    case EditCommand::Delete:
+        markModified();
+        buffer_->clear();
+        break;
+    case EditCommand::DeleteLine:
+        deleteCaretLine(*buffer_);
+        markModified();
+        break;
+    case EditCommand::SelectLine:
+        selectCaretLine(*buffer_);
+        break;
+    case EditCommand::OpenFile:
+        openReferencedFile();
+        break;
+    case EditCommand::InsertTag:
+        insertTag(item.tag, item.caretOffset);
+        break;
+    case EditCommand::LockLine:
+        lockCaretLine();
+        break;
+    }
+}
+
+void EditCommandsController::insertTag(const std::string& tag, int offset) {
+    ms::insertTag(*buffer_, tag, offset);
+    editor_.setFocus();
+}
+
+void EditCommandsController::lockCaretLine() {
+    int line = caretLine(*buffer_);
+    appContext().lockedLine = line;
+    editor_.markerDeleteAll(kLockMarker);
+    editor_.markerAdd(line, kLockMarker);
+    refreshPreviewIfShown(window_);
+    emit lineLocked(line);
+}
+
+bool EditCommandsController::onKey(QKeyEvent* event) {
+    if (popupShown()) return false;
+    int key = event->key();
+    if (key < Qt::Key_F1 || key > Qt::Key_F12) return false;
+    if (const ContextMenuItem* item = itemForFunctionKey(key - Qt::Key_F1 + 1)) run(*item);
+    return false;  // the editor still sees the key, as it always has
+}
+
+bool EditCommandsController::popupShown() const {
+    auto* popup = window_.control<QWidget>("列表框");
+    return popup && !popup->isHidden();
+}
+
+void EditCommandsController::openReferencedFile() {
+    // Wired to the file browser's referenced-file opening when that is installed.
+}
+
+void EditCommandsController::markModified() {
+    if (DocumentController* docs = window_.documents()) docs->markModified();
+}
+
+}  // namespace ms

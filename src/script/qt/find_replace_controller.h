@@ -1,0 +1,35 @@
+#pragma once
+// FindReplaceController: the find box (编辑框2 with "查找") that goes to a line number or
+// searches from the caret, the replace boxes (编辑框4, 编辑框5 with "替换"), and the
+// selection rule of the four single-line boxes on left-button release (a partial selection
+// grows to the whole text, a plain click removes it).
+#include <QObject>
+
+#include <memory>
+
+namespace ms {
+
+class MainWindow;
+class EditorControl;
+class EditorTextBuffer;
+
+class FindReplaceController : public QObject {
+    Q_OBJECT
+public:
+    explicit FindReplaceController(MainWindow& window);
+    ~FindReplaceController() override;
+
+    void find();
+    void replace();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    MainWindow& window_;
+    EditorControl& editor_;
+    std::unique_ptr<EditorTextBuffer> buffer_;
+    bool forwarding_ = false;
+};
+
+}  // namespace ms

@@ -1,0 +1,66 @@
+#include "script/qt/variable_lookup_controller.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/qt/app_context.h"
+#include "app/qt/main_window.h"
+#include "app/qt/message_box.h"
+#include "editing/qt/editor_control.h"
+#include "editing/qt/editor_text_buffer.h"
+#include "script/line_end_repair.h"
+
+namespace ms {
+
+VariableLookupController::VariableLookupController(MainWindow& window)
+    : QObject(&window),
+      window_(window),
+      editor_(*window.editor()),
+      buffer_(std::make_unique<EditorTextBuffer>(*window.editor())) {
+    editor_.addKeyHandler([this](QKeyEvent* event) { return onKey(event); });
+    if (auto* button = window.control<QPushButton>("按钮11"))
+        connect(button, &QPushButton::clicked, this, &VariableLookupController::repairLineEnds);
+}
+
+VariableLookupController::~VariableLookupController() = default;
+
+bool VariableLookupController::onKey(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) return false;
+    auto* popup = window_.control<QWidget>("列表框");
+    if (popup && !popup->isHidden()) return false;
+    lookUpVariable();
+    return false;  // the line break follows the inserted path
+}
+
+std::string VariableLookupController::serverRoot() const {
+    // The server root box belongs to the file browser; before it exists the stored setting holds
+    // the same folder.
+    if (auto* box = window_.findChild<QLineEdit*>(QStringLiteral("编辑框6")))
+        return box->text().toStdString();
+    return appContext().config().readText("ml", "cyml", appContext().runFolder());
+}
+
+void VariableLookupController::lookUpVariable() {
+    LookupResult result = insertVariableSavePath(*buffer_, cache_, serverRoot());
+    if (!result.message.empty()) info(QString::fromStdString(result.message));
+}
+
+void VariableLookupController::repairLineEnds() {
+    std::string before = editor_.text();
+    std::string after = ms::repairLineEnds(before);
+    if (after == before) return;
+    // One undoable edit; the caret and the view stay on the same text.
+    long caret = editor_.currentPos();
+    long caretAfter = caret;
+    for (long i = 0; i < caret && i < static_cast<long>(before.size()); ++i)
+        if (before[i] == '\r' && (i + 1 >= static_cast<long>(before.size()) || before[i + 1] != '\n'))
+            ++caretAfter;
+    int firstLine = editor_.firstVisibleLine();
+    editor_.selectAllText();
+    editor_.replaceSelection(after);
+    editor_.gotoPos(caretAfter);
+    editor_.lineScroll(0, firstLine - editor_.firstVisibleLine());
+}
+
+}  // namespace ms
