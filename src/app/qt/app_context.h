@@ -4,7 +4,9 @@
 #include <string>
 
 #include "app/app_config.h"
+#include "browser/file_listing.h"
 #include "commands/command_table.h"
+#include "documents/history_list.h"
 #include "script/segment_index.h"
 
 namespace ms {
@@ -31,6 +33,8 @@ struct AppContext {
 
     // Feature state (one line each).
     SegmentIndex segments;       // labels seen in the scripts, shown in the segment list
+    Listing fileListing;         // files of the browser folder, in display order (row k = entry k)
+    HistoryList history;         // files opened, as the history combo lists them
 };
 
 AppContext& appContext();

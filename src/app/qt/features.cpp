@@ -1,6 +1,8 @@
 #include "app/qt/features.h"
 
 #include "app/qt/main_window.h"
+#include "browser/qt/file_browser_controller.h"
+#include "documents/qt/history_controller.h"
 #include "editing/qt/edit_commands_controller.h"
 #include "script/qt/find_replace_controller.h"
 #include "script/qt/script_view_controller.h"
@@ -17,6 +19,8 @@ void installFeatures(MainWindow& window) {
     new VariableLookupController(window);  // Enter: after the popup and the tag keys
     new FindReplaceController(window);
     new ScriptViewController(window);
+    new FileBrowserController(window);  // builds the browser page, the quick-open buttons included
+    new HistoryController(window);
 }
 
 }  // namespace ms

@@ -1,0 +1,168 @@
+#include "browser/qt/file_browser_controller.h"
+
+#include <QDir>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include "app/qt/app_context.h"
+#include "app/qt/main_window.h"
+#include "browser/file_listing.h"
+#include "browser/name_search.h"
+#include "browser/qt/browser_panel.h"
+#include "browser/qt/folder_picker.h"
+#include "browser/time_text.h"
+#include "common/path_resolve.h"
+#include "documents/qt/open_and_show.h"
+
+namespace ms {
+
+namespace {
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+template <class T>
+T& must(QWidget& panel, const char* formName) {
+    return *panel.findChild<T*>(QString::fromUtf8(formName));
+}
+}  // namespace
+
+FileBrowserController::FileBrowserController(MainWindow& window)
+    : QObject(&window), window_(window) {
+    QWidget& panel = *window.control<QWidget>("分组框1");
+    ensureBrowserControls(panel);
+    tree_ = &must<QTreeView>(panel, "目录框1");
+    list_ = &must<QTreeWidget>(panel, "超级列表框1");
+    rootBox_ = &must<QLineEdit>(panel, "编辑框6");
+    searchBox_ = &must<QLineEdit>(panel, "编辑框7");
+
+    // The tree shows folders only, by name alone.
+    model_ = new QFileSystemModel(this);
+    model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    model_->setRootPath(QDir::rootPath());
+    tree_->setModel(model_);
+    for (int c = 1; c < model_->columnCount(); ++c) tree_->hideColumn(c);
+    tree_->setHeaderHidden(true);
+    connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &FileBrowserController::onTreeSelected);
+
+    connect(list_, &QTreeWidget::itemActivated, this, [this] { openSelectedFile(); });
+    connect(searchBox_, &QLineEdit::textChanged, this, &FileBrowserController::searchAsYouType);
+
+    auto onClick = [&panel, this](const char* formName, auto slot) {
+        connect(&must<QPushButton>(panel, formName), &QPushButton::clicked, this, slot);
+    };
+    onClick("按钮4", [this] { setSortMode(SortByCreated); });
+    onClick("按钮5", [this] { setSortMode(SortByModified); });
+    onClick("按钮6", [this] { setSortMode(SortBySize); });
+    onClick("按钮7", [this] { pickRootFolder(); });
+    onClick("按钮8", [this] { findNext(); });
+    onClick("按钮9", [this] { openQuickFolder(QuickFolder::Mir200); });
+    onClick("按钮10", [this] { openQuickFolder(QuickFolder::Envir); });
+    onClick("按钮12", [this] { openQuickFolder(QuickFolder::MarketDef); });
+    onClick("按钮13", [this] { openQuickFolder(QuickFolder::MapQuestDef); });
+    onClick("按钮14", [this] { openQuickFolder(QuickFolder::QuestDiary); });
+
+    // Start-up: the server root from "cyml" (default: the run directory) into the box and the tree.
+    const std::string root = appContext().config().readText("ml", "cyml", appContext().runFolder());
+    rootBox_->setText(q(root));
+    setCurrentFolder(root);
+}
+
+void FileBrowserController::setCurrentFolder(const std::string& folder) {
+    folder_ = folder;
+    const QModelIndex index = model_->index(q(resolvePath(folder)));
+    if (!index.isValid()) return;
+    settingFolder_ = true;
+    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) tree_->expand(up);
+    tree_->setCurrentIndex(index);
+    tree_->scrollTo(index);
+    settingFolder_ = false;
+}
+
+void FileBrowserController::onTreeSelected() {
+    if (settingFolder_) return;
+    const QModelIndex index = tree_->currentIndex();
+    if (!index.isValid()) return;
+    folder_ = model_->filePath(index).toStdString();
+    listFolder();
+}
+
+void FileBrowserController::listFolder() {
+    appContext().fileListing = ms::listFolder(folder_);
+    showListing();
+}
+
+void FileBrowserController::showListing() {
+    Listing& listing = appContext().fileListing;
+    sortListing(listing, appContext().sortMode);
+    list_->clear();
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(static_cast<qsizetype>(listing.size()));
+    for (const FileEntry& e : listing) {
+        auto* row = new QTreeWidgetItem;
+        row->setText(0, q(displayName(e.name)));
+        row->setText(1, q(timeText(e.created)));
+        row->setText(2, q(timeText(e.modified)));
+        row->setText(3, QString::number(e.size));
+        for (int c = 1; c < 4; ++c) row->setTextAlignment(c, Qt::AlignCenter);
+        rows.append(row);
+    }
+    list_->addTopLevelItems(rows);
+}
+
+void FileBrowserController::setSortMode(int mode) {
+    appContext().sortMode = mode;
+    appContext().config().writeValue("ml", "dqbj", std::to_string(mode));
+    showListing();
+}
+
+void FileBrowserController::openQuickFolder(QuickFolder which) {
+    setCurrentFolder(quickFolderPath(rootBox_->text().toStdString(), which));
+    listFolder();
+}
+
+void FileBrowserController::pickRootFolder() {
+    const QString chosen = pickFolder(&window_, QStringLiteral("选择初始目录"), rootBox_->text());
+    if (chosen.isEmpty()) return;
+    const std::string path = QDir::toNativeSeparators(chosen).toStdString();
+    setCurrentFolder(path);
+    rootBox_->setText(chosen);
+    appContext().config().writeText("ml", "cyml", path);
+}
+
+void FileBrowserController::openSelectedFile() {
+    const QModelIndexList selected = list_->selectionModel()->selectedRows();
+    if (selected.isEmpty()) return;
+    int row = selected.front().row();
+    for (const QModelIndex& index : selected) row = std::min(row, index.row());
+    const Listing& listing = appContext().fileListing;
+    if (row < 0 || static_cast<size_t>(row) >= listing.size()) return;
+    openIntoAndShow(window_, joinPath(folder_, listing[static_cast<size_t>(row)].name));
+}
+
+void FileBrowserController::selectRow(int row) {
+    if (row < 0) return;
+    QTreeWidgetItem* item = list_->topLevelItem(row);
+    if (!item) return;
+    list_->setCurrentItem(item);
+    list_->scrollToItem(item);
+}
+
+void FileBrowserController::searchAsYouType(const QString& text) {
+    if (text.isEmpty()) return;
+    selectRow(findNameFrom(appContext().fileListing, text.toStdString(), 0));
+}
+
+void FileBrowserController::findNext() {
+    const QString text = searchBox_->text();
+    if (text.isEmpty()) return;
+    const QModelIndexList selected = list_->selectionModel()->selectedRows();
+    int first = -1;
+    for (const QModelIndex& index : selected) first = first < 0 ? index.row() : std::min(first, index.row());
+    selectRow(findNextName(appContext().fileListing, text.toStdString(), first));
+}
+
+}  // namespace ms

@@ -1,0 +1,60 @@
+#pragma once
+// FileBrowserController: the page "常用位置". The folder tree (目录框1) chooses a folder; its
+// "*.txt" files fill the file list (超级列表框1) from the global listing, sorted by the sort mode
+// ("dqbj"); row k always shows listing entry k. Around it: the server root box (编辑框6) with
+// "初始路径", the five quick folder buttons, opening a listed file, and the name search.
+// The current folder is kept as a path even when the tree cannot show it (a missing folder
+// simply lists nothing).
+#include <QObject>
+#include <QString>
+
+#include <string>
+
+#include "browser/quick_folders.h"
+
+class QFileSystemModel;
+class QLineEdit;
+class QTreeView;
+class QTreeWidget;
+
+namespace ms {
+
+class MainWindow;
+
+class FileBrowserController : public QObject {
+    Q_OBJECT
+public:
+    explicit FileBrowserController(MainWindow& window);
+
+    // Reads the current folder again and shows it sorted.
+    void listFolder();
+    // Sorts the stored listing by the sort mode and refills the file list (no folder read).
+    void showListing();
+    // A sort button: stores the mode under "dqbj" and shows the listing in that order.
+    void setSortMode(int mode);
+
+    std::string currentFolder() const { return folder_; }
+    // Makes folder the tree's current folder without listing it.
+    void setCurrentFolder(const std::string& folder);
+
+    void openQuickFolder(QuickFolder which);
+    void pickRootFolder();          // "初始路径"
+    void openSelectedFile();        // double click or Enter on a row
+    void searchAsYouType(const QString& text);
+    void findNext();                // "查找下一个"
+
+private:
+    void onTreeSelected();
+    void selectRow(int row);
+
+    MainWindow& window_;
+    QTreeView* tree_;
+    QTreeWidget* list_;
+    QLineEdit* rootBox_;
+    QLineEdit* searchBox_;
+    QFileSystemModel* model_;
+    std::string folder_;
+    bool settingFolder_ = false;
+};
+
+}  // namespace ms

@@ -1,0 +1,26 @@
+#include "documents/qt/referenced_file.h"
+
+#include <QLineEdit>
+
+#include "app/qt/app_context.h"
+#include "app/qt/main_window.h"
+#include "documents/qt/document_controller.h"
+#include "documents/quick_open.h"
+#include "editing/qt/editor_control.h"
+
+namespace ms {
+
+bool openReferencedFile(MainWindow& window) {
+    EditorControl& editor = *window.editor();
+    const std::string line = editor.lineText(editor.lineFromPosition(editor.currentPos()));
+    QLineEdit* rootBox = window.control<QLineEdit>("编辑框6");
+    const std::string root = rootBox ? rootBox->text().toStdString() : appContext().runFolder();
+    const std::string path = referencedFilePath(root, line);
+    if (path.empty()) return false;
+    DocumentController& documents = *window.documents();
+    documents.newDocument();
+    documents.openInto(path);
+    return true;
+}
+
+}  // namespace ms

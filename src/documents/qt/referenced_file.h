@@ -1,0 +1,14 @@
+#pragma once
+// "打开文件" of the editor's context menu: opens the file that the script line holding the caret
+// refers to ("#CALL [rel]", a "\QuestDiary\...txt" path, or an NPC list line "name map ...")
+// under the server root of the browser page (编辑框6), in a new document tab. A line that refers
+// to nothing opens nothing and adds no tab; a missing file is reported by the open and leaves
+// the new empty document.
+namespace ms {
+
+class MainWindow;
+
+// True when a document tab was added for a referenced path.
+bool openReferencedFile(MainWindow& window);
+
+}  // namespace ms
