@@ -168,7 +168,9 @@ void EditingToolsTest::searchFindsOnlyAfterCaretWithCase() {
     QFETCH(QString, typed);
     QFETCH(long, caret);
     QFETCH(long, selectionStart);
-    editor()->setDocumentText("SENDMSG 1\r\nGIVE item\r\nTAKE -1\r\n");
+    std::string text = "SENDMSG 1\r\nGIVE item\r\nTAKE -1\r\n";
+    for (int i = 0; i < 200; ++i) text += "#SAY\r\n";  // room to scroll the match to the top
+    editor()->setDocumentText(text);
     editor()->gotoPos(caret);
     box("编辑框2")->setText(typed);
     click("按钮2");
