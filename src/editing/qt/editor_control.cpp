@@ -21,6 +21,9 @@ long colourValue(const QColor& c) {
 EditorControl::EditorControl(QWidget* parent) : QsciScintilla(parent) {
     SendScintilla(Base::SCI_SETCODEPAGE, 65001UL);
     SendScintilla(Base::SCI_SETMARGINWIDTHN, 1UL, 0L);
+    // Scripts are CR LF text and the segment pass splits at CR LF: Enter must insert CR LF here
+    // too (Scintilla's default on Windows, LF elsewhere).
+    SendScintilla(Base::SCI_SETEOLMODE, static_cast<unsigned long>(Base::SC_EOL_CRLF));
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { emit uiUpdated(); });
     connect(this, &QsciScintillaBase::SCN_CHARADDED, this, [this](int ch) {
         const char32_t cp = static_cast<char32_t>(ch);

@@ -1,0 +1,396 @@
+// The script view in the real main window: the segment list as the user scrolls, types and
+// clicks, the colours of the lines around the view, and the toolbar's conversion runs.
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+#include "app/qt/app_context.h"
+#include "app/qt/main_window.h"
+#include "app/qt/message_box.h"
+#include "app/qt/startup.h"
+#include "common/text_codec.h"
+#include "documents/qt/document_controller.h"
+#include "editing/qt/editor_control.h"
+#include "script/qt/conversion_runner.h"
+#include "script/qt/script_view_controller.h"
+#include "script/qt/segment_list.h"
+
+using namespace ms;
+
+namespace {
+
+// GBK: 给予 (a command's Chinese name for GIVE), 关闭 (for CLOSE), 测试 (label text).
+const std::string kGive = "\xb8\xf8\xd3\xe8";
+const std::string kClose = "\xb9\xd8\xb1\xd5";
+const std::string kTest = "\xb2\xe2\xca\xd4";
+
+CommandTable sampleTable() {
+    CommandTable table;
+    table.records().push_back({"GY", "GIVE", kGive, "", 0});
+    table.records().push_back({"GB", "CLOSE", kClose, "", 0});
+    return table;
+}
+
+// A CR LF script of `lines` lines: "; n" filler with the given lines replaced.
+std::string script(int lines, const std::vector<std::pair<int, std::string>>& put) {
+    std::vector<std::string> text(static_cast<size_t>(lines));
+    for (int i = 0; i < lines; ++i) text[static_cast<size_t>(i)] = ";" + std::to_string(i);
+    for (const auto& [line, content] : put) text[static_cast<size_t>(line)] = content;
+    std::string out;
+    for (int i = 0; i < lines; ++i) {
+        if (i) out += "\r\n";
+        out += text[static_cast<size_t>(i)];
+    }
+    return out;
+}
+
+}  // namespace
+
+class ScriptViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void labelsAppearAsTheUserScrollsAndTypes();
+    void editedLabelUpdatesItsEntry();
+    void movedLabelGetsItsNewLine();
+    void clickingAnEntryScrollsToIt();
+    void staleEntryDoesNothing();
+    void labelOnTheLastLineNavigates();
+    void doubleClickLocksThePreviewWhenTicked();
+    void searchSelectsWithoutMoving();
+    void emptySearchIsRefused();
+    void tidyLeavesExactlyTheDocumentsLabels();
+    void stylesFollowTheRules();
+    void stylingStaysInTheWindow();
+    void tickRefreshesAfterScrollAndSizesTheMargin();
+    void conversionKeepsTheViewAndMarksTheDocument();
+    void conversionThatChangesNothingLeavesTheDocumentUnmodified();
+    void runBlocksEditingAndASecondRun();
+
+private:
+    void load(const std::string& gbk);
+    void settle() { QTest::qWait(30); }
+    void scrollTo(int line);
+    QStringList listTexts() const;
+    int styleAt(long pos) const { return static_cast<int>(editor()->send(QsciScintillaBase::SCI_GETSTYLEAT, pos)); }
+    long posOf(int line, int column = 0) const { return editor()->positionFromLine(line) + column; }
+    void clickItem(int row);
+    void runAndWait(ConversionRunner::Operation op);
+
+    EditorControl* editor() const { return window_->editor(); }
+    QListWidget* list() const { return window_->control<QListWidget>("列表框1"); }
+    ScriptViewController* view() const { return window_->findChild<ScriptViewController*>("scriptView"); }
+
+    QTemporaryDir home_;
+    std::unique_ptr<MainWindow> window_;
+    int files_ = 0;
+};
+
+void ScriptViewTest::initTestCase() {
+    QVERIFY(home_.isValid());
+    qputenv("MIRSCRIPT_HOME", home_.path().toUtf8());
+    initBaseFolder(home_.path().toStdString());
+    appContext().config().writeValue("ml", "sfdg", "2");
+    MessageBoxScript::enable();
+}
+
+void ScriptViewTest::init() {
+    appContext().segments.clear();
+    MessageBoxScript::clear();
+    window_ = std::make_unique<MainWindow>();
+    QVERIFY(startUp(*window_, {}));
+    appContext().commands = sampleTable();
+    QVERIFY(view());
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    editor()->setFocus();
+}
+
+void ScriptViewTest::cleanup() {
+    for (int i = 1; i <= window_->documents()->count(); ++i)
+        if (window_->documents()->isModified(i)) MessageBoxScript::push(QMessageBox::No);
+    window_->close();
+    window_.reset();
+}
+
+void ScriptViewTest::load(const std::string& gbk) {
+    const QString path = home_.filePath(QStringLiteral("s%1.txt").arg(++files_));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(gbk.data(), static_cast<qint64>(gbk.size()));
+    file.close();
+    QVERIFY(window_->documents()->loadFileIntoCurrent(path.toStdString(), false));
+    settle();
+}
+
+void ScriptViewTest::scrollTo(int line) {
+    editor()->lineScroll(0, -editor()->lineCount());
+    editor()->lineScroll(0, line);
+    settle();
+}
+
+QStringList ScriptViewTest::listTexts() const {
+    QStringList texts;
+    for (int i = 0; i < list()->count(); ++i) texts << list()->item(i)->text();
+    return texts;
+}
+
+void ScriptViewTest::clickItem(int row) {
+    QListWidgetItem* item = list()->item(row);
+    QVERIFY(item);
+    list()->scrollToItem(item);
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualItemRect(item).center());
+    settle();
+}
+
+void ScriptViewTest::runAndWait(ConversionRunner::Operation op) {
+    QSignalSpy done(view()->conversions(), &ConversionRunner::finished);
+    view()->conversions()->start(op);
+    QVERIFY(done.count() == 1 || done.wait(20000));
+}
+
+void ScriptViewTest::labelsAppearAsTheUserScrollsAndTypes() {
+    load(script(600, {{0, "[@main]"}, {300, "  [@" + kTest + "]"}, {590, "[@end]"}}));
+    QCOMPARE(listTexts(), QStringList{"[@main]"});
+    scrollTo(290);
+    QCOMPARE(listTexts(), (QStringList{"[@main]", QString::fromStdString("[@" + toUtf8(kTest) + "]")}));
+    QCOMPARE(itemLine(list()->item(1)), 300);
+    // Typed on the first visible line: the pass after the keystroke records it.
+    editor()->setSel(posOf(290), posOf(290));
+    QTest::keyClicks(editor(), "[@buy]");
+    settle();
+    QCOMPARE(listTexts().last(), QStringLiteral("[@buy];290"));
+    QCOMPARE(itemLine(list()->item(2)), 290);
+    QVERIFY(!listTexts().contains("[@end]"));  // never in the window
+}
+
+void ScriptViewTest::editedLabelUpdatesItsEntry() {
+    load(script(50, {{3, "[@main]"}, {20, "[@buy]"}}));
+    QCOMPARE(listTexts(), (QStringList{"[@main]", "[@buy]"}));
+    editor()->setSel(posOf(3, 2), posOf(3, 6));  // "main"
+    QTest::keyClicks(editor(), "sell");
+    settle();
+    QCOMPARE(listTexts(), (QStringList{"[@sell]", "[@buy]"}));
+    QCOMPARE(itemLine(list()->item(0)), 3);
+}
+
+void ScriptViewTest::movedLabelGetsItsNewLine() {
+    load(script(50, {{3, "[@main]"}, {20, "[@buy]"}}));
+    editor()->setSel(0, 0);
+    QTest::keyClick(editor(), Qt::Key_Return);
+    QTest::keyClick(editor(), Qt::Key_Return);
+    settle();
+    QCOMPARE(listTexts(), (QStringList{"[@main]", "[@buy]"}));
+    QCOMPARE(itemLine(list()->item(0)), 5);
+    QCOMPARE(itemLine(list()->item(1)), 22);
+}
+
+void ScriptViewTest::clickingAnEntryScrollsToIt() {
+    load(script(600, {{0, "[@main]"}, {300, "[@buy]"}}));
+    scrollTo(290);
+    scrollTo(0);
+    QCOMPARE(listTexts(), (QStringList{"[@main]", "[@buy]"}));
+    clickItem(1);
+    QCOMPARE(editor()->firstVisibleLine(), 300);
+    QCOMPARE(editor()->currentPos(), editor()->lineEndPosition(300));
+}
+
+void ScriptViewTest::staleEntryDoesNothing() {
+    load(script(600, {{0, "[@main]"}, {300, "[@buy]"}}));
+    scrollTo(290);
+    scrollTo(0);
+    // Edited where no pass sees it: the entry still says "[@buy]".
+    editor()->insertTextAt(posOf(300, 2), "x");
+    settle();
+    QCOMPARE(listTexts(), (QStringList{"[@main]", "[@buy]"}));
+    const long caret = editor()->currentPos();
+    clickItem(1);
+    QCOMPARE(editor()->firstVisibleLine(), 0);
+    QCOMPARE(editor()->currentPos(), caret);
+}
+
+void ScriptViewTest::labelOnTheLastLineNavigates() {
+    load(script(400, {{0, "[@main]"}, {399, "[@last]  "}}));
+    scrollTo(390);
+    scrollTo(0);
+    QCOMPARE(listTexts(), (QStringList{"[@main]", "[@last]"}));
+    clickItem(1);
+    QVERIFY(editor()->firstVisibleLine() > 300);
+    QCOMPARE(editor()->currentPos(), editor()->length());
+}
+
+void ScriptViewTest::doubleClickLocksThePreviewWhenTicked() {
+    load(script(50, {{0, "[@main]"}, {12, "[@buy]"}}));
+    QSignalSpy refresh(view(), &ScriptViewController::previewRefreshRequested);
+    QListWidgetItem* item = list()->item(1);
+    const QPoint at = list()->visualItemRect(item).center();
+    appContext().lockedLine = 0;
+    QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(appContext().lockedLine, 0);
+    QCOMPARE(refresh.count(), 0);
+
+    window_->control<QCheckBox>("选择框1")->setChecked(true);
+    QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(appContext().lockedLine, 12);
+    QCOMPARE(refresh.count(), 1);
+    QVERIFY(editor()->send(QsciScintillaBase::SCI_MARKERGET, 12) & (1 << 1));
+    QCOMPARE(editor()->send(QsciScintillaBase::SCI_MARKERNEXT, 0, 1 << 1), 12L);
+    window_->control<QCheckBox>("选择框1")->setChecked(false);
+    appContext().lockedLine = 0;
+}
+
+void ScriptViewTest::searchSelectsWithoutMoving() {
+    load(script(600, {{0, "[@main]"}, {300, "[@Buy]"}}));
+    scrollTo(290);
+    scrollTo(0);
+    window_->control<QLineEdit>("编辑框3")->setText("bu");
+    QTest::mouseClick(window_->control<QPushButton>("按钮3"), Qt::LeftButton);
+    QCOMPARE(list()->currentRow(), 1);
+    QCOMPARE(editor()->firstVisibleLine(), 0);
+    window_->control<QLineEdit>("编辑框3")->setText("nothing");
+    QTest::keyClick(window_->control<QLineEdit>("编辑框3"), Qt::Key_Return);
+    QCOMPARE(list()->currentRow(), 1);
+}
+
+void ScriptViewTest::emptySearchIsRefused() {
+    window_->control<QLineEdit>("编辑框3")->clear();
+    QTest::mouseClick(window_->control<QPushButton>("按钮3"), Qt::LeftButton);
+    QCOMPARE(MessageBoxScript::shown(), QStringList{"欲查找的内容不能为空"});
+}
+
+void ScriptViewTest::tidyLeavesExactlyTheDocumentsLabels() {
+    load(script(10, {{0, "[@old]"}}));
+    QCOMPARE(listTexts(), QStringList{"[@old]"});
+    load(script(700, {{2, "  [@main]"}, {350, "[@b]"}, {600, "\t[@a]"}, {650, "#IF"}, {651, "check  \t 1"}}));
+    scrollTo(200);
+    runAndWait(ConversionRunner::Operation::Tidy);
+    QCOMPARE(listTexts(), (QStringList{"[@MAIN]", "[@B]", "[@A]"}));
+    QCOMPARE(itemLine(list()->item(0)), 2);
+    QCOMPARE(itemLine(list()->item(1)), 350);
+    QCOMPARE(itemLine(list()->item(2)), 600);
+    QCOMPARE(appContext().segments.size(), 3);
+    QCOMPARE(editor()->firstVisibleLine(), 200);
+    QCOMPARE(QString::fromStdString(editor()->lineText(651)), QStringLiteral("CHECK 1\r\n"));
+    QVERIFY(window_->documents()->isModified(window_->documents()->current()));
+    QVERIFY(!window_->control<QProgressBar>("进度条1")->isVisible());
+}
+
+void ScriptViewTest::stylesFollowTheRules() {
+    load("[@main]\r\n#IF\r\nCHECK 1\r\n#ACT\r\n\xa1\xa1GIVE X 1\r\nH." + kClose + "\r\ngive 1\r\n#SAY\r\nhello " +
+         kTest + "\\\r\n<ok/@next>\r\n#ACT\r\nCLOSE");
+    // Line 0 label and line 1 marker: plain.
+    QCOMPARE(styleAt(posOf(0)), 0);
+    QCOMPARE(styleAt(posOf(1)), 0);
+    // The label opens a block that #IF closes at once: nothing between them.
+    QCOMPARE(styleAt(posOf(2)), 0);  // CHECK is not in the table
+    // Full-width space (3 bytes), GIVE and the space after it; the argument stays plain.
+    for (long i = 0; i < 8; ++i) QCOMPARE(styleAt(posOf(4) + i), 9);
+    QCOMPARE(styleAt(posOf(4) + 8), 0);
+    // "H." + 关闭 (6 bytes) + the line end's first byte.
+    for (long i = 0; i < 8; ++i) QCOMPARE(styleAt(posOf(5) + i), 9);
+    QCOMPARE(styleAt(posOf(5) + 9), 0);
+    QCOMPARE(styleAt(posOf(6)), 0);  // lower case: unknown
+    // The dialog block: lines 8 and 9 with the line end between them, the markers plain.
+    QCOMPARE(styleAt(posOf(7)), 0);
+    for (long p = posOf(8); p < editor()->lineEndPosition(9); ++p) QCOMPARE(styleAt(p), 6);
+    QCOMPARE(styleAt(posOf(10)), 0);
+    QCOMPARE(styleAt(posOf(11)), 9);
+}
+
+void ScriptViewTest::stylingStaysInTheWindow() {
+    std::vector<std::pair<int, std::string>> put;
+    for (int i = 0; i < 1000; i += 10) put.push_back({i, "#SAY"});
+    load(script(1000, put));
+    QCOMPARE(styleAt(posOf(1)), 6);
+    scrollTo(500);
+    QCOMPARE(styleAt(posOf(1)), 0);  // left the window: back to plain
+    QCOMPARE(styleAt(posOf(470)), 0);
+    QCOMPARE(styleAt(posOf(481)), 6);
+    QCOMPARE(styleAt(posOf(501)), 6);
+    // Typing above the styled part moves it; what the pass clears next moves with it.
+    editor()->insertTextAt(0, "\r\n\r\n");
+    settle();
+    QCOMPARE(styleAt(posOf(1)), 0);
+    QCOMPARE(styleAt(posOf(475)), 0);
+    QCOMPARE(styleAt(posOf(483)), 6);
+}
+
+void ScriptViewTest::tickRefreshesAfterScrollAndSizesTheMargin() {
+    load(script(600, {{0, "[@main]"}, {300, "[@buy]"}}));
+    // Scrolled while passes are held back (as during a run): only the tick notices.
+    QSignalBlocker quiet(editor());
+    editor()->lineScroll(0, 285);
+    QCOMPARE(listTexts(), QStringList{"[@main]"});
+    QTRY_COMPARE_WITH_TIMEOUT(listTexts(), (QStringList{"[@main]", "[@buy]"}), 2000);
+    QCOMPARE(view()->lastTickFirstLine(), 285);
+    QCOMPARE(editor()->send(QsciScintillaBase::SCI_GETMARGINWIDTHN, 0), 30L);
+}
+
+void ScriptViewTest::conversionKeepsTheViewAndMarksTheDocument() {
+    std::vector<std::pair<int, std::string>> put{{0, "[@main]"}, {1, "#ACT"}, {2, kGive + " X 1"}, {450, "[@buy]"},
+                                                 {451, "#ACT"}, {452, kClose}};
+    load(script(500, put));
+    QVERIFY(!window_->documents()->isModified(window_->documents()->current()));
+    scrollTo(240);
+    runAndWait(ConversionRunner::Operation::ToEnglish);
+    QCOMPARE(editor()->firstVisibleLine(), 240);
+    QCOMPARE(QString::fromStdString(editor()->lineText(2)), QStringLiteral("GIVE X 1\r\n"));
+    QCOMPARE(QString::fromStdString(editor()->lineText(452)), QStringLiteral("CLOSE\r\n"));
+    QVERIFY(window_->documents()->isModified(window_->documents()->current()));
+    QVERIFY(!appContext().conversionRunning);
+    QVERIFY(!editor()->isReadOnly());
+    QVERIFY(!window_->control<QProgressBar>("进度条1")->isVisible());
+    // One undo brings the whole text back.
+    editor()->undo();
+    QCOMPARE(QString::fromStdString(editor()->lineText(2)), QString::fromStdString(toUtf8(kGive) + " X 1\r\n"));
+
+    scrollTo(240);
+    runAndWait(ConversionRunner::Operation::ToEnglish);
+    runAndWait(ConversionRunner::Operation::ToChinese);
+    QCOMPARE(QString::fromStdString(editor()->lineText(452)), QString::fromStdString(toUtf8(kClose) + "\r\n"));
+    QCOMPARE(editor()->firstVisibleLine(), 240);
+}
+
+void ScriptViewTest::conversionThatChangesNothingLeavesTheDocumentUnmodified() {
+    load(script(300, {{0, "[@MAIN]"}, {1, "#ACT"}, {2, "GIVE X 1"}}));
+    scrollTo(100);
+    runAndWait(ConversionRunner::Operation::ToEnglish);
+    QVERIFY(!window_->documents()->isModified(window_->documents()->current()));
+    QCOMPARE(editor()->firstVisibleLine(), 100);
+}
+
+void ScriptViewTest::runBlocksEditingAndASecondRun() {
+    std::vector<std::pair<int, std::string>> put{{0, "#ACT"}};
+    for (int i = 1; i < 200000; i += 2) put.push_back({i, kGive + " 1"});
+    load(script(200000, put));
+    auto* bar = window_->control<QProgressBar>("进度条1");
+    QSignalSpy done(view()->conversions(), &ConversionRunner::finished);
+    window_->toolbarClicked(8);
+    QVERIFY(appContext().conversionRunning);
+    QVERIFY(editor()->isReadOnly());
+    QVERIFY(bar->isVisible());
+    QVERIFY(!window_->control<QWidget>("选择夹3")->isEnabled());
+    window_->toolbarClicked(9);  // ignored while the first runs
+    QVERIFY(done.wait(30000));
+    QTest::qWait(100);
+    QCOMPARE(done.count(), 1);
+    QCOMPARE(QString::fromStdString(editor()->lineText(1)), QStringLiteral("GIVE 1\r\n"));
+    QVERIFY(!editor()->isReadOnly());
+    QVERIFY(window_->control<QWidget>("选择夹3")->isEnabled());
+    QCOMPARE(bar->value(), 100);
+}
+
+QTEST_MAIN(ScriptViewTest)
+#include "script_view_test.moc"
