@@ -8,7 +8,10 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QFrame>
 #include <QLabel>
+#include <QPainter>
+#include <QStyleOptionToolButton>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -55,6 +58,28 @@ QTimer* timer(QObject* parent, const char* formName, int interval) {
     return t;
 }
 
+// A toolbar button that fits icon and text into 26 pixels of height.
+class CompactToolButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        if (option.state & (QStyle::State_MouseOver | QStyle::State_Sunken))
+            style()->drawPrimitive(QStyle::PE_PanelButtonTool, &option, &painter, this);
+        const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
+        const QPixmap pixmap = icon().pixmap(iconSize(), devicePixelRatioF(), mode);
+        const int shift = isDown() ? 1 : 0;
+        painter.drawPixmap((width() - iconSize().width()) / 2 + shift, 1 + shift, pixmap);
+        painter.setFont(font());
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+        painter.drawText(QRect(shift, 13 + shift, width(), height() - 13), Qt::AlignHCenter | Qt::AlignVCenter, text());
+    }
+};
+
 struct ToolbarEntry {
     const char* text;  // nullptr: separator
     int image;
@@ -80,25 +105,38 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::buildToolbar() {
     toolbar_ = place(new QToolBar(this), "工具条1", 8, 8, 374, 40);
-    toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    toolbar_->setIconSize(QSize(16, 16));
     toolbar_->setMovable(false);
     toolbar_->setFloatable(false);
-    toolbar_->setStyleSheet(QStringLiteral(
-        "QToolBar { spacing: 0px; padding: 0px; border: none; }"
-        "QToolButton { padding: 0px 1px; margin: 0px; }"));
+    toolbar_->setStyleSheet(QStringLiteral("QToolBar { border: none; }"));
     QFont font = toolbar_->font();
-    font.setPixelSize(11);
-    toolbar_->setFont(font);
+    font.setPixelSize(10);
+    // Thirteen entries share 374 pixels, and the tab strips start 26 pixels below the toolbar's
+    // top, so the buttons are placed by hand: as wide as their text, 26 pixels high, at the top.
+    int x = 2;
     int index = 0;
     for (const ToolbarEntry& entry : kToolbar) {
         if (!entry.text) {
-            toolbar_->addSeparator();
+            auto* line = new QFrame(toolbar_);
+            line->setFrameShape(QFrame::VLine);
+            line->setFrameShadow(QFrame::Sunken);
+            line->setGeometry(x + 1, 3, 4, 20);
+            x += 6;
             toolbarActions_.push_back(nullptr);
         } else {
-            QAction* action = toolbar_->addAction(toolbarImage(entry.image), QString::fromUtf8(entry.text));
-            action->setToolTip(QString());  // the toolbar shows no tooltips
+            const QString text = QString::fromUtf8(entry.text);
+            auto* action = new QAction(toolbarImage(entry.image), text, toolbar_);
             connect(action, &QAction::triggered, this, [this, index] { emit toolbarClicked(index); });
+            auto* button = new CompactToolButton(toolbar_);
+            button->setDefaultAction(action);
+            button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+            button->setIconSize(QSize(14, 14));
+            button->setAutoRaise(true);
+            button->setFont(font);
+            button->setToolTip(QString());  // the toolbar shows no tooltips
+            button->setStyleSheet(QStringLiteral("QToolButton { padding: 0px; margin: 0px; }"));
+            const int w = text.size() > 2 ? 38 : 30;
+            button->setGeometry(x, 0, w, 26);
+            x += w;
             toolbarActions_.push_back(action);
         }
         ++index;
