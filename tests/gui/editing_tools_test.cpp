@@ -60,6 +60,7 @@ private slots:
     void deleteLineFromMenu_data();
     void deleteLineFromMenu();
     void lockLineKeepsOneMarker();
+    void openFileOpensTheReferencedScript();
     void enterReplacesMarkerWithDeclaredPath();
     void missingLoginScriptReportsReadFailure();
     void repairGivesLoneCrAnLf();
@@ -376,6 +377,21 @@ void EditingToolsTest::lockLineKeepsOneMarker() {
     QCOMPARE(editor()->send(QsciScintillaBase::SCI_MARKERNEXT, 0, 1 << 1), 9L);
     QCOMPARE(editor()->send(QsciScintillaBase::SCI_MARKERNEXT, 10, 1 << 1), -1L);
     QVERIFY(!window_->documents()->isModified(window_->documents()->current()));
+}
+
+void EditingToolsTest::openFileOpensTheReferencedScript() {
+    QVERIFY(QDir(home_.path()).mkpath("browsed/Mir200/Envir/QuestDiary"));
+    QFile file(home_.filePath("browsed/Mir200/Envir/QuestDiary/called.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[@main]\r\n#SAY\r\n");
+    file.close();
+    setServerRoot(home_.path() + "/browsed");
+    editor()->setDocumentText("#ACT\r\n#CALL [\\called.txt] @main\r\n");
+    editor()->gotoPos(editor()->positionFromLine(1) + 3);
+    const int before = window_->documents()->count();
+    menuAction(QStringLiteral("打开文件"))->trigger();
+    QCOMPARE(window_->documents()->count(), before + 1);
+    QCOMPARE(QString::fromStdString(editor()->text()), QStringLiteral("[@main]\r\n#SAY\r\n"));
 }
 
 void EditingToolsTest::enterReplacesMarkerWithDeclaredPath() {

@@ -8,6 +8,7 @@
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
 #include "documents/qt/document_controller.h"
+#include "documents/qt/referenced_file.h"
 #include "editing/edit_commands.h"
 #include "editing/qt/editor_control.h"
 #include "editing/qt/editor_text_buffer.h"
@@ -95,7 +96,7 @@ void EditCommandsController::run(const ContextMenuItem& item) {
         selectCaretLine(*buffer_);
         break;
     case EditCommand::OpenFile:
-        openReferencedFile();
+        ms::openReferencedFile(window_);
         break;
     case EditCommand::InsertTag:
         insertTag(item.tag, item.caretOffset);
@@ -131,10 +132,6 @@ bool EditCommandsController::onKey(QKeyEvent* event) {
 bool EditCommandsController::popupShown() const {
     auto* popup = window_.control<QWidget>("列表框");
     return popup && !popup->isHidden();
-}
-
-void EditCommandsController::openReferencedFile() {
-    // Wired to the file browser's referenced-file opening when that is installed.
 }
 
 void EditCommandsController::markModified() {

@@ -42,7 +42,6 @@ signals:
 private:
     bool onKey(QKeyEvent* event);
     bool popupShown() const;
-    void openReferencedFile();
     void markModified();
 
     MainWindow& window_;
