@@ -68,6 +68,7 @@ FileBrowserController::FileBrowserController(MainWindow& window)
     // Start-up: the server root from "cyml" (default: the run directory) into the box and the tree.
     const std::string root = appContext().config().readText("ml", "cyml", appContext().runFolder());
     rootBox_->setText(q(root));
+    rootBox_->setCursorPosition(0);  // a long path shows from its start, like the drive letter
     setCurrentFolder(root);
 }
 
@@ -78,7 +79,7 @@ void FileBrowserController::setCurrentFolder(const std::string& folder) {
     settingFolder_ = true;
     for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) tree_->expand(up);
     tree_->setCurrentIndex(index);
-    tree_->scrollTo(index);
+    tree_->scrollTo(index, QAbstractItemView::PositionAtCenter);
     settingFolder_ = false;
 }
 
@@ -130,6 +131,7 @@ void FileBrowserController::pickRootFolder() {
     const std::string path = QDir::toNativeSeparators(chosen).toStdString();
     setCurrentFolder(path);
     rootBox_->setText(chosen);
+    rootBox_->setCursorPosition(0);
     appContext().config().writeText("ml", "cyml", path);
 }
 
