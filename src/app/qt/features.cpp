@@ -7,6 +7,7 @@
 #include "script/qt/find_replace_controller.h"
 #include "script/qt/script_view_controller.h"
 #include "script/qt/variable_lookup_controller.h"
+#include "preview/qt/preview_controller.h"
 
 // Each feature adds its header and one line below; the order is the order of its key handlers
 // (command popup first, then the editing keys, then Enter for the variable lookup).
@@ -19,6 +20,7 @@ void installFeatures(MainWindow& window) {
     new VariableLookupController(window);  // Enter: after the popup and the tag keys
     new FindReplaceController(window);
     new ScriptViewController(window);
+    new PreviewController(window);  // after the script view: it listens to its double clicks
     new FileBrowserController(window);  // builds the browser page, the quick-open buttons included
     new HistoryController(window);
 }

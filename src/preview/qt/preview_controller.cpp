@@ -1,0 +1,132 @@
+#include "preview/qt/preview_controller.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QListWidget>
+#include <QSignalBlocker>
+#include <algorithm>
+
+#include "app/qt/app_context.h"
+#include "app/qt/main_window.h"
+#include "app/qt/message_box.h"
+#include "common/text_codec.h"
+#include "editing/qt/editor_control.h"
+#include "editing/qt/preview_refresh_hook.h"
+#include "preview/dialog_text.h"
+#include "preview/qt/preview_refresh.h"
+#include "preview/qt/preview_window.h"
+#include "script/qt/script_view_controller.h"
+
+namespace ms {
+
+namespace {
+PreviewController* installed = nullptr;
+}  // namespace
+
+PreviewController* PreviewController::instance() { return installed; }
+
+void refreshPreview() {
+    if (installed) installed->refreshPreview();
+}
+
+void refreshPreviewIfTicked() {
+    if (installed && installed->ticked()) installed->refreshPreview();
+}
+
+PreviewController::PreviewController(MainWindow& window)
+    : QObject(&window), window_(window), editor_(window.editor()), box_(window.control<QCheckBox>("选择框1")) {
+    setObjectName(QStringLiteral("preview"));
+    installed = this;
+    // The line lock of the editor's menu and F9 reach the preview through this hook.
+    setPreviewRefresher([this] { refreshPreview(); });
+    window_.installEventFilter(this);
+    if (editor_) connect(editor_, &EditorControl::uiUpdated, this, &PreviewController::refreshPreviewIfTickedSlot);
+    if (box_) {
+        // A click shows the window exactly when the box is ticked; ticking does not lay out.
+        connect(box_, &QCheckBox::clicked, this, [this](bool checked) { ensureWindow()->setVisible(checked); });
+    }
+    if (auto* scriptView = window.findChild<ScriptViewController*>(QStringLiteral("scriptView")))
+        connect(scriptView, &ScriptViewController::previewRefreshRequested, this, &PreviewController::refreshPreview);
+    if (window_.isActiveWindow()) ensureWindow();
+}
+
+PreviewController::~PreviewController() {
+    if (installed == this) {
+        installed = nullptr;
+        setPreviewRefresher({});
+    }
+}
+
+void PreviewController::refreshPreviewIfTickedSlot() {
+    if (ticked()) refreshPreview();
+}
+
+bool PreviewController::ticked() const { return box_ && box_->isChecked(); }
+
+bool PreviewController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &window_ && event->type() == QEvent::WindowActivate && !preview_) ensureWindow();
+    return QObject::eventFilter(watched, event);
+}
+
+PreviewWindow* PreviewController::ensureWindow() {
+    if (preview_) return preview_.get();
+    preview_ = std::make_unique<PreviewWindow>();
+    connect(preview_.get(), &PreviewWindow::jumpRequested, this, &PreviewController::jumpToLabel);
+    connect(preview_.get(), &PreviewWindow::closedByUser, this, [this] {
+        if (box_) box_->setChecked(false);
+    });
+    if (ticked()) preview_->show();
+    return preview_.get();
+}
+
+GbkText PreviewController::dialogText() const {
+    if (!editor_) return {};
+    const long length = editor_->length();
+    const long lineEnd = editor_->lineEndPosition(appContext().lockedLine);
+    if (lineEnd >= length) return {};
+    // Step over the locked line's own line end, whichever kind it is.
+    long start = lineEnd + lineEndLength(editor_->textRange(lineEnd, std::min(lineEnd + 2, length)), 0);
+    // The dialog ends at the next label or section marker, usually a few lines on: read a piece
+    // at a time rather than converting the whole rest of a long script on every caret move.
+    for (long piece = 4096;; piece *= 4) {
+        const long end = std::min(start + piece, length);
+        const GbkText text = toGbk(editor_->textRange(start, end));
+        GbkText dialog = cutDialogText(text);
+        if (end == length) return dialog;
+        // A character cut at the piece's end turns into a replacement; a marker found well
+        // before it is the one the whole text gives.
+        if (dialog.size() + 8 <= text.size()) return dialog;
+    }
+}
+
+void PreviewController::refreshPreview() {
+    ensureWindow()->showDialog(dialogText(), appContext().engineKind);
+}
+
+void PreviewController::jumpToLabel(const GbkText& label) {
+    AppContext& ctx = appContext();
+    const std::optional<int> line = ctx.segments.findLabel(label);
+    if (!line) {
+        info(QString::fromStdString(toUtf8(label)) + QStringLiteral("    不存在!"));
+        return;
+    }
+    sound_.play();
+    if (auto* list = window_.control<QListWidget>("列表框1")) {
+        const auto& entries = ctx.segments.entries();
+        auto it = std::find_if(entries.begin(), entries.end(), [&](const SegmentEntry& e) { return e.label == label; });
+        if (it != entries.end() && it - entries.begin() < list->count()) {
+            // Selected from code: the list's own navigation (which moves the caret) stays out.
+            const QSignalBlocker quiet(list);
+            list->setCurrentRow(static_cast<int>(it - entries.begin()));
+        }
+    }
+    ctx.lockedLine = *line;
+    if (!editor_) return;
+    editor_->markerDeleteAll(1);
+    editor_->markerAdd(ctx.lockedLine, 1);
+    editor_->lineScroll(0, -editor_->lineCount());
+    editor_->lineScroll(0, ctx.lockedLine);
+    if (ticked()) refreshPreview();
+}
+
+}  // namespace ms

@@ -1,0 +1,53 @@
+#pragma once
+// PreviewController: joins the preview window to the main window. It creates window2 at the
+// main window's first activation, keeps it in step with the check box "可视化" (选择框1), feeds
+// it the dialog after the locked line on every editor update while the box is ticked, and
+// carries out the jumps its dialog buttons ask for. One controller per main window.
+#include <QObject>
+#include <memory>
+
+#include "common/gbk_text.h"
+#include "preview/qt/click_sound_player.h"
+
+class QCheckBox;
+
+namespace ms {
+
+class EditorControl;
+class MainWindow;
+class PreviewWindow;
+
+class PreviewController : public QObject {
+    Q_OBJECT
+public:
+    explicit PreviewController(MainWindow& window);
+    ~PreviewController() override;
+
+    // The installed controller, or nullptr.
+    static PreviewController* instance();
+
+    PreviewWindow* previewWindow() const { return preview_.get(); }
+    // Creates window2 if it does not exist yet (hidden unless the box is ticked).
+    PreviewWindow* ensureWindow();
+    bool ticked() const;
+
+    // The dialog after the locked line, cut at the next label or section marker.
+    GbkText dialogText() const;
+    void refreshPreview();
+    // Jumps the editor to label (e.g. "[@main]") with the click sound, or tells that it does
+    // not exist.
+    void jumpToLabel(const GbkText& label);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void refreshPreviewIfTickedSlot();
+    MainWindow& window_;
+    EditorControl* editor_;
+    QCheckBox* box_;
+    std::unique_ptr<PreviewWindow> preview_;
+    ClickSoundPlayer sound_;
+};
+
+}  // namespace ms
