@@ -61,6 +61,7 @@ private slots:
     void deleteLineFromMenu();
     void lockLineKeepsOneMarker();
     void openFileOpensTheReferencedScript();
+    void enterReplacesMarkerWithDeclaredPath_data();
     void enterReplacesMarkerWithDeclaredPath();
     void missingLoginScriptReportsReadFailure();
     void repairGivesLoneCrAnLf();
@@ -394,31 +395,44 @@ void EditingToolsTest::openFileOpensTheReferencedScript() {
     QCOMPARE(QString::fromStdString(editor()->text()), QStringLiteral("[@main]\r\n#SAY\r\n"));
 }
 
+void EditingToolsTest::enterReplacesMarkerWithDeclaredPath_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("line");     // the line after Enter, without its line end
+    QTest::addColumn<QString>("message");  // empty: no message
+    const QString same;
+    QTest::newRow("lower-case name, upper-case login script")
+        << "SAVEVAR HUMAN myvar #xm"
+        << QStringLiteral("SAVEVAR HUMAN myvar ..\\QuestDiary\\") + QString::fromUtf8(kDataUtf8) + ".TXT"
+        << same;
+    QTest::newRow("upper-case name, lower-case login script")
+        << "SAVEVAR HUMAN LOWVAR #xm" << "SAVEVAR HUMAN LOWVAR ..\\low.txt" << same;
+    QTest::newRow("one-byte name") << "SAVEVAR HUMAN A #xm" << "SAVEVAR HUMAN A\t..\\a.txt" << same;
+    QTest::newRow("marker inside a longer word") << "SAVEVAR HUMAN myvar #xmz"
+                                                 << "SAVEVAR HUMAN myvar #xmz" << same;
+    QTest::newRow("no name") << "SAVEVAR HUMAN #xm" << "SAVEVAR HUMAN #xm" << same;
+    QTest::newRow("no save command") << "SENDMSG 5 #xm" << "SENDMSG 5 #xm" << same;
+    QTest::newRow("declared without .txt") << "SAVEVAR HUMAN NOTXT #xm" << "SAVEVAR HUMAN NOTXT #xm"
+                                           << same;
+    QTest::newRow("undeclared") << "SAVEVAR HUMAN nothere #xm" << "SAVEVAR HUMAN nothere #xm"
+                                << QStringLiteral("未找到自定义变量:<LOADVAR HUMAN NOTHERE>的保存路径!");
+}
+
 void EditingToolsTest::enterReplacesMarkerWithDeclaredPath() {
+    QFETCH(QString, typed);
+    QFETCH(QString, line);
+    QFETCH(QString, message);
     writeLoginScript(QByteArray("[@login]\r\nLOADVAR HUMAN  MYVAR ..\\QuestDiary\\") + kDataGbk +
-                     ".TXT 0\r\nLOADVAR HUMAN OTHER ..\\other.txt\r\n");
+                     ".TXT 0\r\nloadvar human lowvar ..\\low.txt\r\nLOADVAR HUMAN A\t..\\a.txt\r\n"
+                     "LOADVAR HUMAN NOTXT ..\\none\r\nLOADVAR HUMAN OTHER ..\\other.txt\r\n");
     // Typed as a Windows user would, against a tree spelled in upper case.
     setServerRoot(home_.path() + "\\server");
-    editor()->setDocumentText("#ACT\r\nSAVEVAR HUMAN myvar #xm");
+    editor()->setDocumentText("#ACT\r\n");
     editor()->gotoPos(editor()->length());
+    QTest::keyClicks(editor(), typed);
     QTest::keyClick(editor(), Qt::Key_Return);
-    QVERIFY2(MessageBoxScript::shown().isEmpty(), qPrintable(lastMessage()));
-    QCOMPARE(QString::fromStdString(editor()->lineText(1)).trimmed(),
-             QStringLiteral("SAVEVAR HUMAN myvar ..\\QuestDiary\\") + QString::fromUtf8(kDataUtf8) +
-                 ".TXT");
+    QCOMPARE(lastMessage(), message);
+    QCOMPARE(QString::fromStdString(editor()->lineText(1)).trimmed(), line);
     QCOMPARE(editor()->lineCount(), 3);
-
-    editor()->setDocumentText("SAVEVAR HUMAN nothere #xm");
-    editor()->gotoPos(editor()->length());
-    QTest::keyClick(editor(), Qt::Key_Return);
-    QCOMPARE(lastMessage(), QStringLiteral("未找到自定义变量:<LOADVAR HUMAN NOTHERE>的保存路径!"));
-
-    MessageBoxScript::clear();
-    editor()->setDocumentText("SENDMSG 5 #xm");
-    editor()->gotoPos(editor()->length());
-    QTest::keyClick(editor(), Qt::Key_Return);
-    QVERIFY(MessageBoxScript::shown().isEmpty());
-    QCOMPARE(QString::fromStdString(editor()->lineText(0)).trimmed(), QStringLiteral("SENDMSG 5 #xm"));
 }
 
 void EditingToolsTest::missingLoginScriptReportsReadFailure() {
