@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include "documents/document_set.h"
+#include "documents/script_file.h"
+#include "common/text_codec.h"
+
+namespace ms {
+namespace {
+
+DocumentSet setOf(int documents) {
+    DocumentSet set;
+    for (int i = 2; i <= documents; ++i) {
+        DocumentEntry entry;
+        entry.text = "doc" + std::to_string(i);
+        set.append(entry);
+    }
+    set.at(1).text = "doc1";
+    return set;
+}
+
+TEST(DocumentSet, StartsWithOneUnmodifiedEmptyDocument) {
+    const DocumentSet set;
+    EXPECT_EQ(set.count(), 1);
+    EXPECT_EQ(set.current(), 1);
+    EXPECT_TRUE(set.at(1).saved);
+    EXPECT_TRUE(set.at(1).path.empty());
+    EXPECT_EQ(set.at(1).view.firstVisibleLine, 0);
+}
+
+TEST(DocumentSet, DocumentOneCannotBeRemoved) {
+    DocumentSet set = setOf(2);
+    EXPECT_FALSE(set.remove(1));
+    EXPECT_FALSE(set.remove(3));
+    EXPECT_EQ(set.count(), 2);
+}
+
+struct RemoveRow {
+    const char* name;
+    int documents;
+    int current;
+    int removed;
+    int currentAfter;
+    std::vector<std::string> textsAfter;
+};
+
+class DocumentSetRemove : public ::testing::TestWithParam<RemoveRow> {};
+
+TEST_P(DocumentSetRemove, KeepsTheOtherDocumentsAndMovesCurrent) {
+    const RemoveRow& row = GetParam();
+    DocumentSet set = setOf(row.documents);
+    set.setCurrent(row.current);
+    ASSERT_TRUE(set.remove(row.removed));
+    EXPECT_EQ(set.current(), row.currentAfter);
+    ASSERT_EQ(set.count(), static_cast<int>(row.textsAfter.size()));
+    for (int i = 1; i <= set.count(); ++i) EXPECT_EQ(set.at(i).text, row.textsAfter[static_cast<size_t>(i - 1)]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DocumentSetRemove,
+    ::testing::Values(RemoveRow{"CurrentRemoved", 4, 3, 3, 2, {"doc1", "doc2", "doc4"}},
+                      RemoveRow{"BeforeCurrent", 5, 5, 3, 4, {"doc1", "doc2", "doc4", "doc5"}},
+                      RemoveRow{"AfterCurrent", 4, 2, 4, 2, {"doc1", "doc2", "doc3"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DocumentSet, OutOfRangeIndexGivesAnEmptyEntryAndLeavesTheSetAlone) {
+    DocumentSet set = setOf(2);
+    set.at(7).text = "lost";
+    EXPECT_TRUE(set.at(7).text.empty());
+    set.setCurrent(9);
+    EXPECT_EQ(set.current(), 1);
+}
+
+struct DecodeRow {
+    const char* name;
+    std::string bytes;
+    bool detectSignature;
+    std::string utf8;
+};
+
+class ScriptDecode : public ::testing::TestWithParam<DecodeRow> {};
+
+TEST_P(ScriptDecode, GivesEditorText) {
+    const DecodeRow& row = GetParam();
+    EXPECT_EQ(decodeScriptBytes(row.bytes, row.detectSignature), row.utf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ScriptDecode,
+    ::testing::Values(
+        DecodeRow{"Gbk", "\xb2\xe2\xca\xd4", true, "测试"},
+        DecodeRow{"GbkStopsAtZero", std::string("\xb2\xe2\0\xca\xd4", 5), true, "测"},
+        DecodeRow{"Utf8SignatureDropped", "\xef\xbb\xbf\xe6\xb5\x8b\xe8\xaf\x95", true, "测试"},
+        DecodeRow{"Utf16KeepsSignatureCharacter", std::string("\xff\xfe\x4b\x6d\xd5\x8b", 6), true,
+                  "\xef\xbb\xbf测试"},
+        DecodeRow{"Empty", "", true, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ScriptDecodeWithoutSignatureTest, SignatureBytesAreReadAsGbk) {
+    const std::string bytes = "\xef\xbb\xbf\xb2\xe2";
+    EXPECT_EQ(decodeScriptBytes(bytes, false), toUtf8(bytes));
+    EXPECT_NE(decodeScriptBytes(bytes, false), decodeScriptBytes(bytes, true));
+}
+
+struct SuffixRow {
+    const char* name;
+    std::string path;
+    std::string saved;
+};
+
+class TxtSuffix : public ::testing::TestWithParam<SuffixRow> {};
+
+TEST_P(TxtSuffix, AppendsUnlessExactlyTxt) { EXPECT_EQ(withTxtSuffix(GetParam().path), GetParam().saved); }
+
+INSTANTIATE_TEST_SUITE_P(Rows, TxtSuffix,
+                         ::testing::Values(SuffixRow{"Txt", "/s/a.txt", "/s/a.txt"},
+                                           SuffixRow{"OtherExtension", "/s/a.log", "/s/a.log.txt"},
+                                           SuffixRow{"UpperCase", "/s/a.TXT", "/s/a.TXT.txt"},
+                                           SuffixRow{"NoExtension", "/s/a", "/s/a.txt"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace ms
