@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -154,6 +155,11 @@ private slots:
         // The folder tree follows the buttons.
         auto* tree = control<QTreeView>("目录框1");
         QCOMPARE(tree->currentIndex().data().toString(), QStringLiteral("market_def"));
+        // Choosing a folder in the tree lists it.
+        auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+        QVERIFY(model);
+        tree->setCurrentIndex(model->index(QString::fromStdString((root_ / "mir200/Envir/QUESTDIARY/NPC").string())));
+        QCOMPARE(column(0), QStringList{"传送员.txt"});
     }
 
     void listingShowsTimesAndSizesSortedByModification() {
@@ -269,6 +275,17 @@ private slots:
         QCOMPARE(window_->editor()->text(), std::string("[@main]\r\nBBBB\r\n"));
         QCOMPARE(window_->documents()->path(window_->documents()->current()), (market_ / "b-Npc.txt").string());
         QCOMPARE(combo->currentIndex(), bItem);
+
+        // An entry whose file has gone: the message, and the document stays as it was.
+        writeFile(market_ / "gone.txt", "gone", 0);
+        window_->documents()->openInto((market_ / "gone.txt").string());
+        const int goneItem = combo->count() - 1;
+        fs::remove(market_ / "gone.txt");
+        window_->documents()->openInto((market_ / "a-npc.txt").string());
+        emit combo->activated(goneItem);
+        QCOMPARE(MessageBoxScript::shown().last(),
+                 QStringLiteral("“") + QString::fromStdString((market_ / "gone.txt").string()) + QStringLiteral("”不存在！"));
+        QCOMPARE(window_->editor()->text(), std::string("[@main]\r\nA\r\n"));
 
         // Restart: the same entries come back from jbpz.ini.
         QStringList items;
