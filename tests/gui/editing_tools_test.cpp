@@ -19,6 +19,7 @@
 #include "app/qt/startup.h"
 #include "documents/qt/document_controller.h"
 #include "editing/qt/editor_control.h"
+#include "editing/qt/preview_refresh_hook.h"
 
 using namespace ms;
 
@@ -60,6 +61,7 @@ private slots:
     void deleteLineFromMenu_data();
     void deleteLineFromMenu();
     void lockLineKeepsOneMarker();
+    void lockLineRefreshesPreviewOnlyWhenTicked();
     void openFileOpensTheReferencedScript();
     void enterReplacesMarkerWithDeclaredPath_data();
     void enterReplacesMarkerWithDeclaredPath();
@@ -233,6 +235,8 @@ void EditingToolsTest::replaceAllCountsAndNeverLoops() {
              (QStringList{QStringLiteral("是否从当前位置进行所有可能的替换?\r\n点击是进行全部替换 \r\n"
                                          "点击否只进行一次替换\r\n不替换请点取消"),
                           QStringLiteral("替换完华!\r\n总共替换%1次").arg(count)}));
+    editor()->undo();
+    QCOMPARE(QString::fromStdString(editor()->text()), text);
 }
 
 void EditingToolsTest::replaceOnceAndItsMessages() {
@@ -304,6 +308,8 @@ void EditingToolsTest::tagKeysInsertAndPlaceCaret() {
     QTest::keyClick(editor(), Qt::Key(key));
     QCOMPARE(QString::fromStdString(editor()->text()), "0123456789" + tag + "abc");
     QCOMPARE(editor()->currentPos(), caret);
+    // Inserted text is a change like any other: closing must not lose it silently.
+    QVERIFY(window_->documents()->isModified(window_->documents()->current()));
 }
 
 void EditingToolsTest::tagKeysWaitWhilePopupShown() {
@@ -378,6 +384,20 @@ void EditingToolsTest::lockLineKeepsOneMarker() {
     QCOMPARE(editor()->send(QsciScintillaBase::SCI_MARKERNEXT, 0, 1 << 1), 9L);
     QCOMPARE(editor()->send(QsciScintillaBase::SCI_MARKERNEXT, 10, 1 << 1), -1L);
     QVERIFY(!window_->documents()->isModified(window_->documents()->current()));
+}
+
+void EditingToolsTest::lockLineRefreshesPreviewOnlyWhenTicked() {
+    int refreshes = 0;
+    setPreviewRefresher([&refreshes] { ++refreshes; });
+    editor()->setDocumentText(numberedLines(4));
+    auto* visual = window_->control<QCheckBox>("选择框1");
+    visual->setChecked(false);
+    QTest::keyClick(editor(), Qt::Key_F9);
+    QCOMPARE(refreshes, 0);
+    visual->setChecked(true);
+    QTest::keyClick(editor(), Qt::Key_F9);
+    QCOMPARE(refreshes, 1);
+    setPreviewRefresher({});
 }
 
 void EditingToolsTest::openFileOpensTheReferencedScript() {

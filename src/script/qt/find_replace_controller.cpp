@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <Qsci/qsciscintillabase.h>
 
 #include "app/qt/main_window.h"
 #include "app/qt/message_box.h"
@@ -52,9 +53,14 @@ void FindReplaceController::replace() {
         return;
     }
     switch (askYesNoCancel(QString::fromUtf8(kReplaceQuestion))) {
-    case QMessageBox::Yes:
-        info(QString::fromStdString(replaceAllReport(replaceAllFromCaret(*buffer_, what, with))));
+    case QMessageBox::Yes: {
+        // One undo step takes the whole run back.
+        editor_.send(QsciScintillaBase::SCI_BEGINUNDOACTION);
+        int count = replaceAllFromCaret(*buffer_, what, with);
+        editor_.send(QsciScintillaBase::SCI_ENDUNDOACTION);
+        info(QString::fromStdString(replaceAllReport(count)));
         break;
+    }
     case QMessageBox::No:
         if (!replaceOnceFromCaret(*buffer_, what, with)) info(QString::fromUtf8(kNotFoundMessage));
         break;
