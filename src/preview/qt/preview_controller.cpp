@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QSignalBlocker>
 #include <algorithm>
+#include <optional>
 
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
@@ -12,7 +13,7 @@
 #include "common/text_codec.h"
 #include "editing/qt/editor_control.h"
 #include "editing/qt/preview_refresh_hook.h"
-#include "preview/dialog_text.h"
+#include "preview/qt/dialog_reader.h"
 #include "preview/qt/preview_refresh.h"
 #include "preview/qt/preview_window.h"
 #include "script/qt/script_view_controller.h"
@@ -80,23 +81,7 @@ PreviewWindow* PreviewController::ensureWindow() {
 }
 
 GbkText PreviewController::dialogText() const {
-    if (!editor_) return {};
-    const long length = editor_->length();
-    const long lineEnd = editor_->lineEndPosition(appContext().lockedLine);
-    if (lineEnd >= length) return {};
-    // Step over the locked line's own line end, whichever kind it is.
-    long start = lineEnd + lineEndLength(editor_->textRange(lineEnd, std::min(lineEnd + 2, length)), 0);
-    // The dialog ends at the next label or section marker, usually a few lines on: read a piece
-    // at a time rather than converting the whole rest of a long script on every caret move.
-    for (long piece = 4096;; piece *= 4) {
-        const long end = std::min(start + piece, length);
-        const GbkText text = toGbk(editor_->textRange(start, end));
-        GbkText dialog = cutDialogText(text);
-        if (end == length) return dialog;
-        // A character cut at the piece's end turns into a replacement; a marker found well
-        // before it is the one the whole text gives.
-        if (dialog.size() + 8 <= text.size()) return dialog;
-    }
+    return editor_ ? readDialogAfter(*editor_, appContext().lockedLine) : GbkText();
 }
 
 void PreviewController::refreshPreview() {
