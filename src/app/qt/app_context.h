@@ -6,6 +6,7 @@
 #include "app/app_config.h"
 #include "browser/file_listing.h"
 #include "commands/command_table.h"
+#include "editing/popup_state.h"
 #include "documents/history_list.h"
 #include "script/segment_index.h"
 
@@ -33,6 +34,7 @@ struct AppContext {
 
     // Feature state (one line each).
     SegmentIndex segments;       // labels seen in the scripts, shown in the segment list
+    PopupState popup;            // what the command popup lists (matches, page, section mode)
     Listing fileListing;         // files of the browser folder, in display order (row k = entry k)
     HistoryList history;         // files opened, as the history combo lists them
 };

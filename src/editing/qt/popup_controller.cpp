@@ -1,0 +1,229 @@
+#include "editing/qt/popup_controller.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QTimer>
+
+#include "app/qt/app_context.h"
+#include "app/qt/main_window.h"
+#include "common/text_codec.h"
+#include "editing/command_help.h"
+#include "editing/popup_keys.h"
+#include "editing/qt/editor_control.h"
+#include "editing/qt/help_box.h"
+
+namespace ms {
+
+namespace {
+constexpr int kValueRole = Qt::UserRole;
+constexpr int kBelowCaret = 12;  // the popup's top edge sits this far below the caret's top
+}  // namespace
+
+PopupController::PopupController(MainWindow& window)
+    : QObject(&window), window_(window), editor_(*window.editor()), list_(window.control<QListWidget>("列表框")) {
+    editor_.addKeyHandler([this](QKeyEvent* event) { return handleKey(event); });
+    connect(&editor_, &EditorControl::charAdded, this, [this](const QString& ch) {
+        if (ch != QLatin1String(" ") && ch != QLatin1String("#")) refresh();
+    });
+    connect(&editor_, &EditorControl::characterInput, this, [this](const QString& ch) {
+        if (ch == QLatin1String("#")) {
+            showSections();
+            return;
+        }
+        appContext().popup.sectionMode = false;
+        // Refresh once the Backspace has removed its character, so the list matches the line
+        // the user sees rather than the one before the key.
+        if (ch == QLatin1String("\b")) QTimer::singleShot(0, this, [this] { refresh(); });
+    });
+    connect(&editor_, &EditorControl::uiUpdated, this, [this] { place(); });
+    if (list_) {
+        list_->installEventFilter(this);
+        list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        connect(list_, &QListWidget::currentRowChanged, this, [this] {
+            if (!settingItems_) showHelpForCurrent();
+        });
+        connect(list_, &QListWidget::itemDoubleClicked, this, [this] { choose(); });
+    }
+    place();
+}
+
+void PopupController::refresh() {
+    if (!list_) return;
+    const long caret = editor_.currentPos();
+    const long lineStart = editor_.positionFromLine(editor_.lineFromPosition(caret));
+    AppContext& ctx = appContext();
+    RefreshResult result = refreshPopup(ctx.popup, ctx.commands, toGbk(editor_.textRange(lineStart, caret)));
+    switch (result.outcome) {
+        case RefreshOutcome::Unchanged:
+            return;
+        case RefreshOutcome::Hide:
+            list_->hide();
+            return;
+        case RefreshOutcome::Emptied:
+            setItems({});
+            return;
+        case RefreshOutcome::Show:
+            setItems(result.items);
+            place();
+            list_->show();
+            list_->raise();
+            setCurrentRow(0);
+            return;
+    }
+}
+
+void PopupController::showSections() {
+    if (!list_) return;
+    setItems(sectionItems());
+    setCurrentRow(0);
+    place();
+    list_->show();
+    list_->raise();
+    appContext().popup.sectionMode = true;
+}
+
+void PopupController::choose() {
+    if (!list_) return;
+    const int row = list_->currentRow();
+    if (row < 0) return;  // nothing is current: nothing to choose
+    const QListWidgetItem* current = list_->item(row);
+    const PopupItem item{toGbk(current->text().toStdString()), current->data(kValueRole).toInt()};
+
+    const long caret = editor_.currentPos();
+    editor_.setSel(editor_.positionFromLine(editor_.lineFromPosition(caret)), caret);
+    AppContext& ctx = appContext();
+    const PopupChoice choice = choosePopupItem(ctx.popup, ctx.commands, item);
+    switch (choice.kind) {
+        case PopupChoice::Kind::None:
+            return;
+        case PopupChoice::Kind::Section:
+            editor_.replaceSelection(toUtf8(choice.replacement));
+            list_->hide();
+            return;
+        case PopupChoice::Kind::Command:
+            editor_.replaceSelection(toUtf8(choice.replacement));
+            showHelpForCurrent();
+            list_->hide();
+            return;
+    }
+}
+
+bool PopupController::handleKey(QKeyEvent* event) {
+    if (!list_ || !list_->isVisible()) return false;
+    const PopupKey key = classifyPopupKey(virtualKey(event));
+    AppContext& ctx = appContext();
+    const int row = list_->currentRow();
+    switch (key.action) {
+        case PopupKeyAction::PassOn:
+            return false;
+        case PopupKeyAction::Up:
+            if (row > 0) {
+                setCurrentRow(row - 1);
+                showHelpForCurrent();
+            }
+            return true;
+        case PopupKeyAction::Down:
+            if (row < list_->count() - 1) {
+                setCurrentRow(row + 1);
+                showHelpForCurrent();
+            }
+            return true;
+        case PopupKeyAction::NextPage:
+            if (nextPage(ctx.popup)) {
+                setItems(pageItems(ctx.popup, ctx.commands));
+                setCurrentRow(0);
+            }
+            return true;
+        case PopupKeyAction::PreviousPage:
+            if (previousPage(ctx.popup)) {
+                setItems(pageItems(ctx.popup, ctx.commands));
+                setCurrentRow(0);
+            }
+            return true;
+        case PopupKeyAction::ChooseOrHide:
+            if (row >= 0) {
+                choose();
+                return true;
+            }
+            list_->hide();
+            return false;
+        case PopupKeyAction::KeypadDigit:
+            if (key.digit < list_->count()) {
+                setCurrentRow(key.digit);
+                choose();
+            }
+            return true;
+        case PopupKeyAction::MainDigit:
+            if (key.digit < list_->count()) {
+                setCurrentRow(key.digit);
+                choose();
+            }
+            list_->hide();
+            return true;
+    }
+    return false;
+}
+
+void PopupController::place() {
+    if (!list_) return;
+    const QPoint caret = editor_.viewport()->mapTo(&window_, editor_.caretPoint());
+    list_->move(caret.x(), caret.y() + kBelowCaret);
+}
+
+int PopupController::virtualKey(const QKeyEvent* event) {
+    const int key = event->key();
+    const bool keypad = event->modifiers() & Qt::KeypadModifier;
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return (keypad ? kVkNumpad0 : kVkDigit0) + (key - Qt::Key_0);
+    switch (key) {
+        case Qt::Key_Up: return kVkUp;
+        case Qt::Key_Down: return kVkDown;
+        case Qt::Key_Left: return kVkLeft;
+        case Qt::Key_Right: return kVkRight;
+        case Qt::Key_Space: return kVkSpace;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: return kVkEnter;
+        case Qt::Key_Equal: return keypad ? 0 : kVkEquals;
+        case Qt::Key_Minus: return keypad ? 0 : kVkMinus;
+        default: return 0;
+    }
+}
+
+bool PopupController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_ && event->type() == QEvent::KeyPress) {
+        // Keys typed while the popup has the focus act as if typed in the editor, which gets
+        // the focus back (and the key, when the popup does not keep it).
+        editor_.setFocus();
+        QCoreApplication::sendEvent(&editor_, event);
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void PopupController::setItems(const std::vector<PopupItem>& items) {
+    settingItems_ = true;
+    list_->clear();
+    for (const PopupItem& item : items) {
+        auto* row = new QListWidgetItem(QString::fromStdString(toUtf8(item.text)), list_);
+        row->setData(kValueRole, item.value);
+    }
+    settingItems_ = false;
+}
+
+void PopupController::setCurrentRow(int row) {
+    settingItems_ = true;
+    list_->setCurrentRow(row);
+    settingItems_ = false;
+}
+
+void PopupController::showHelpForCurrent() {
+    const AppContext& ctx = appContext();
+    if (ctx.popup.sectionMode || !list_) return;
+    const QListWidgetItem* current = list_->currentItem();
+    if (!current) return;
+    const int record = current->data(kValueRole).toInt();
+    if (record >= 1 && record <= ctx.commands.count()) showHelp(window_, helpText(ctx.commands.record(record)));
+}
+
+}  // namespace ms
