@@ -19,6 +19,7 @@ namespace ms {
 namespace {
 constexpr int kValueRole = Qt::UserRole;
 constexpr int kBelowCaret = 12;  // the popup's top edge sits this far below the caret's top
+constexpr int kRowHeight = 13;   // ten rows fill the popup's 133 pixels without a scroll bar
 }  // namespace
 
 PopupController::PopupController(MainWindow& window)
@@ -41,6 +42,9 @@ PopupController::PopupController(MainWindow& window)
     if (list_) {
         list_->installEventFilter(this);
         list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        QFont font = list_->font();
+        font.setPixelSize(12);
+        list_->setFont(font);
         connect(list_, &QListWidget::currentRowChanged, this, [this] {
             if (!settingItems_) showHelpForCurrent();
         });
@@ -207,6 +211,7 @@ void PopupController::setItems(const std::vector<PopupItem>& items) {
     for (const PopupItem& item : items) {
         auto* row = new QListWidgetItem(QString::fromStdString(toUtf8(item.text)), list_);
         row->setData(kValueRole, item.value);
+        row->setSizeHint(QSize(list_->width() - 4, kRowHeight));
     }
     settingItems_ = false;
 }
