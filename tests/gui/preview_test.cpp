@@ -20,6 +20,7 @@
 #include "documents/qt/document_controller.h"
 #include "documents/qt/file_dialog.h"
 #include "editing/qt/editor_control.h"
+#include "preview/qt/dialog_reader.h"
 #include "preview/qt/preview_controller.h"
 #include "preview/qt/preview_surface.h"
 #include "preview/qt/preview_window.h"
@@ -81,6 +82,7 @@ private slots:
     void dialogEndsAtTheNextSection_data();
     void dialogEndsAtTheNextSection();
     void lockingTheLastLineShowsOnlyTheBackground();
+    void longDialogIsReadWhole();
     void colourCyclingCaptionAnimates();
     void calibrationMovesTheNextLayout();
     void calibrationCancelledHalfwayChangesNothing();
@@ -392,6 +394,22 @@ void PreviewTest::lockingTheLastLineShowsOnlyTheBackground() {
     QCOMPARE(surface()->objectCount(), 1);  // the background alone
     QCOMPARE(surface()->xOf(preview()->backgroundObject()), 0);
     QCOMPARE(surface()->yOf(preview()->backgroundObject()), 12);
+}
+
+void PreviewTest::longDialogIsReadWhole() {
+    // Dialogs of a few thousand characters, shifted byte by byte so a piece the preview reads
+    // ends inside a character, inside a marker, or just before it.
+    for (int shift = 0; shift < 6; ++shift) {
+        for (int characters : {1364, 1500}) {  // the marker near the first piece's end, or past it
+            std::string dialog(static_cast<size_t>(shift), 'x');
+            for (int i = 0; i < characters; ++i) dialog += kYes;
+            for (const std::string end : {"[@next]", "#ELSESAY", ""}) {
+                editor()->setDocumentText(toUtf8("[@main]\r\n" + dialog + end + "\r\n;tail"));
+                const GbkText expected = end.empty() ? dialog + "\r\n;tail" : dialog;
+                QVERIFY(readDialogAfter(*editor(), 0) == expected);
+            }
+        }
+    }
 }
 
 void PreviewTest::colourCyclingCaptionAnimates() {
