@@ -122,6 +122,13 @@ TEST_F(ScriptCli, TidiesFilesAndListsLabels) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readFileOrEmpty(dir_ + "/a.txt"), "[@MAIN]\r\n#ACT\r\nGIVE 1\r\n");
     EXPECT_NE(r.err.find("4 lines tidied, 1 labels"), std::string::npos) << r.err;
+
+    // Several files: each label line starts with its file; the files stay as they are.
+    writeFileAtomic(dir_ + "/b.txt", "x\n[@b]");
+    r = run("tidy --labels " + quote(dir_ + "/a.txt") + " " + quote(dir_ + "/b.txt"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, dir_ + "/a.txt\t0\t[@MAIN]\n" + dir_ + "/b.txt\t1\t[@B]\n");
+    EXPECT_EQ(readFileOrEmpty(dir_ + "/b.txt"), "x\n[@b]");
 }
 
 TEST_F(ScriptCli, LayoutPrintsOneJsonObjectPerRun) {
