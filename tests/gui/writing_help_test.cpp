@@ -63,6 +63,7 @@ private slots:
     void hashOffersSectionHeaders();
     void secondWordHidesThePopup();
     void unmatchedWordEmptiesThePopup();
+    void shiftedDigitSymbolsAreTyped();
     void backspaceRefreshesFromTheShortenedWord();
     void keysTypedInThePopupActInTheEditor();
     void doubleClickChooses();
@@ -283,6 +284,21 @@ void WritingHelpTest::unmatchedWordEmptiesThePopup() {
     QTest::keyClick(editor(), Qt::Key_Space);  // hides, and is typed
     QVERIFY(!popup()->isVisible());
     QCOMPARE(caretLine(), QStringLiteral("jcqqqq "));
+
+    editor()->setDocumentText("");
+    QTest::keyClicks(editor(), "jcqqqq");
+    QVERIFY(popup()->isVisible());
+    QTest::keyClick(editor(), Qt::Key_3);  // hides, and is swallowed
+    QVERIFY(!popup()->isVisible());
+    QCOMPARE(caretLine(), QStringLiteral("jcqqqq"));
+}
+
+void WritingHelpTest::shiftedDigitSymbolsAreTyped() {
+    // "$" and "(" share their keys with digits; while the popup shows they are still text.
+    QTest::keyClicks(editor(), "jc");
+    QVERIFY(popup()->isVisible());
+    QTest::keyClicks(editor(), "$(");
+    QCOMPARE(caretLine(), QStringLiteral("jc$("));
 }
 
 void WritingHelpTest::backspaceRefreshesFromTheShortenedWord() {
