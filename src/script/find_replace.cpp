@@ -37,13 +37,25 @@ FindOutcome findOrGoToLine(TextBuffer& buffer, const std::string& utf8) {
 
 int replaceAllFromCaret(TextBuffer& buffer, const std::string& find, const std::string& with) {
     if (find.empty()) return 0;
+    // Left-to-right, non-overlapping matches in the text after the caret are exactly what a
+    // find-and-replace-selection loop resuming after each inserted text would meet. Building the
+    // new span here and putting it in as one edit keeps a run over a large script linear: the
+    // editor pays per modification in proportion to the document.
+    const long from = buffer.currentPos();
+    const std::string tail = buffer.textRange(from, buffer.length());
     int count = 0;
-    long start = 0, end = 0;
-    while (findFromCaret(buffer, find, start, end)) {
-        buffer.setSel(start, end);
-        buffer.replaceSelection(with);
+    size_t first = std::string::npos, last = 0;
+    std::string span;
+    for (size_t p = tail.find(find); p != std::string::npos; p = tail.find(find, last)) {
+        if (first == std::string::npos) first = p;
+        else span.append(tail, last, p - last);
+        span += with;
+        last = p + find.size();
         ++count;
     }
+    if (count == 0) return 0;
+    buffer.setSel(from + static_cast<long>(first), from + static_cast<long>(last));
+    buffer.replaceSelection(span);
     return count;
 }
 

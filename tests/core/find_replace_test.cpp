@@ -104,6 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReplaceAllCase{"before_caret_untouched", "ab ab ab", 3, "ab", "c", "ab c c", 2},
         ReplaceAllCase{"delete", "a-b-c", 0, "-", "", "abc", 2},
         ReplaceAllCase{"nothing", "abc", 0, "z", "y", "abc", 0},
+        ReplaceAllCase{"overlapping_matches_taken_left_to_right", "aaa", 0, "aa", "b", "ba", 1},
+        ReplaceAllCase{"caret_at_end", "abab", 4, "ab", "x", "abab", 0},
         ReplaceAllCase{"case_kept", "Ab ab", 0, "ab", "X", "Ab X", 1},
         ReplaceAllCase{"chinese", "\xe6\xb5\x8b\xe8\xaf\x95 \xe6\xb5\x8b", 0, "\xe6\xb5\x8b", "T",
                        "T\xe8\xaf\x95 T", 2},
