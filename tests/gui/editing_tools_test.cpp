@@ -273,7 +273,7 @@ void EditingToolsTest::boxSelectionGrowsOrClearsOnRelease() {
                           type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, {});
         QCoreApplication::sendEvent(b, &event);
     };
-    for (const char* name : {"编辑框2", "编辑框3", "编辑框4", "编辑框5"}) {
+    for (const char* name : {"编辑框2", "编辑框4", "编辑框5"}) {
         QLineEdit* b = box(name);
         QVERIFY2(b, name);
         b->setText(QStringLiteral("CHECK 测试"));

@@ -32,7 +32,8 @@ FindReplaceController::FindReplaceController(MainWindow& window)
         connect(box, &QLineEdit::returnPressed, this, &FindReplaceController::find);
     if (auto* button = window.control<QPushButton>("按钮1"))
         connect(button, &QPushButton::clicked, this, &FindReplaceController::replace);
-    for (const char* name : {"编辑框2", "编辑框3", "编辑框4", "编辑框5"})
+    // The segment search box (编辑框3) follows the same rule through the script view.
+    for (const char* name : {"编辑框2", "编辑框4", "编辑框5"})
         if (auto* box = window.control<QLineEdit>(name)) box->installEventFilter(this);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // FindReplaceController: the find box (编辑框2 with "查找") that goes to a line number or
 // searches from the caret, the replace boxes (编辑框4, 编辑框5 with "替换"), and the
-// selection rule of the four single-line boxes on left-button release (a partial selection
+// selection rule of these three single-line boxes on left-button release (a partial selection
 // grows to the whole text, a plain click removes it).
 #include <QObject>
 
