@@ -75,28 +75,38 @@ void orderByUsage(std::vector<int>& matches, std::vector<int32_t>& usage, size_t
     if (firstRise >= count) return;
     // A stable sort by descending usage gives exactly the order of the insertion sort that moves
     // an entry forward while its usage is strictly greater, without its quadratic cost when
-    // thousands of matches carry counts. LSD radix sort on a key that ascends as usage descends;
-    // a pass whose digit is the same for every entry is skipped (small counts need one pass).
+    // thousands of matches carry counts: a counting sort when the counts span a small range (the
+    // usual case), else an LSD radix sort on a key that ascends as usage descends.
     struct Entry {
         uint32_t key;
         int match;
     };
-    std::vector<Entry> a(count), b(count);
-    for (size_t i = 0; i < count; ++i) a[i] = {~(static_cast<uint32_t>(usage[i]) ^ 0x80000000u), matches[i]};
-    constexpr int kBits = 11;
-    constexpr uint32_t kMask = (1u << kBits) - 1;
-    std::vector<uint32_t> histogram(kMask + 2);
-    for (int shift = 0; shift < 32; shift += kBits) {
-        std::fill(histogram.begin(), histogram.end(), 0u);
-        for (const Entry& e : a) ++histogram[((e.key >> shift) & kMask) + 1];
-        if (histogram[((a[0].key >> shift) & kMask) + 1] == count) continue;
+    thread_local std::vector<Entry> a, b;
+    thread_local std::vector<uint32_t> histogram;
+    a.resize(count);
+    b.resize(count);
+    const auto [lowest, highest] = std::minmax_element(usage.begin(), usage.begin() + static_cast<std::ptrdiff_t>(count));
+    const uint32_t span = static_cast<uint32_t>(static_cast<int64_t>(*highest) - *lowest);
+    for (size_t i = 0; i < count; ++i) a[i] = {static_cast<uint32_t>(static_cast<int64_t>(*highest) - usage[i]), matches[i]};
+    const uint32_t kSmallSpan = 1u << 16;
+    // One stable counting pass over the digit (key >> shift) & mask, whose values are below buckets.
+    auto pass = [&](int shift, uint32_t mask, size_t buckets) {
+        histogram.assign(buckets + 1, 0u);
+        for (const Entry& e : a) ++histogram[((e.key >> shift) & mask) + 1];
+        if (histogram[((a[0].key >> shift) & mask) + 1] == count) return;  // one digit for all
         for (size_t d = 1; d < histogram.size(); ++d) histogram[d] += histogram[d - 1];
-        for (const Entry& e : a) b[histogram[(e.key >> shift) & kMask]++] = e;
+        for (const Entry& e : a) b[histogram[(e.key >> shift) & mask]++] = e;
         a.swap(b);
+    };
+    if (span < kSmallSpan) {
+        pass(0, ~0u, static_cast<size_t>(span) + 1);  // every key is at most span: its own digit
+    } else {
+        for (int shift = 0; shift < 32; shift += 11) pass(shift, (1u << 11) - 1, 1u << 11);
     }
+    const int32_t top = *highest;
     for (size_t i = 0; i < count; ++i) {
         matches[i] = a[i].match;
-        usage[i] = static_cast<int32_t>(~a[i].key ^ 0x80000000u);
+        usage[i] = static_cast<int32_t>(static_cast<int64_t>(top) - a[i].key);
     }
 }
 

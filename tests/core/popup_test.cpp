@@ -100,6 +100,7 @@ TEST(OrderByUsage, HighestFirstAndFileOrderAmongEquals) {
         {"rising", {1, 3, 3, 5}, {4, 2, 3, 1}},
         {"ties keep order after a move", {2, 7, 2, 7, 2}, {2, 4, 1, 3, 5}},
         {"negative counts sink", {-1, 0, -5, 4}, {4, 2, 1, 3}},
+        {"counts spanning the whole range", {INT32_MIN, INT32_MAX, 0, INT32_MAX, 70000}, {2, 4, 5, 3, 1}},
     };
     for (const OrderRow& row : rows) {
         std::vector<int> matches;
