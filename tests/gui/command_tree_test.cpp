@@ -3,6 +3,7 @@
 // file, "3K", and the input-sorting check box.
 #include <QCheckBox>
 #include <QFile>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -56,6 +57,7 @@ private slots:
     void editorClickShowsHelpOfTheLinesCommand_data();
     void editorClickShowsHelpOfTheLinesCommand();
     void switchingEngineSavesCountsAndReloads();
+    void noSwitchWhileAConversionReadsTheTable();
     void threeKIsNotOffered();
     void inputSortingBoxKeepsItsState();
 
@@ -159,8 +161,12 @@ void CommandTreeTest::editorClickShowsHelpOfTheLinesCommand() {
 
 void CommandTreeTest::switchingEngineSavesCountsAndReloads() {
     appContext().commands.record(3).usageCount = 7;
+    QTest::keyClicks(window_->editor(), "g");
+    auto* popup = window_->control<QListWidget>("列表框");
+    QVERIFY(popup->isVisible());
     auto* sky = window_->control<QRadioButton>("单选框2");
     sky->click();
+    QVERIFY(!popup->isVisible());  // its items named records of the table left behind
     QVERIFY(sky->isChecked());
     QCOMPARE(appContext().engineKind, 3);
     QCOMPARE(appContext().config().readValue("ml", "m2"), std::string("3"));
@@ -173,6 +179,15 @@ void CommandTreeTest::switchingEngineSavesCountsAndReloads() {
     QCOMPARE(appContext().engineKind, 2);
     QCOMPARE(appContext().commands.record(3).usageCount, 7);
     QCOMPARE(tree()->topLevelItem(4)->childCount(), 3);
+}
+
+void CommandTreeTest::noSwitchWhileAConversionReadsTheTable() {
+    appContext().conversionRunning = true;
+    window_->control<QRadioButton>("单选框2")->click();
+    appContext().conversionRunning = false;
+    QCOMPARE(appContext().engineKind, 2);
+    QCOMPARE(appContext().commands.count(), 3);
+    QVERIFY(window_->control<QRadioButton>("单选框3")->isChecked());
 }
 
 void CommandTreeTest::threeKIsNotOffered() {
