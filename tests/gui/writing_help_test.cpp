@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -20,6 +21,7 @@
 #include "common/text_codec.h"
 #include "documents/qt/document_controller.h"
 #include "editing/qt/editor_control.h"
+#include "editing/qt/recall_key.h"
 
 using namespace ms;
 
@@ -70,6 +72,7 @@ private slots:
     void popupSitsBelowTheCaret();
     void usageRankingSurvivesARestart();
     void keyPressToPopupShownLatency();
+    void recallKeyIsOffWithoutAnXServer();
 
 private:
     void startWindow();
@@ -402,6 +405,11 @@ void WritingHelpTest::keyPressToPopupShownLatency() {
           appContext().commands.count(), static_cast<long long>(listed[listed.size() / 2]),
           static_cast<long long>(handled[handled.size() / 2]), static_cast<long long>(painted[painted.size() / 2]),
           static_cast<long long>(painted.back()));
+}
+
+void WritingHelpTest::recallKeyIsOffWithoutAnXServer() {
+    RecallKey key(*window_);
+    QCOMPARE(key.active(), QGuiApplication::platformName() == QLatin1String("xcb"));
 }
 
 QTEST_MAIN(WritingHelpTest)

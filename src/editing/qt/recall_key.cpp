@@ -5,6 +5,12 @@
 
 #include "app/qt/main_window.h"
 
+#ifdef Q_OS_WIN
+#include <QAbstractEventDispatcher>
+#include <QAbstractNativeEventFilter>
+#include <windows.h>
+#endif
+
 #ifdef MIRSCRIPT_HAVE_X11
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -12,12 +18,41 @@
 
 namespace ms {
 
+#ifdef Q_OS_WIN
+namespace {
+constexpr int kHotKeyId = 0x4D51;  // any id unique within the program
+
+// The system's own hot key: Windows posts WM_HOTKEY to the window however the key arrives.
+class HotKeyFilter : public QAbstractNativeEventFilter {
+public:
+    explicit HotKeyFilter(MainWindow& window) : window_(window) {}
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        const MSG* msg = static_cast<const MSG*>(message);
+        if (type != "windows_generic_MSG" || msg->message != WM_HOTKEY || msg->wParam != kHotKeyId) return false;
+        window_.setWindowState(window_.windowState() | Qt::WindowMinimized);
+        window_.restoreAndRaise();
+        return true;
+    }
+
+private:
+    MainWindow& window_;
+};
+}  // namespace
+#endif
+
 RecallKey::RecallKey(MainWindow& window) : QObject(&window), window_(window) {
+#ifdef Q_OS_WIN
+    if (RegisterHotKey(reinterpret_cast<HWND>(window.winId()), kHotKeyId, MOD_ALT | MOD_NOREPEAT, 'Q')) {
+        auto* filter = new HotKeyFilter(window);
+        QAbstractEventDispatcher::instance()->installNativeEventFilter(filter);
+        handle_ = filter;
+    }
+#endif
 #ifdef MIRSCRIPT_HAVE_X11
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
     Display* display = XOpenDisplay(nullptr);
     if (!display) return;
-    display_ = display;
+    handle_ = display;
     qKey_ = static_cast<unsigned char>(XKeysymToKeycode(display, XK_q));
     altLeft_ = static_cast<unsigned char>(XKeysymToKeycode(display, XK_Alt_L));
     altRight_ = static_cast<unsigned char>(XKeysymToKeycode(display, XK_Alt_R));
@@ -27,16 +62,24 @@ RecallKey::RecallKey(MainWindow& window) : QObject(&window), window_(window) {
 }
 
 RecallKey::~RecallKey() {
+#ifdef Q_OS_WIN
+    if (handle_) {
+        UnregisterHotKey(reinterpret_cast<HWND>(window_.winId()), kHotKeyId);
+        auto* filter = static_cast<HotKeyFilter*>(handle_);
+        QAbstractEventDispatcher::instance()->removeNativeEventFilter(filter);
+        delete filter;
+    }
+#endif
 #ifdef MIRSCRIPT_HAVE_X11
-    if (display_) XCloseDisplay(static_cast<Display*>(display_));
+    if (handle_) XCloseDisplay(static_cast<Display*>(handle_));
 #endif
 }
 
 void RecallKey::poll() {
 #ifdef MIRSCRIPT_HAVE_X11
-    if (!display_ || !qKey_) return;
+    if (!handle_ || !qKey_) return;
     char keys[32];
-    XQueryKeymap(static_cast<Display*>(display_), keys);
+    XQueryKeymap(static_cast<Display*>(handle_), keys);
     auto down = [&keys](unsigned char code) { return code && (keys[code / 8] & (1 << (code % 8))); };
     const bool qDown = down(qKey_);
     // Act on the moment Q goes down with Alt held, once per press however long it is held.
