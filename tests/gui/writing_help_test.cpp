@@ -121,8 +121,10 @@ void WritingHelpTest::cleanup() { window_.reset(); }
 void WritingHelpTest::startWindow() {
     window_ = std::make_unique<MainWindow>();
     QVERIFY(startUp(*window_, {}));
-    editor()->setFocus();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    editor()->setFocus();
 }
 
 void WritingHelpTest::closeWindow() {
