@@ -6,6 +6,8 @@
 #include <QProgressBar>
 #include <QRadioButton>
 
+#include <algorithm>
+
 #include "app/qt/app_context.h"
 #include "app/qt/fatal_error.h"
 #include "app/qt/features.h"
@@ -29,6 +31,18 @@ void setEditorLook(EditorControl& editor) {
     editor.styleSetFont(32, QStringLiteral("宋体"));
     editor.setMarginWidthN(1, 10);
     editor.markerDefine(1, 0);
+}
+
+// The line-number margin grows with the number of digits of the last line: a fixed 10 pixels
+// shows only the last digit from line 10 on.
+void fitLineNumberMargin(EditorControl& editor) {
+    static constexpr unsigned kLineNumberStyle = 33;
+    int digits = 1;
+    for (int lines = editor.lineCount(); lines >= 10; lines /= 10) ++digits;
+    const std::string sample(static_cast<size_t>(digits), '9');
+    const long width = editor.SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH, static_cast<uintptr_t>(kLineNumberStyle),
+                                            sample.c_str());
+    editor.setMarginWidthN(0, std::max(10, static_cast<int>(width) + 6));
 }
 }  // namespace
 
@@ -57,6 +71,14 @@ bool startUp(MainWindow& window, const QStringList& arguments) {
     EditorControl& editor = *window.editor();
     setEditorLook(editor);
     editor.styleSetSize(32, 12);
+    fitLineNumberMargin(editor);
+    QObject::connect(&editor, &QsciScintilla::linesChanged, &editor, [&editor, digits = 0]() mutable {
+        int now = 1;
+        for (int lines = editor.lineCount(); lines >= 10; lines /= 10) ++now;
+        if (now == digits) return;
+        digits = now;
+        fitLineNumberMargin(editor);
+    });
 
     ctx.engineKind = config.readInt("ml", "m2", 2);
     if (ctx.engineKind == 2) {
