@@ -382,31 +382,42 @@ void WritingHelpTest::usageRankingSurvivesARestart() {
 
 void WritingHelpTest::keyPressToPopupShownLatency() {
     // Figures for the report, not a pass mark: from the key press of the second initial to the
-    // popup listed (the editor's character-added event has been handled) and then painted.
+    // popup listed (the editor's character-added event has been handled) and then painted, for
+    // the shipped table and for one of 5,000 commands.
     QElapsedTimer timer;
     qint64 listedAt = 0;
     connect(editor(), &EditorControl::charAdded, this, [&] { listedAt = timer.nsecsElapsed(); });
-    std::vector<qint64> listed, handled, painted;
-    for (int run = 0; run < 30; ++run) {
-        editor()->setDocumentText("");
-        popup()->hide();
-        QTest::keyClick(editor(), 'j');
-        timer.start();
-        QTest::keyClick(editor(), 'c');
-        QVERIFY(popup()->isVisible());
-        handled.push_back(timer.nsecsElapsed() / 1000);
-        popup()->repaint();
-        painted.push_back(timer.nsecsElapsed() / 1000);
-        listed.push_back(listedAt / 1000);
+    for (int tableSize : {0, 5000}) {
+        if (tableSize > 0) {
+            CommandTable& table = appContext().commands;
+            while (table.count() < tableSize) {
+                CommandRecord copy = table.record(table.count() % 800 + 1);
+                table.records().push_back(copy);
+            }
+            appContext().popup.reset();
+        }
+        std::vector<qint64> listed, handled, painted;
+        for (int run = 0; run < 30; ++run) {
+            editor()->setDocumentText("");
+            popup()->hide();
+            QTest::keyClick(editor(), 'j');
+            timer.start();
+            QTest::keyClick(editor(), 'c');
+            QVERIFY(popup()->isVisible());
+            handled.push_back(timer.nsecsElapsed() / 1000);
+            popup()->repaint();
+            painted.push_back(timer.nsecsElapsed() / 1000);
+            listed.push_back(listedAt / 1000);
+        }
+        std::sort(listed.begin(), listed.end());
+        std::sort(handled.begin(), handled.end());
+        std::sort(painted.begin(), painted.end());
+        qInfo("key press to popup, %d commands (medians): listed %lld us; key fully handled %lld us; popup painted "
+              "%lld us (max %lld us)",
+              appContext().commands.count(), static_cast<long long>(listed[listed.size() / 2]),
+              static_cast<long long>(handled[handled.size() / 2]), static_cast<long long>(painted[painted.size() / 2]),
+              static_cast<long long>(painted.back()));
     }
-    std::sort(listed.begin(), listed.end());
-    std::sort(handled.begin(), handled.end());
-    std::sort(painted.begin(), painted.end());
-    qInfo("key press to popup, %d commands (medians): listed %lld us; key fully handled %lld us; popup painted "
-          "%lld us (max %lld us)",
-          appContext().commands.count(), static_cast<long long>(listed[listed.size() / 2]),
-          static_cast<long long>(handled[handled.size() / 2]), static_cast<long long>(painted[painted.size() / 2]),
-          static_cast<long long>(painted.back()));
 }
 
 void WritingHelpTest::recallKeyIsOffWithoutAnXServer() {
