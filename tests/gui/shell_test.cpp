@@ -16,9 +16,17 @@
 #include <QToolBar>
 #include <QtTest>
 
+#include <QLocalSocket>
+
 #include <memory>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include "app/qt/app_context.h"
+#include "app/qt/chinese_ui.h"
+#include "app/qt/single_instance.h"
 #include "app/qt/main_window.h"
 #include "app/qt/message_box.h"
 #include "app/qt/startup.h"
@@ -81,6 +89,7 @@ private slots:
         MessageBoxScript::enable();
         FileDialogScript::enable();
         QApplication::setQuitOnLastWindowClosed(false);
+        installChineseInterface(*qApp);
     }
 
     void init() {
@@ -96,6 +105,12 @@ private slots:
             std::optional<std::string> unused;
             if (!FileDialogScript::takeAnswer(unused)) break;
         }
+    }
+
+    void qtTextsAreChinese() {
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("是(&Y)"));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+        QCOMPARE(QCoreApplication::translate("QsciScintilla", "&Undo"), QStringLiteral("撤销(&U)"));
     }
 
     void controlsSitAtTheirPlaces_data() {
@@ -390,7 +405,7 @@ private slots:
         second.start(QStringLiteral(MIRSCRIPT_BIN_DIR "/mirscript"), {QString::fromStdString(path)});
         QVERIFY(second.waitForStarted());
         QTRY_COMPARE_WITH_TIMEOUT(docs().count(), 2, 20000);
-        QVERIFY(second.waitForFinished(20000));
+        QVERIFY(second.state() == QProcess::NotRunning || second.waitForFinished(20000));
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(docs().current(), 2);
         QCOMPARE(tabs().currentIndex(), 2);
@@ -398,6 +413,60 @@ private slots:
         QCOMPARE(editor().text(), std::string("测试"));
         QCOMPARE(window_->windowTitle(), QString::fromStdString(path));
         QVERIFY(!window_->control<QGroupBox>("分组框1")->isVisible());
+    }
+
+    // A socket file left behind by a crashed editor does not keep the next one from starting;
+    // that one then receives hand-overs, and with "sfdg" = "2" a further start runs on its own.
+    void staleSocketIsReplacedAndSfdgTwoStartsAnotherInstance() {
+        QTemporaryDir home;
+        const std::string ownHome = appContext().baseFolder;
+        appContext().baseFolder = home.path().toStdString() + "/";
+        const QString name = SingleInstance::socketName();
+        appContext().baseFolder = ownHome;
+        {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const QByteArray path = name.toLocal8Bit();
+            QVERIFY(static_cast<size_t>(path.size()) < sizeof(address.sun_path));
+            memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+            QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+            ::close(fd);  // the file stays, nobody listens
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("MIRSCRIPT_HOME", home.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        auto start = [&env](QProcess& process, const QStringList& arguments) {
+            process.setProcessEnvironment(env);
+            process.start(QStringLiteral(MIRSCRIPT_BIN_DIR "/mirscript"), arguments);
+            return process.waitForStarted();
+        };
+        auto listening = [&name] {
+            QLocalSocket probe;
+            probe.connectToServer(name);
+            const bool ok = probe.waitForConnected(200);
+            probe.abort();
+            return ok;
+        };
+        QProcess first;
+        QVERIFY(start(first, {}));
+        QTRY_VERIFY_WITH_TIMEOUT(listening(), 20000);
+        QVERIFY(first.state() == QProcess::Running);
+
+        QProcess second;
+        QVERIFY(start(second, {QString::fromStdString(write("to-first.txt", "x"))}));
+        QVERIFY(second.state() == QProcess::NotRunning || second.waitForFinished(20000));
+        QCOMPARE(second.exitCode(), 0);
+
+        QVERIFY(AppConfig(home.path().toStdString() + "/jbpz.ini").writeValue("ml", "sfdg", "2"));
+        QProcess third;
+        QVERIFY(start(third, {}));
+        QVERIFY(!third.waitForFinished(3000));
+        QVERIFY(first.state() == QProcess::Running);
+        third.kill();
+        first.kill();
+        third.waitForFinished();
+        first.waitForFinished();
     }
 };
 
