@@ -178,6 +178,15 @@ private slots:
         QVERIFY(!docs().isModified(1));
     }
 
+    void helpNamesTheSupportGroupFromTheSettings() {
+        window_->toolbarAction(12)->trigger();
+        QCOMPARE(MessageBoxScript::shown().last(), QStringLiteral("欢迎加入QQ群:以获得更多技术支持"));
+        QVERIFY(appContext().config().writeText("ml", "qh", "12345"));
+        window_->toolbarAction(12)->trigger();
+        QCOMPARE(MessageBoxScript::shown().last(), QStringLiteral("欢迎加入QQ群:12345以获得更多技术支持"));
+        QVERIFY(appContext().config().writeText("ml", "qh", ""));
+    }
+
     void opensEachEncoding_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QByteArray>("text");  // UTF-8
@@ -195,6 +204,7 @@ private slots:
         type(QStringLiteral("x"));
         MessageBoxScript::push(QMessageBox::No);
         docs().openInto(path);
+        QCOMPARE(MessageBoxScript::shown().value(0), QStringLiteral("文件已被修改是否保存!"));
         QCOMPARE(QByteArray::fromStdString(editor().text()), text);
         QCOMPARE(window_->windowTitle(), QString::fromStdString(path));
         QCOMPARE(tabs().tabText(1), QStringLiteral("脚本.txt"));

@@ -122,8 +122,8 @@ QPoint EditorControl::caretPoint() const {
 }
 
 void EditorControl::insertTextAt(long pos, const std::string& utf8) {
-    const std::string z = utf8;  // Scintilla reads up to a terminating zero
-    SendScintilla(Base::SCI_INSERTTEXT, static_cast<uintptr_t>(pos < 0 ? -1 : pos), z.c_str());
+    // Scintilla reads up to the terminating zero that c_str() guarantees.
+    SendScintilla(Base::SCI_INSERTTEXT, static_cast<uintptr_t>(pos < 0 ? -1 : pos), utf8.c_str());
 }
 
 void EditorControl::replaceSelection(const std::string& utf8) {
