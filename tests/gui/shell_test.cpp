@@ -16,6 +16,7 @@
 #include <QToolBar>
 #include <QtTest>
 
+#include <QLocalServer>
 #include <QLocalSocket>
 
 #include <memory>
@@ -477,6 +478,7 @@ private slots:
         first.kill();
         third.waitForFinished();
         first.waitForFinished();
+        QLocalServer::removeServer(name);  // the killed editor's socket file
     }
 };
 
