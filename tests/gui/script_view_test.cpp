@@ -1,6 +1,7 @@
 // The script view in the real main window: the segment list as the user scrolls, types and
 // clicks, the colours of the lines around the view, and the toolbar's conversion runs.
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <memory>
 
@@ -55,6 +57,15 @@ std::string script(int lines, const std::vector<std::pair<int, std::string>>& pu
 
 }  // namespace
 
+// Stands in for the browser: records the addresses the program asks the desktop to open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
 class ScriptViewTest : public QObject {
     Q_OBJECT
 
@@ -79,6 +90,8 @@ private slots:
     void conversionKeepsTheViewAndMarksTheDocument();
     void conversionThatChangesNothingLeavesTheDocumentUnmodified();
     void runBlocksEditingAndASecondRun();
+    void toChineseOpensOnlyAWebAddressFromTheSetting();
+    void anIdleViewStaysIdle();
 
 private:
     void load(const std::string& gbk);
@@ -390,6 +403,34 @@ void ScriptViewTest::runBlocksEditingAndASecondRun() {
     QVERIFY(!editor()->isReadOnly());
     QVERIFY(window_->control<QWidget>("选择夹3")->isEnabled());
     QCOMPARE(bar->value(), 100);
+}
+
+void ScriptViewTest::toChineseOpensOnlyAWebAddressFromTheSetting() {
+    UrlCatcher catcher;
+    for (const char* scheme : {"http", "https", "file"}) QDesktopServices::setUrlHandler(scheme, &catcher, "open");
+    load(script(20, {{0, "#ACT"}, {1, "GIVE 1"}}));
+    runAndWait(ConversionRunner::Operation::ToChinese);  // no address set: nothing opens
+    QVERIFY(catcher.opened.isEmpty());
+    appContext().config().writeText("ml", ConversionRunner::kAddressKey, "file:///etc/passwd");
+    runAndWait(ConversionRunner::Operation::ToChinese);
+    QVERIFY(catcher.opened.isEmpty());
+    appContext().config().writeText("ml", ConversionRunner::kAddressKey, "https://example.invalid/help");
+    runAndWait(ConversionRunner::Operation::ToEnglish);  // only "到中文" opens it
+    QVERIFY(catcher.opened.isEmpty());
+    runAndWait(ConversionRunner::Operation::ToChinese);
+    QCOMPARE(catcher.opened, QList<QUrl>{QUrl("https://example.invalid/help")});
+    appContext().config().writeText("ml", ConversionRunner::kAddressKey, "");
+    for (const char* scheme : {"http", "https", "file"}) QDesktopServices::unsetUrlHandler(scheme);
+}
+
+void ScriptViewTest::anIdleViewStaysIdle() {
+    // Styling from inside the UI-updated event must not raise another one, round after round.
+    std::vector<std::pair<int, std::string>> put{{0, "[@main]"}, {1, "#ACT"}, {2, "GIVE 1"}, {3, "#SAY"}};
+    load(script(200, put));
+    QTest::qWait(100);
+    QSignalSpy updates(editor(), &EditorControl::uiUpdated);
+    QTest::qWait(300);
+    QCOMPARE(updates.count(), 0);
 }
 
 QTEST_MAIN(ScriptViewTest)
