@@ -83,6 +83,7 @@ private slots:
     void doubleClickLocksThePreviewWhenTicked();
     void searchSelectsWithoutMoving();
     void emptySearchIsRefused();
+    void searchBoxReleaseSelectsAllOrNothing();
     void tidyLeavesExactlyTheDocumentsLabels();
     void stylesFollowTheRules();
     void stylingStaysInTheWindow();
@@ -281,6 +282,18 @@ void ScriptViewTest::emptySearchIsRefused() {
     window_->control<QLineEdit>("编辑框3")->clear();
     QTest::mouseClick(window_->control<QPushButton>("按钮3"), Qt::LeftButton);
     QCOMPARE(MessageBoxScript::shown(), QStringList{"欲查找的内容不能为空"});
+}
+
+void ScriptViewTest::searchBoxReleaseSelectsAllOrNothing() {
+    auto* box = window_->control<QLineEdit>("编辑框3");
+    box->setText("main buy");
+    box->setSelection(1, 2);
+    QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(5, 5));
+    QTRY_COMPARE(box->selectedText(), QStringLiteral("main buy"));
+    box->deselect();
+    QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::qWait(20);
+    QVERIFY(!box->hasSelectedText());
 }
 
 void ScriptViewTest::tidyLeavesExactlyTheDocumentsLabels() {
