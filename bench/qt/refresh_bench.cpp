@@ -6,7 +6,7 @@
 //  - "到英文" on a 20 MB script made of the real scripts (their commands turned into Chinese
 //    names first), from the click to the written-back, refreshed view, next to loading the same
 //    text into the editor.
-// Ratios are printed at the end.
+// Ratios are printed at the end (for the keystrokes, of the median pass).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -109,7 +110,7 @@ void typing(benchmark::State& state, Timed timed) {
     editor->setSel(at, at);
     QCoreApplication::processEvents();
     QElapsedTimer clock;
-    qint64 total = 0;
+    std::vector<qint64> samples;
     bool typed = false;
     for (auto _ : state) {
         clock.start();
@@ -123,11 +124,14 @@ void typing(benchmark::State& state, Timed timed) {
         if (wholeClear) editor->clearDocumentStyle();
         if (timed != Timed::TypingOnly) view()->refreshIndex();
         const qint64 ns = clock.nsecsElapsed();
-        total += ns;
+        samples.push_back(ns);
         state.SetIterationTime(static_cast<double>(ns) / 1e9);
     }
-    perIteration[std::string(timed == Timed::Pass ? "pass" : wholeClear ? "clear" : "typing") + std::to_string(lines)] =
-        static_cast<double>(total) / 1e9 / static_cast<double>(state.iterations());
+    // The median: other processes on a shared machine stretch single passes, not the typical one.
+    std::nth_element(samples.begin(), samples.begin() + static_cast<long>(samples.size() / 2), samples.end());
+    const double median = static_cast<double>(samples[samples.size() / 2]) / 1e9;
+    state.counters["median_us"] = median * 1e6;
+    perIteration[std::string(timed == Timed::Pass ? "pass" : wholeClear ? "clear" : "typing") + std::to_string(lines)] = median;
     editor->setDocumentText({});
 }
 

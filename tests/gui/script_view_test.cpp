@@ -93,6 +93,7 @@ private slots:
     void runBlocksEditingAndASecondRun();
     void toChineseOpensOnlyAWebAddressFromTheSetting();
     void anIdleViewStaysIdle();
+    void charactersOutsideGbkAreKeptUnlessTheUserAgrees();
 
 private:
     void load(const std::string& gbk);
@@ -444,6 +445,23 @@ void ScriptViewTest::anIdleViewStaysIdle() {
     QSignalSpy updates(editor(), &EditorControl::uiUpdated);
     QTest::qWait(300);
     QCOMPARE(updates.count(), 0);
+}
+
+void ScriptViewTest::charactersOutsideGbkAreKeptUnlessTheUserAgrees() {
+    load(script(20, {{0, "#ACT"}, {1, kGive + " 1"}}));
+    editor()->insertTextAt(editor()->lineEndPosition(2), " \xf0\x9f\x98\x80");  // an emoji
+    const std::string before = editor()->text();
+    for (auto op : {ConversionRunner::Operation::ToEnglish, ConversionRunner::Operation::Tidy}) {
+        MessageBoxScript::clear();
+        MessageBoxScript::push(QMessageBox::No);
+        runAndWait(op);
+        QCOMPARE(MessageBoxScript::shown().size(), 1);
+        QCOMPARE(editor()->text(), before);
+    }
+    MessageBoxScript::push(QMessageBox::Yes);
+    runAndWait(ConversionRunner::Operation::ToEnglish);
+    QCOMPARE(QString::fromStdString(editor()->lineText(1)), QStringLiteral("GIVE 1\r\n"));
+    QCOMPARE(QString::fromStdString(editor()->lineText(2)), QStringLiteral(";2 ?\r\n"));
 }
 
 QTEST_MAIN(ScriptViewTest)

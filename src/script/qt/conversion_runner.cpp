@@ -69,16 +69,22 @@ void ConversionRunner::start(Operation operation) {
     setBlocked(true);
 
     if (operation == Operation::Tidy) {
+        size_t unencodable = 0;
+        const GbkText gbk = toGbk(before.text, &unencodable);
+        if (unencodable > 0 && !acceptsLoss(unencodable)) {
+            writeBack(before, before.text, operation, 0);  // leaves the text and the index as they are
+            return;
+        }
         AppContext& ctx = appContext();
         ctx.segments.clear();
         view_.refillList();
-        TidyResult tidied = tidy(toGbk(before.text), static_cast<size_t>(before.lineCount), [this] { tick(); });
+        TidyResult tidied = tidy(gbk, static_cast<size_t>(before.lineCount), [this] { tick(); });
         std::vector<SegmentEntry> entries;
         entries.reserve(tidied.labels.size());
         for (ScriptLabel& l : tidied.labels) entries.push_back({std::move(l.label), l.line});
         ctx.segments.replaceAll(std::move(entries));
         view_.refillList();
-        writeBack(before, toUtf8(tidied.text), operation);
+        writeBack(before, toUtf8(tidied.text), operation, 0);
         return;
     }
 
@@ -92,18 +98,24 @@ void ConversionRunner::start(Operation operation) {
         auto tickOnGui = [self] {
             QMetaObject::invokeMethod(self.data(), [self] { if (self) self->tick(); }, Qt::QueuedConnection);
         };
-        GbkText out = converter->convertCommands(toGbk(snapshot->text), static_cast<size_t>(snapshot->lineCount),
-                                                 direction, tickOnGui);
+        size_t unencodable = 0;
+        GbkText out = converter->convertCommands(toGbk(snapshot->text, &unencodable),
+                                                 static_cast<size_t>(snapshot->lineCount), direction, tickOnGui);
         auto result = std::make_shared<std::string>(toUtf8(out));
         const Operation op = direction == ConvertDirection::ToEnglish ? Operation::ToEnglish : Operation::ToChinese;
-        QMetaObject::invokeMethod(self.data(), [self, snapshot, result, op] {
-            if (self) self->writeBack(*snapshot, *result, op);
+        QMetaObject::invokeMethod(self.data(), [self, snapshot, result, op, unencodable] {
+            if (self) self->writeBack(*snapshot, *result, op, unencodable);
         }, Qt::QueuedConnection);
     });
     worker->setParent(this);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     worker_ = worker;
     worker->start();
+}
+
+bool ConversionRunner::acceptsLoss(size_t unencodable) {
+    return askYesNo(QStringLiteral("文档中有%1个字符无法用GBK表示，转换后将变为“?”。\r\n是否继续?").arg(unencodable)) ==
+           QMessageBox::Yes;
 }
 
 void ConversionRunner::openChineseAddress() {
@@ -115,12 +127,17 @@ void ConversionRunner::openChineseAddress() {
         QDesktopServices::openUrl(url);
 }
 
-void ConversionRunner::writeBack(const Snapshot& before, const std::string& result, Operation operation) {
+void ConversionRunner::writeBack(const Snapshot& before, const std::string& result, Operation operation,
+                                 size_t unencodable) {
     EditorControl* editor = window_.editor();
     DocumentController* docs = window_.documents();
     setBlocked(false);
+    // The conversion works on GBK text; characters outside it came back as "?".
+    const bool keep = unencodable == 0 || acceptsLoss(unencodable);
     const bool sameDocument = !docs || (docs->current() == before.document && docs->path(before.document) == before.path);
-    if (!sameDocument || editor->text() != before.text) {
+    if (!keep) {
+        // The document stays as it was.
+    } else if (!sameDocument || editor->text() != before.text) {
         // Nothing may have changed the document while it was blocked; if something did, the
         // result belongs to text that is gone, and writing it would destroy the newer text.
         info(QStringLiteral("转换期间文档已被改变，转换结果未写回。"));

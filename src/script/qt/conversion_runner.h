@@ -5,7 +5,8 @@
 // it was read from, with the first visible line kept. While a run is in progress the editor is
 // read-only, the document tabs, toolbar and history box are disabled and
 // AppContext::conversionRunning is set, so no result can land in another document and the
-// command table is left alone; a second run cannot start.
+// command table is left alone; a second run cannot start. Scripts are converted as GBK: when the
+// text holds characters GBK has no form for, the user is asked before they are written back as "?".
 #include <QObject>
 #include <QPointer>
 
@@ -47,8 +48,10 @@ private:
     };
     void setBlocked(bool blocked);
     void tick();
-    void writeBack(const Snapshot& before, const std::string& result, Operation operation);
+    // unencodable: characters of the text that GBK cannot hold (they became "?" in the result).
+    void writeBack(const Snapshot& before, const std::string& result, Operation operation, size_t unencodable);
     void openChineseAddress();
+    static bool acceptsLoss(size_t unencodable);  // asks whether "?" may replace those characters
 
     MainWindow& window_;
     ScriptViewController& view_;
