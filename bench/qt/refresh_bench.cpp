@@ -1,8 +1,9 @@
 // The script view in the real main window (offscreen):
-//  - Typing: one character typed (and taken back) per iteration in the middle of a 200,000-line
-//    and of a 200-line script (the same 200 real lines, repeated), each followed by the refresh pass; only the pass is timed. The
-//    figure to watch is the per-keystroke ratio 200,000 / 200 lines (it must not grow with the
-//    document). For comparison, the same pass preceded by a whole-document style clear.
+//  - Typing: one character typed (and taken back) per keystroke in the middle of a 200,000-line
+//    and of a 200-line script (the same 200 real lines, repeated), each followed by the refresh
+//    pass; only the pass is timed. The figure to watch is the ratio of the median pass, 200,000 /
+//    200 lines (it must not grow with the document). For comparison: the same pass preceded by a
+//    whole-document style clear, and the editor's own insertion alone.
 //  - "到英文" on a 20 MB script made of the real scripts (their commands turned into Chinese
 //    names first), from the click to the written-back, refreshed view, next to loading the same
 //    text into the editor.
@@ -33,6 +34,7 @@
 #include "editing/qt/editor_control.h"
 #include "script/qt/conversion_runner.h"
 #include "script/qt/script_view_controller.h"
+#include "script/refresh_window.h"
 #include "script/script_converter.h"
 
 namespace {
@@ -90,10 +92,9 @@ enum class Timed { Pass, WholeClearAndPass, TypingOnly };
 // so the figure compares the pass itself.
 void coolCaches() {
     static std::vector<char> buffer(32u << 20, 1);
-    static volatile char sink = 0;
     char acc = 0;
     for (size_t i = 0; i < buffer.size(); i += 64) acc = static_cast<char>(acc + buffer[i]++);
-    sink = acc;
+    benchmark::DoNotOptimize(acc);
 }
 
 void typing(benchmark::State& state, Timed timed) {
@@ -135,12 +136,66 @@ void typing(benchmark::State& state, Timed timed) {
     editor->setDocumentText({});
 }
 
-void BM_KeystrokeRefresh(benchmark::State& state) { typing(state, Timed::Pass); }
 void BM_KeystrokeRefreshAfterWholeClear(benchmark::State& state) { typing(state, Timed::WholeClearAndPass); }
 void BM_KeystrokeEditorInsertOnly(benchmark::State& state) { typing(state, Timed::TypingOnly); }
-BENCHMARK(BM_KeystrokeRefresh)->Arg(200)->Arg(200000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeystrokeRefreshAfterWholeClear)->Arg(200)->Arg(200000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeystrokeEditorInsertOnly)->Arg(200)->Arg(200000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The headline figure: rounds of 400 keystrokes in the 200-line and then in the 200,000-line
+// script, alternating, so that whatever else the machine does in the meantime falls on both.
+void BM_KeystrokeRefreshInterleaved(benchmark::State& state) {
+    static const std::string source = realScripts();
+    const int sizes[2] = {200, 200000};
+    const std::string texts[2] = {ms::toUtf8(repeatedBlock(source, sizes[0])), ms::toUtf8(repeatedBlock(source, sizes[1]))};
+    std::vector<qint64> samples[2], control[2];
+    ms::EditorControl* editor = window->editor();
+    // Control: the same fixed work in the same conditions, that knows nothing of the editor (the
+    // split of one window's text). Its ratio shows what the machine's caches and heap add for a
+    // process that holds a large document, whatever code runs.
+    const std::string window200 = [&] {
+        editor->setDocumentText(texts[0]);
+        return editor->textRange(editor->positionFromLine(60), editor->lineEndPosition(140));
+    }();
+    QElapsedTimer clock;
+    for (auto _ : state) {
+        qint64 round = 0;
+        for (int k = 0; k < 2; ++k) {
+            editor->setDocumentText(texts[k]);
+            const int top = (sizes[k] / 2 / 200) * 200 + 80;
+            editor->lineScroll(0, -editor->lineCount());
+            editor->lineScroll(0, top);
+            const long at = editor->positionFromLine(top + 5);
+            editor->setSel(at, at);
+            QCoreApplication::processEvents();
+            for (int i = 0; i < 400; ++i) {
+                if (i % 2 == 0) editor->insertTextAt(at, "x");
+                else editor->send(QsciScintillaBase::SCI_DELETERANGE, static_cast<unsigned long>(at), 1);
+                coolCaches();
+                clock.start();
+                view()->refreshIndex();
+                const qint64 ns = clock.nsecsElapsed();
+                samples[k].push_back(ns);
+                round += ns;
+                coolCaches();
+                clock.start();
+                benchmark::DoNotOptimize(ms::splitWindowLines(window200));
+                control[k].push_back(clock.nsecsElapsed());
+            }
+        }
+        state.SetIterationTime(static_cast<double>(round) / 1e9);
+    }
+    auto median = [](std::vector<qint64>& v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+        return static_cast<double>(v[v.size() / 2]) / 1e9;
+    };
+    for (int k = 0; k < 2; ++k) {
+        perIteration["pass" + std::to_string(sizes[k])] = median(samples[k]);
+        perIteration["control" + std::to_string(sizes[k])] = median(control[k]);
+        state.counters["median_us_" + std::to_string(sizes[k])] = perIteration["pass" + std::to_string(sizes[k])] * 1e6;
+    }
+    editor->setDocumentText({});
+}
+BENCHMARK(BM_KeystrokeRefreshInterleaved)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 struct BigScript {
     std::string utf8;  // Chinese-name script, about 20 MB as GBK
@@ -222,7 +277,7 @@ int main(int argc, char** argv) {
     auto main = std::make_unique<ms::MainWindow>();
     window = main.get();
     if (!ms::startUp(*main, {})) return 1;
-    QTest::qWaitForWindowExposed(main.get());
+    if (!QTest::qWaitForWindowExposed(main.get())) return 1;
     std::printf("command table: %d records\n", ms::appContext().commands.count());
 
     benchmark::Initialize(&argc, argv);
@@ -236,6 +291,7 @@ int main(int argc, char** argv) {
     };
     std::printf("\nratios\n");
     ratio("pass200000", "pass200");
+    ratio("control200000", "control200");
     ratio("clear200000", "clear200");
     ratio("clear200000", "pass200000");
     ratio("typing200000", "typing200");
