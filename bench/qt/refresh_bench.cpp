@@ -247,6 +247,10 @@ void BM_ToEnglish20MB(benchmark::State& state) {
         window->editor()->lineScroll(0, big.lines / 3);
         QCoreApplication::processEvents();
         QSignalSpy done(runner, &ms::ConversionRunner::finished);
+        // The real scripts hold a few bytes that are not GBK (they read as U+FFFD): the run asks
+        // whether they may become "?"; the answer is yes, so the whole write-back is measured.
+        ms::MessageBoxScript::clear();
+        ms::MessageBoxScript::push(QMessageBox::Yes);
         state.ResumeTiming();
         clock.start();
         emit window->toolbarClicked(8);
@@ -254,6 +258,7 @@ void BM_ToEnglish20MB(benchmark::State& state) {
         const qint64 ns = clock.nsecsElapsed();
         total += ns;
         state.SetIterationTime(static_cast<double>(ns) / 1e9);
+        state.counters["asked"] = ms::MessageBoxScript::shown().size();
     }
     perIteration["toEnglish"] = static_cast<double>(total) / 1e9 / static_cast<double>(state.iterations());
     window->editor()->setDocumentText({});
