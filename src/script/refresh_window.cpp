@@ -68,16 +68,18 @@ size_t WindowLine::utf8Offset(size_t gbkOffset) const {
 }
 
 std::vector<WindowLine> splitWindowLines(std::string_view utf8) {
+    // Window line k must be editor line first + k, so the text splits where the editor ends a
+    // line: CR LF, a lone LF or a lone CR. Scripts kept on Linux servers end lines in LF only.
     std::vector<WindowLine> lines;
     size_t start = 0;
     while (start < utf8.size()) {
-        size_t end = utf8.find("\r\n", start);
+        size_t end = utf8.find_first_of("\r\n", start);
         if (end == std::string_view::npos) {
             lines.push_back(makeWindowLine(utf8.substr(start)));
             break;
         }
         lines.push_back(makeWindowLine(utf8.substr(start, end - start)));
-        start = end + 2;
+        start = end + ((utf8[end] == '\r' && end + 1 < utf8.size() && utf8[end + 1] == '\n') ? 2 : 1);
     }
     return lines;
 }

@@ -34,8 +34,8 @@ struct WindowLine {
     size_t utf8Offset(size_t gbkOffset) const;
 };
 
-// Splits the window's text at every CR LF pair (a lone CR or LF stays inside its line); a text
-// ending in CR LF gives no empty last line, an empty text gives no lines.
+// Splits the window's text where the editor ends lines (CR LF, lone LF, lone CR); a text ending
+// in a line end gives no empty last line, an empty text gives no lines.
 std::vector<WindowLine> splitWindowLines(std::string_view utf8);
 
 // Builds one WindowLine from UTF-8 text (no line splitting).

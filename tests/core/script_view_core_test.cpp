@@ -62,10 +62,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WindowLines, SplitOnlyAtCrLf) {
     auto lines = splitWindowLines("a\r\n\r\nb\nc\rd\r\n");
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0].utf8, "a");
     EXPECT_EQ(lines[1].utf8, "");
-    EXPECT_EQ(lines[2].utf8, "b\nc\rd");
+    EXPECT_EQ(lines[2].utf8, "b");
+    EXPECT_EQ(lines[3].utf8, "c");
+    EXPECT_EQ(lines[4].utf8, "d");
+    EXPECT_EQ(splitWindowLines("x\r\r\n").size(), 2u);  // CR then CR LF: two editor lines
     EXPECT_TRUE(splitWindowLines("").empty());
 }
 
@@ -173,11 +176,15 @@ TEST(RefreshPass, RecordsLabelsWithTheirEditorLines) {
     EXPECT_TRUE(planRefresh(linesOf(script), 30, words, index).labelUpdates.empty());
 }
 
-TEST(RefreshPass, LfOnlyDocumentIsOneWindowLine) {
+TEST(RefreshPass, LfOnlyDocumentKeepsEditorLineNumbers) {
+    // Real server scripts often end lines in LF alone; their labels must land on their lines.
     SegmentIndex index;
-    planRefresh(linesOf("[@first]\n[@second]\n"), 0, CommandWordSet(), index);
-    ASSERT_EQ(index.size(), 1);
-    EXPECT_EQ(index.entry(0).label, "[@first]\n[@second]\n");
+    planRefresh(linesOf("[@first]\n#SAY\n[@second]\n"), 5, CommandWordSet(), index);
+    ASSERT_EQ(index.size(), 2);
+    EXPECT_EQ(index.entry(0).label, "[@first]");
+    EXPECT_EQ(index.entry(0).line, 5);
+    EXPECT_EQ(index.entry(1).label, "[@second]");
+    EXPECT_EQ(index.entry(1).line, 7);
 }
 
 }  // namespace

@@ -410,9 +410,26 @@ void ScriptViewTest::runBlocksEditingAndASecondRun() {
     QVERIFY(bar->isVisible());
     QVERIFY(!window_->control<QWidget>("选择夹3")->isEnabled());
     window_->toolbarClicked(9);  // ignored while the first runs
+    // Opening into the converted document is refused; a handed-over file waits for the run.
+    const QString handed = home_.filePath("handed.txt");
+    {
+        QFile f(handed);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("HANDED");
+    }
+    const int tabsBefore = window_->documents()->count();
+    const int converted = window_->documents()->current();
+    MessageBoxScript::clear();
+    QVERIFY(!window_->documents()->loadFileIntoCurrent(handed.toStdString(), true));
+    QCOMPARE(MessageBoxScript::shown().size(), 1);
+    window_->documents()->addFromPath(handed.toStdString());
+    QCOMPARE(window_->documents()->count(), tabsBefore);
     QVERIFY(done.wait(30000));
     QTest::qWait(100);
     QCOMPARE(done.count(), 1);
+    QTRY_COMPARE(window_->documents()->count(), tabsBefore + 1);
+    QCOMPARE(QString::fromStdString(editor()->text()), QStringLiteral("HANDED"));
+    window_->documents()->switchTo(converted);
     QCOMPARE(QString::fromStdString(editor()->lineText(1)), QStringLiteral("GIVE 1\r\n"));
     QVERIFY(!editor()->isReadOnly());
     QVERIFY(window_->control<QWidget>("选择夹3")->isEnabled());

@@ -1,6 +1,7 @@
 #include "documents/qt/document_controller.h"
 
 #include <QGroupBox>
+#include <QTimer>
 
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
@@ -74,6 +75,11 @@ void DocumentController::selectTab(int index) {
 }
 
 void DocumentController::switchTo(int tab) {
+    // A conversion run writes its result back into the document it read: keep that one shown.
+    if (appContext().conversionRunning && tab != 0 && tab != set_.current()) {
+        selectTab(set_.current());
+        return;
+    }
     if (tab == 0) {
         browser_.show();
         browser_.raise();
@@ -123,6 +129,10 @@ void DocumentController::openIntoWithDialog() {
 }
 
 bool DocumentController::loadFileIntoCurrent(const std::string& path, bool detectSignature) {
+    if (appContext().conversionRunning) {
+        info(QStringLiteral("正在转换脚本,请等转换结束后再打开文件。"));
+        return false;
+    }
     const std::string resolved = resolvePath(path);
     if (path.empty() || !fileExists(resolved) || isDirectory(resolved)) {
         info(QStringLiteral("文件:") + q(path) + QStringLiteral(",不存在!"));
@@ -258,6 +268,11 @@ void DocumentController::closeSelected() {
 }
 
 void DocumentController::addFromPath(const std::string& path) {
+    // A file handed over during a conversion run opens once the run has written its result.
+    if (appContext().conversionRunning) {
+        QTimer::singleShot(200, this, [this, path] { addFromPath(path); });
+        return;
+    }
     const std::string resolved = resolvePath(path);
     DocumentEntry entry;
     entry.path = fileExists(resolved) ? resolved : path;
