@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "support/test_home.h"
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
 #include "app/qt/message_box.h"
@@ -89,10 +90,7 @@ void EditingToolsTest::initTestCase() {
     QVERIFY(home_.isValid());
     const QString shipped = QStringLiteral(MIRSCRIPT_BIN_DIR "/data2");
     if (QFile::exists(shipped)) QVERIFY(QFile::copy(shipped, home_.filePath("data2")));
-    qputenv("MIRSCRIPT_HOME", home_.path().toUtf8());
-    initBaseFolder(home_.path().toStdString());
-    appContext().config().writeValue("ml", "sfdg", "2");
-    MessageBoxScript::enable();
+    test::useTestHome(home_);
 }
 
 void EditingToolsTest::init() {

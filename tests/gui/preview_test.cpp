@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "support/test_home.h"
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
 #include "app/qt/message_box.h"
@@ -113,10 +114,7 @@ private:
 
 void PreviewTest::initTestCase() {
     QVERIFY(home_.isValid());
-    qputenv("MIRSCRIPT_HOME", home_.path().toUtf8());
-    initBaseFolder(home_.path().toStdString());
-    appContext().config().writeValue("ml", "sfdg", "2");
-    MessageBoxScript::enable();
+    test::useTestHome(home_);
     FileDialogScript::enable();
 }
 

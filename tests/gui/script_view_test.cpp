@@ -15,6 +15,7 @@
 
 #include <memory>
 
+#include "support/test_home.h"
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
 #include "app/qt/message_box.h"
@@ -116,10 +117,7 @@ private:
 
 void ScriptViewTest::initTestCase() {
     QVERIFY(home_.isValid());
-    qputenv("MIRSCRIPT_HOME", home_.path().toUtf8());
-    initBaseFolder(home_.path().toStdString());
-    appContext().config().writeValue("ml", "sfdg", "2");
-    MessageBoxScript::enable();
+    test::useTestHome(home_);
 }
 
 void ScriptViewTest::init() {
