@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QListWidget>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <algorithm>
 #include <optional>
@@ -69,9 +70,26 @@ bool PreviewController::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+namespace {
+// The preview opens beside the main window, where it covers none of the editor; where the screen
+// has no room there, it goes to the right edge of the screen.
+void placeBesideMainWindow(QWidget& preview, const QWidget& main) {
+    const QRect frame = main.frameGeometry();
+    QPoint at(frame.right() + 8, frame.top());
+    if (const QScreen* screen = main.screen()) {
+        const QRect room = screen->availableGeometry();
+        const int width = preview.frameGeometry().width();
+        if (at.x() + width > room.right()) at.setX(std::max(room.left(), room.right() - width));
+        at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - preview.frameGeometry().height())));
+    }
+    preview.move(at);
+}
+}  // namespace
+
 PreviewWindow* PreviewController::ensureWindow() {
     if (preview_) return preview_.get();
     preview_ = std::make_unique<PreviewWindow>();
+    placeBesideMainWindow(*preview_, window_);
     connect(preview_.get(), &PreviewWindow::jumpRequested, this, &PreviewController::jumpToLabel);
     connect(preview_.get(), &PreviewWindow::closedByUser, this, [this] {
         if (box_) box_->setChecked(false);
