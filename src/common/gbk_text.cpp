@@ -25,12 +25,29 @@ bool matchesAt(std::string_view text, size_t i, std::string_view needle, bool ig
     return true;
 }
 
+}  // namespace
+
 bool isBlankAt(std::string_view text, size_t i) {
     if (text[i] == ' ') return true;
     return i + 1 < text.size() && static_cast<unsigned char>(text[i]) == 0xA1 &&
            static_cast<unsigned char>(text[i + 1]) == 0xA1;
 }
-}  // namespace
+
+size_t leadingBlankBytes(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && isBlankAt(text, i)) i += text[i] == ' ' ? 1 : 2;
+    return i;
+}
+
+size_t lengthWithoutTrailingBlanks(std::string_view text) {
+    size_t keep = 0;
+    for (size_t i = 0; i < text.size();) {
+        size_t len = charLength(text, i);
+        if (!isBlankAt(text, i)) keep = i + len;
+        i += len;
+    }
+    return keep;
+}
 
 int findText(std::string_view text, std::string_view needle, int start, bool ignoreCase) {
     if (needle.empty() || text.size() > static_cast<size_t>(INT_MAX)) return -1;
@@ -66,22 +83,9 @@ GbkText rightText(std::string_view text, int count) {
     return GbkText(text.substr(text.size() - n));
 }
 
-GbkText trimLeftBlanks(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && isBlankAt(text, i)) i += text[i] == ' ' ? 1 : 2;
-    return GbkText(text.substr(i));
-}
+GbkText trimLeftBlanks(std::string_view text) { return GbkText(text.substr(leadingBlankBytes(text))); }
 
-GbkText trimRightBlanks(std::string_view text) {
-    // Walk forward so a trailing A1 A1 is recognised only where it starts a character.
-    size_t keep = 0;
-    for (size_t i = 0; i < text.size();) {
-        size_t len = charLength(text, i);
-        if (!isBlankAt(text, i)) keep = i + len;
-        i += len;
-    }
-    return GbkText(text.substr(0, keep));
-}
+GbkText trimRightBlanks(std::string_view text) { return GbkText(text.substr(0, lengthWithoutTrailingBlanks(text))); }
 
 GbkText trimBlanks(std::string_view text) { return trimRightBlanks(trimLeftBlanks(text)); }
 

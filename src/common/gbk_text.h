@@ -31,6 +31,11 @@ GbkText rightText(std::string_view text, int count);
 
 // Blanks are the ASCII space and the full-width space A1 A1; a tab is not a blank.
 GbkText trimBlanks(std::string_view text);
+bool isBlankAt(std::string_view text, size_t i);  // i < text.size()
+// Byte counts for trimming without copying: the blanks at the start, and the text's length
+// without its trailing blanks (an A1 A1 counts only where it begins a character).
+size_t leadingBlankBytes(std::string_view text);
+size_t lengthWithoutTrailingBlanks(std::string_view text);
 GbkText trimLeftBlanks(std::string_view text);
 GbkText trimRightBlanks(std::string_view text);
 

@@ -85,29 +85,6 @@ void appendUpper(std::string& out, std::string_view line, bool tabsToSpaces) {
 
 inline bool startsWith2(std::string_view s, char a, char b) { return s.size() >= 2 && s[0] == a && s[1] == b; }
 
-inline bool blankAt(std::string_view s, size_t i) {
-    if (s[i] == ' ') return true;
-    return i + 1 < s.size() && static_cast<unsigned char>(s[i]) == 0xA1 && static_cast<unsigned char>(s[i + 1]) == 0xA1;
-}
-
-size_t leadingBlankBytes(std::string_view s) {
-    size_t i = 0;
-    while (i < s.size() && blankAt(s, i)) i += s[i] == ' ' ? 1 : 2;
-    return i;
-}
-
-// Length of s without its trailing blanks, walking characters from the start so that an A1 A1
-// pair counts only where it begins a character.
-size_t lengthWithoutTrailingBlanks(std::string_view s) {
-    size_t keep = 0;
-    for (size_t i = 0; i < s.size();) {
-        size_t len = charLength(s, i);
-        if (!blankAt(s, i)) keep = i + len;
-        i += len;
-    }
-    return keep;
-}
-
 // 0-based index of the first ASCII space that begins a character, or npos.
 size_t firstSpaceAtCharStart(std::string_view s) {
     for (size_t i = 0; i < s.size();) {
