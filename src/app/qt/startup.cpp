@@ -17,6 +17,7 @@
 #include "common/path_resolve.h"
 #include "documents/qt/document_controller.h"
 #include "editing/qt/editor_control.h"
+#include "preview/background_picture.h"
 
 namespace ms {
 
@@ -97,12 +98,7 @@ bool startUp(MainWindow& window, const QStringList& arguments) {
     if (auto* multi = window.control<QCheckBox>("选择框2")) multi->setChecked(config.readValue("ml", "sfdg") == "2");
     ctx.startX = config.readInt("ml", "x", 0);
     ctx.topOffset = config.readInt("ml", "y", 0);
-    {
-        const std::string picture = config.readText("ml", "bj", "0");
-        std::string bytes;
-        if (!picture.empty() && picture != "0") readFileBytes(resolvePath(picture), bytes);
-        ctx.backgroundPicture = std::move(bytes);
-    }
+    ctx.backgroundPicture = readBackgroundPicture(config.readText("ml", "bj", "0"));
     if (auto* progress = window.control<QProgressBar>("进度条1")) progress->raise();
     if (auto* history = window.control<QComboBox>("组合框")) {
         history->clear();

@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QPushButton>
 #include <algorithm>
-#include <filesystem>
 
 #include "app/qt/app_context.h"
 #include "app/qt/message_box.h"
@@ -13,6 +12,7 @@
 #include "preview/qt/caption_picture.h"
 #include "preview/qt/preview_surface.h"
 #include "preview/qt/surface_object.h"
+#include "preview/background_picture.h"
 
 namespace ms {
 
@@ -225,11 +225,7 @@ void PreviewWindow::askCalibration() {
 void PreviewWindow::askBackground() {
     std::string path;
     if (!pickOpenPath(path)) return;
-    // A picture is small; a huge file is no picture to show and is not read into memory.
-    constexpr uintmax_t kMaxPictureBytes = 64u << 20;
-    std::error_code error;
-    const uintmax_t size = std::filesystem::file_size(std::filesystem::u8path(path), error);
-    appContext().backgroundPicture = (!error && size <= kMaxPictureBytes) ? readFileOrEmpty(path) : std::string();
+    appContext().backgroundPicture = readBackgroundPicture(path);
     appContext().config().writeText("ml", "bj", path);
 }
 
