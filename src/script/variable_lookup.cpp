@@ -5,6 +5,7 @@
 #include "common/file_io.h"
 #include "common/path_resolve.h"
 #include "common/text_codec.h"
+#include "documents/quick_open.h"
 
 namespace ms {
 
@@ -21,7 +22,7 @@ size_t skipBlanks(std::string_view text, size_t i) {
 }  // namespace
 
 std::string loginScriptPath(const std::string& serverRoot) {
-    return resolvePath(normalizeSeparators(serverRoot + kLoginScriptSuffix));
+    return quickOpenPath(serverRoot, QuickOpen::LoginScript);
 }
 
 const GbkText& LoginScriptCache::text(const std::string& serverRoot) {
@@ -92,7 +93,7 @@ LookupResult insertVariableSavePath(TextBuffer& buffer, LoginScriptCache& cache,
     const GbkText& script = cache.text(serverRoot);
     if (script.empty()) {
         result.outcome = LookupOutcome::ReadFailed;
-        result.message = serverRoot + kLoginScriptSuffix + "\r\n读入失败!";
+        result.message = serverRoot + std::string(quickOpenSubPath(QuickOpen::LoginScript)) + "\r\n读入失败!";
         return result;
     }
     bool declared = false;

@@ -11,7 +11,6 @@
 
 namespace ms {
 
-inline constexpr const char* kLoginScriptSuffix = "\\Mir200\\Envir\\MapQuest_def\\QManage.txt";
 inline constexpr const char* kVariableMarker = "#xm";
 
 // The login script of a server root as the user typed it ("\" or "/", any letter case).
