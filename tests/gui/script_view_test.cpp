@@ -139,11 +139,8 @@ void ScriptViewTest::cleanup() {
 }
 
 void ScriptViewTest::load(const std::string& gbk) {
-    const QString path = home_.filePath(QStringLiteral("s%1.txt").arg(++files_));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(gbk.data(), static_cast<qint64>(gbk.size()));
-    file.close();
+    const QString path = test::writeHomeFile(home_, QStringLiteral("s%1.txt").arg(++files_), gbk);
+    QVERIFY(!path.isEmpty());
     QVERIFY(window_->documents()->loadFileIntoCurrent(path.toStdString(), false));
     settle();
 }

@@ -1,5 +1,7 @@
 #include "support/test_home.h"
 
+#include <QFile>
+
 #include "app/qt/app_context.h"
 #include "app/qt/message_box.h"
 
@@ -10,6 +12,15 @@ void useTestHome(const QTemporaryDir& home) {
     initBaseFolder(home.path().toStdString());
     appContext().config().writeValue("ml", "sfdg", "2");
     MessageBoxScript::enable();
+}
+
+QString writeHomeFile(const QTemporaryDir& home, const QString& name, const std::string& bytes) {
+    const QString path = home.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
+        return {};
+    return path;
 }
 
 }  // namespace ms::test

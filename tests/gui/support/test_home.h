@@ -2,10 +2,16 @@
 // Points the program at a temporary base folder (MIRSCRIPT_HOME, jbpz.ini, data files) so no
 // widget test reads or writes a real home, lets several editors run at once ("sfdg" = 2), and
 // makes every message box answer from the scripted queue instead of blocking.
+#include <QString>
 #include <QTemporaryDir>
+
+#include <string>
 
 namespace ms::test {
 
 void useTestHome(const QTemporaryDir& home);
+
+// Writes bytes as they are to a file of that name in home and returns its path (empty on failure).
+QString writeHomeFile(const QTemporaryDir& home, const QString& name, const std::string& bytes);
 
 }  // namespace ms::test
