@@ -86,6 +86,12 @@ std::vector<std::string> commandWords(const std::string& bytes) {
 
 } // namespace
 
+std::set<std::string> keywordsOf(const CommandTable& table) {
+    std::set<std::string> keywords;
+    for (const CommandRecord& r : table.records()) keywords.insert(r.keyword);
+    return keywords;
+}
+
 TEST(CommandSets, ShippedFilesLoadWithWellFormedUniqueRecords) {
     for (const EngineSet& e : kEngines) {
         SCOPED_TRACE(e.source);
@@ -138,10 +144,7 @@ TEST(CommandSets, CoverTheCommandLinesOfRealScripts) {
     ASSERT_FALSE(scripts.empty());
     for (const EngineSet& e : kEngines) {
         SCOPED_TRACE(e.source);
-        CommandTable table = shippedTable(e.engine);
-        std::set<std::string> keywords;
-        for (const CommandRecord& r : table.records())
-            keywords.insert(r.keyword);
+        const std::set<std::string> keywords = keywordsOf(shippedTable(e.engine));
         size_t lines = 0, known = 0;
         for (const std::string& path : scripts)
             for (const std::string& word : commandWords(readFileOrEmpty(path))) {
@@ -214,10 +217,7 @@ TEST(CommandSets, HoldEveryKeywordOfTheReferenceInventory) {
     if (inventory.empty()) GTEST_SKIP() << "reference inventory not present";
     for (const EngineSet& e : kEngines) {
         SCOPED_TRACE(e.source);
-        CommandTable table = shippedTable(e.engine);
-        std::set<std::string> keywords;
-        for (const CommandRecord& r : table.records())
-            keywords.insert(r.keyword);
+        const std::set<std::string> keywords = keywordsOf(shippedTable(e.engine));
         size_t pos = inventory.find('\n') + 1; // past the header
         while (pos < inventory.size()) {
             size_t end = inventory.find('\n', pos);
