@@ -118,7 +118,8 @@ int main(int argc, char** argv) {
     ratio("BM_ListFolderAndSortThreeWays", "list + sort by 3 keys");
     ratio("BM_DirectoryReadWithStat", "read + stat per name (reference)");
     ratio("BM_SortThreeWaysOnly", "sort by 3 keys only");
-    std::printf("creation time from birth time: %s\n", ms::folderRecordsBirthTime(scriptFolder()) ? "yes" : "no (ctime)");
+    std::printf("creation time from birth time: %s\n",
+                ms::folderRecordsBirthTime(scriptFolder()) ? "yes" : "no (ctime)");
     std::filesystem::remove_all(scriptFolder());
     benchmark::Shutdown();
     return 0;

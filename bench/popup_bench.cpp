@@ -18,7 +18,8 @@ constexpr int kRecords = 5000;
 // most commands never used, some a little, a few a lot.
 ms::CommandTable makeTable() {
     std::mt19937 rng(20261213);
-    std::uniform_int_distribution<int> length(2, 8), letter(0, 25), percent(0, 99), small(1, 20), big(50, 5000);
+    std::uniform_int_distribution<int> length(2, 8), letter(0, 25), percent(0, 99), small(1, 20),
+        big(50, 5000);
     ms::CommandTable table;
     for (int i = 0; i < kRecords; ++i) {
         ms::CommandRecord r;
@@ -77,7 +78,9 @@ public:
         std::printf("\nrefresh / plain scan of all initials (%d records):\n", kRecords);
         for (const auto& [name, unused] : kCases) {
             double s = times_["scan/" + name], r = times_["refresh/" + name];
-            if (s > 0) std::printf("  %-20s %.2fx  (scan %.1f us, refresh %.1f us)\n", name.c_str(), r / s, s / 1000, r / 1000);
+            if (s > 0)
+                std::printf("  %-20s %.2fx  (scan %.1f us, refresh %.1f us)\n", name.c_str(), r / s, s / 1000,
+                            r / 1000);
         }
     }
 
@@ -90,7 +93,8 @@ private:
 int main(int argc, char** argv) {
     for (const auto& [name, c] : kCases) {
         benchmark::RegisterBenchmark(("scan/" + name).c_str(), scan, c.first)->Unit(benchmark::kNanosecond);
-        benchmark::RegisterBenchmark(("refresh/" + name).c_str(), refresh, c.second)->Unit(benchmark::kNanosecond);
+        benchmark::RegisterBenchmark(("refresh/" + name).c_str(), refresh, c.second)
+            ->Unit(benchmark::kNanosecond);
     }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;

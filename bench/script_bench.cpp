@@ -38,7 +38,8 @@ struct Fixture {
 
     Fixture() {
         std::mt19937 rng(20261213);
-        std::uniform_int_distribution<int> nameLength(2, 6), pick(0, kRecords - 1), percent(0, 99), number(0, 99999);
+        std::uniform_int_distribution<int> nameLength(2, 6), pick(0, kRecords - 1), percent(0, 99),
+            number(0, 99999);
         for (int i = 0; i < kRecords; ++i) {
             ms::CommandRecord r;
             r.keyword = "COMMAND" + std::to_string(i);
@@ -64,9 +65,9 @@ struct Fixture {
             chinese += "#ACT\r\n";
             for (int k = 0; k < 4; ++k) command(english, chinese);
             std::string say = "unknownword x\r\n#SAY\r\n" + gbkChars(rng, 12) + "<$USERNAME>\\\r\n" +
-                              gbkChars(rng, 8) + " <" + gbkChars(rng, 2) + "/@segment" + std::to_string(segment + 1) +
-                              ">\\\r\n\t" + gbkChars(rng, 10) + "   text  with  spaces\r\n#ELSESAY\r\n" +
-                              gbkChars(rng, 6) + "\r\n\r\n";
+                              gbkChars(rng, 8) + " <" + gbkChars(rng, 2) + "/@segment" +
+                              std::to_string(segment + 1) + ">\\\r\n\t" + gbkChars(rng, 10) +
+                              "   text  with  spaces\r\n#ELSESAY\r\n" + gbkChars(rng, 6) + "\r\n\r\n";
             english += say;
             chinese += say;
         }
@@ -74,10 +75,10 @@ struct Fixture {
         chineseLines = ms::countEditorLines(chinese);
 
         while (dialog.size() < kDialogBytes) {
-            dialog += gbkChars(rng, 6) + "<$STR(S" + std::to_string(number(rng) % 10) + ")>" + gbkChars(rng, 3) +
-                      "<" + gbkChars(rng, 2) + "/@label" + std::to_string(number(rng)) + "> <" + gbkChars(rng, 2) +
-                      "/AUTOCOLOR=249 250 251><" + gbkChars(rng, 2) + "/SCOLOR=" + std::to_string(number(rng) % 256) +
-                      "> <$USERNAME>\\";
+            dialog += gbkChars(rng, 6) + "<$STR(S" + std::to_string(number(rng) % 10) + ")>" +
+                      gbkChars(rng, 3) + "<" + gbkChars(rng, 2) + "/@label" + std::to_string(number(rng)) +
+                      "> <" + gbkChars(rng, 2) + "/AUTOCOLOR=249 250 251><" + gbkChars(rng, 2) +
+                      "/SCOLOR=" + std::to_string(number(rng) % 256) + "> <$USERNAME>\\";
         }
     }
 };

@@ -23,7 +23,8 @@ const Files& files() {
             r.initials = "JCDJ" + std::to_string(i % 97);
             r.keyword = "CHECKCOMMAND" + std::to_string(i);
             r.chineseName = "\xbc\xec\xb2\xe2\xb5\xc8\xbc\xb6" + std::to_string(i);
-            r.explanation = "\xb2\xce\xca\xfd: \xb1\xc8\xbd\xcf\xb7\xfb(> < =) \xb5\xc8\xbc\xb6 \xc0\xfd: CHECKLEVELEX > 30";
+            r.explanation = "\xb2\xce\xca\xfd: \xb1\xc8\xbd\xcf\xb7\xfb(> < =) \xb5\xc8\xbc\xb6 \xc0\xfd: "
+                            "CHECKLEVELEX > 30";
             r.usageCount = static_cast<int32_t>(i % 13);
         }
         ms::CommandTable t;
@@ -38,7 +39,9 @@ const Files& files() {
 }
 
 // Process CPU time: the ratio must not depend on what else the machine is doing.
-double cpuSecondsSince(std::clock_t start) { return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC; }
+double cpuSecondsSince(std::clock_t start) {
+    return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+}
 
 double gInflateSeconds = 0;
 

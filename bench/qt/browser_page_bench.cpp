@@ -92,8 +92,10 @@ int main(int argc, char** argv) {
     const double base = reporter.cpu["BM_CoreListAndSort"];
     if (base > 0) {
         std::printf("\nCPU-time ratios to the core listing and sort of the same folder:\n");
-        std::printf("page lists the folder (read, sort, fill rows): %.2f\n", reporter.cpu["BM_PageListFolder"] / base);
-        std::printf("sort button (sort, fill rows, write dqbj):     %.2f\n", reporter.cpu["BM_PageSortButton"] / base);
+        std::printf("page lists the folder (read, sort, fill rows): %.2f\n",
+                    reporter.cpu["BM_PageListFolder"] / base);
+        std::printf("sort button (sort, fill rows, write dqbj):     %.2f\n",
+                    reporter.cpu["BM_PageSortButton"] / base);
     }
     delete setup().window;
     benchmark::Shutdown();

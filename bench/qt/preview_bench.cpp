@@ -29,7 +29,8 @@ ms::PreviewWindow* preview = nullptr;
 
 // A real NPC script (GBK) with CR LF line ends.
 std::string npcScript() {
-    QFile f(QStringLiteral(MIRSCRIPT_FIXTURES "/GameM2_PanGu1.76/Mir200/Envir/Market_Def/比奇城/武馆教头-3.txt"));
+    QFile f(
+        QStringLiteral(MIRSCRIPT_FIXTURES "/GameM2_PanGu1.76/Mir200/Envir/Market_Def/比奇城/武馆教头-3.txt"));
     if (!f.open(QIODevice::ReadOnly)) return "[@main]\r\nhello <ok/@main>\r\n";
     std::string s;
     for (char c : f.readAll().toStdString()) {
@@ -40,13 +41,11 @@ std::string npcScript() {
     return s;
 }
 
-
 // Line 7 of the script is "[@所有NPC调用头_返回]", followed by an eight-line dialog.
 constexpr int kLockedLine = 7;
 
 void BM_DialogReadInPieces(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(ms::readDialogAfter(*editor, kLockedLine));
-
 }
 
 void BM_DialogReadWholeRest(benchmark::State& state) {
@@ -54,14 +53,12 @@ void BM_DialogReadWholeRest(benchmark::State& state) {
         const long start = editor->lineEndPosition(kLockedLine) + 2;
         benchmark::DoNotOptimize(ms::cutDialogText(ms::toGbk(editor->textRange(start, editor->length()))));
     }
-
 }
 
 void BM_ShowUnchangedDialog(benchmark::State& state) {
     const ms::GbkText dialog = ms::readDialogAfter(*editor, kLockedLine);
     preview->showDialog(dialog, 3);
     for (auto _ : state) benchmark::DoNotOptimize(preview->showDialog(dialog, 3));
-
 }
 
 void BM_ShowChangedDialog(benchmark::State& state) {
@@ -72,7 +69,6 @@ void BM_ShowChangedDialog(benchmark::State& state) {
         flip = !flip;
         benchmark::DoNotOptimize(preview->showDialog(flip ? dialog : other, 3));
     }
-
 }
 
 BENCHMARK(BM_DialogReadInPieces);

@@ -132,21 +132,33 @@ void typing(benchmark::State& state, Timed timed) {
     std::nth_element(samples.begin(), samples.begin() + static_cast<long>(samples.size() / 2), samples.end());
     const double median = static_cast<double>(samples[samples.size() / 2]) / 1e9;
     state.counters["median_us"] = median * 1e6;
-    perIteration[std::string(timed == Timed::Pass ? "pass" : wholeClear ? "clear" : "typing") + std::to_string(lines)] = median;
+    perIteration[std::string(timed == Timed::Pass ? "pass"
+                             : wholeClear         ? "clear"
+                                                  : "typing") +
+                 std::to_string(lines)] = median;
     editor->setDocumentText({});
 }
 
 void BM_KeystrokeRefreshAfterWholeClear(benchmark::State& state) { typing(state, Timed::WholeClearAndPass); }
 void BM_KeystrokeEditorInsertOnly(benchmark::State& state) { typing(state, Timed::TypingOnly); }
-BENCHMARK(BM_KeystrokeRefreshAfterWholeClear)->Arg(200)->Arg(200000)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_KeystrokeEditorInsertOnly)->Arg(200)->Arg(200000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeystrokeRefreshAfterWholeClear)
+    ->Arg(200)
+    ->Arg(200000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeystrokeEditorInsertOnly)
+    ->Arg(200)
+    ->Arg(200000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // The headline figure: rounds of 400 keystrokes in the 200-line and then in the 200,000-line
 // script, alternating, so that whatever else the machine does in the meantime falls on both.
 void BM_KeystrokeRefreshInterleaved(benchmark::State& state) {
     static const std::string source = realScripts();
     const int sizes[2] = {200, 200000};
-    const std::string texts[2] = {ms::toUtf8(repeatedBlock(source, sizes[0])), ms::toUtf8(repeatedBlock(source, sizes[1]))};
+    const std::string texts[2] = {ms::toUtf8(repeatedBlock(source, sizes[0])),
+                                  ms::toUtf8(repeatedBlock(source, sizes[1]))};
     std::vector<qint64> samples[2], control[2];
     ms::EditorControl* editor = window->editor();
     // Control: the same fixed work in the same conditions, that knows nothing of the editor (the
@@ -191,7 +203,8 @@ void BM_KeystrokeRefreshInterleaved(benchmark::State& state) {
     for (int k = 0; k < 2; ++k) {
         perIteration["pass" + std::to_string(sizes[k])] = median(samples[k]);
         perIteration["control" + std::to_string(sizes[k])] = median(control[k]);
-        state.counters["median_us_" + std::to_string(sizes[k])] = perIteration["pass" + std::to_string(sizes[k])] * 1e6;
+        state.counters["median_us_" + std::to_string(sizes[k])] =
+            perIteration["pass" + std::to_string(sizes[k])] * 1e6;
     }
     editor->setDocumentText({});
 }
@@ -207,8 +220,8 @@ const BigScript& bigScript() {
     static const BigScript big = [] {
         const std::string source = realScripts();
         ms::ScriptConverter converter(ms::appContext().commands);
-        const std::string chinese = converter.convertCommands(source, ms::countEditorLines(source),
-                                                              ms::ConvertDirection::ToChinese);
+        const std::string chinese =
+            converter.convertCommands(source, ms::countEditorLines(source), ms::ConvertDirection::ToChinese);
         std::string gbk;
         while (gbk.size() < (20u << 20)) gbk += chinese;
         BigScript b;

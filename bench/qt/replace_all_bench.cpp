@@ -16,8 +16,7 @@ namespace {
 // A script of n lines, every second one holding the searched command once.
 std::string script(int lines, const char* lineEnd) {
     std::string s;
-    for (int i = 0; i < lines; ++i)
-        s += (i % 2 ? "GIVE item 1" : "SENDMSG 5 hello") + std::string(lineEnd);
+    for (int i = 0; i < lines; ++i) s += (i % 2 ? "GIVE item 1" : "SENDMSG 5 hello") + std::string(lineEnd);
     return s;
 }
 

@@ -8,9 +8,9 @@ namespace ms {
 namespace {
 
 struct Line {
-    size_t start;    // first byte of the line
-    size_t end;      // one past its last byte before the line end
-    size_t next;     // first byte of the next line
+    size_t start;  // first byte of the line
+    size_t end;    // one past its last byte before the line end
+    size_t next;   // first byte of the next line
 };
 
 bool nextLine(std::string_view s, size_t& pos, Line& line) {
@@ -53,7 +53,7 @@ bool keyValue(std::string_view text, std::string_view& key, std::string_view& va
 
 struct Located {
     bool sectionFound = false;
-    size_t sectionEnd = 0;      // position after the last non-blank line of the section
+    size_t sectionEnd = 0;  // position after the last non-blank line of the section
     bool keyFound = false;
     Line keyLine{};
 };
@@ -142,7 +142,8 @@ std::string setProfileValue(std::string_view s, std::string_view section, std::s
 GbkText AppConfig::readValue(std::string_view section, std::string_view key, std::string_view def) const {
     std::string bytes;
     GbkText value;
-    if (readFileBytes(path_, bytes) && findProfileValue(bytes, toGbk(section), toGbk(key), value)) return value;
+    if (readFileBytes(path_, bytes) && findProfileValue(bytes, toGbk(section), toGbk(key), value))
+        return value;
     return GbkText(def);
 }
 
@@ -154,7 +155,8 @@ bool AppConfig::writeValue(std::string_view section, std::string_view key, std::
     return writeFileAtomic(path_, setProfileValue(bytes, toGbk(section), toGbk(key), value));
 }
 
-std::string AppConfig::readText(std::string_view section, std::string_view key, std::string_view defUtf8) const {
+std::string AppConfig::readText(std::string_view section, std::string_view key,
+                                std::string_view defUtf8) const {
     std::string bytes;
     GbkText value;
     if (readFileBytes(path_, bytes) && findProfileValue(bytes, toGbk(section), toGbk(key), value))

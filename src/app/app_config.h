@@ -13,7 +13,8 @@ class AppConfig {
 public:
     static constexpr size_t kMaxValueLength = 10239;
 
-    explicit AppConfig(std::string iniPath) : path_(std::move(iniPath)) {}
+    explicit AppConfig(std::string iniPath)
+        : path_(std::move(iniPath)) {}
     const std::string& path() const { return path_; }
 
     // Section and key names are given in UTF-8 (as written in our sources, "行高" included)

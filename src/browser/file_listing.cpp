@@ -84,10 +84,17 @@ void sortListing(Listing& listing, int mode) {
                          [key](const FileEntry& a, const FileEntry& b) { return key(a) > key(b); });
     };
     switch (mode) {
-    case SortByCreated: by([](const FileEntry& e) { return e.created; }); break;
-    case SortByModified: by([](const FileEntry& e) { return e.modified; }); break;
-    case SortBySize: by([](const FileEntry& e) { return e.size; }); break;
-    default: break;
+    case SortByCreated:
+        by([](const FileEntry& e) { return e.created; });
+        break;
+    case SortByModified:
+        by([](const FileEntry& e) { return e.modified; });
+        break;
+    case SortBySize:
+        by([](const FileEntry& e) { return e.size; });
+        break;
+    default:
+        break;
     }
 }
 

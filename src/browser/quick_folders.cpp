@@ -6,11 +6,16 @@ namespace ms {
 
 std::string_view quickFolderSubPath(QuickFolder f) {
     switch (f) {
-    case QuickFolder::Mir200: return "\\Mir200\\";
-    case QuickFolder::Envir: return "\\Mir200\\envir\\";
-    case QuickFolder::MarketDef: return "\\Mir200\\Envir\\Market_Def\\";
-    case QuickFolder::MapQuestDef: return "\\Mir200\\Envir\\MapQuest_def\\";
-    case QuickFolder::QuestDiary: return "\\Mir200\\Envir\\QuestDiary\\";
+    case QuickFolder::Mir200:
+        return "\\Mir200\\";
+    case QuickFolder::Envir:
+        return "\\Mir200\\envir\\";
+    case QuickFolder::MarketDef:
+        return "\\Mir200\\Envir\\Market_Def\\";
+    case QuickFolder::MapQuestDef:
+        return "\\Mir200\\Envir\\MapQuest_def\\";
+    case QuickFolder::QuestDiary:
+        return "\\Mir200\\Envir\\QuestDiary\\";
     }
     return {};
 }

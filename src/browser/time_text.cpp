@@ -5,19 +5,18 @@
 namespace ms {
 
 std::string timeText(const CivilTime& t) {
-    std::string s = std::to_string(t.year) + "-" + std::to_string(t.month) + "-" + std::to_string(t.day) + "-";
+    std::string s =
+        std::to_string(t.year) + "-" + std::to_string(t.month) + "-" + std::to_string(t.day) + "-";
     if (t.second != 0)
         s += std::to_string(t.hour) + ":" + std::to_string(t.minute) + ":" + std::to_string(t.second);
-    else if (t.minute != 0)
-        s += std::to_string(t.hour) + ":" + std::to_string(t.minute);
-    else if (t.hour != 0)
-        s += std::to_string(t.hour) + ":";
+    else if (t.minute != 0) s += std::to_string(t.hour) + ":" + std::to_string(t.minute);
+    else if (t.hour != 0) s += std::to_string(t.hour) + ":";
     return s;
 }
 
 CivilTime localCivilTime(int64_t unixSeconds, bool* ok) {
     std::time_t tt = static_cast<std::time_t>(unixSeconds);
-    std::tm tm {};
+    std::tm tm{};
     CivilTime c;
     bool good = ::localtime_r(&tt, &tm) != nullptr;
     if (good) c = {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};

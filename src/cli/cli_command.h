@@ -25,5 +25,5 @@ bool writeStdout(const std::string& bytes);
 
 }  // namespace ms::cli
 
-#define MS_CLI_COMMAND(ident, name, usageText, fn) \
+#define MS_CLI_COMMAND(ident, name, usageText, fn)                                                           \
     static ::ms::cli::Registrar ident##_registrar(name, usageText, fn)

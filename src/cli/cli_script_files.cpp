@@ -57,7 +57,8 @@ int rewriteFiles(const std::vector<std::string>& files, const FileTransform& tra
             continue;
         }
         if (hasTextSignature(bytes)) {
-            status = fail(path + ": not GBK text (it starts with a UTF-8 or UTF-16 signature); left unchanged");
+            status =
+                fail(path + ": not GBK text (it starts with a UTF-8 or UTF-16 signature); left unchanged");
             continue;
         }
         std::string summary;

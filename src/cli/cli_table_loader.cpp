@@ -1,8 +1,8 @@
 #include "cli/cli_table_loader.h"
 
 #include "app/app_config.h"
-#include "common/path_resolve.h"
 #include "commands/command_settings.h"
+#include "common/path_resolve.h"
 
 namespace ms::cli {
 

@@ -44,7 +44,7 @@ int runBuildData(const Args& args) {
     return 0;
 }
 
-} // namespace
-} // namespace ms::cli
+}  // namespace
+}  // namespace ms::cli
 
 MS_CLI_COMMAND(build_data, "build-data", "build-data SOURCE.tsv OUT", ms::cli::runBuildData);

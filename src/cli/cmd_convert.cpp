@@ -15,7 +15,8 @@ int runConvert(const ms::cli::Args& input) {
     ms::cli::Args args = input;
     ms::cli::TableOptions options;
     std::string error;
-    if (!ms::cli::takeTableOptions(args, options, &error)) return ms::cli::usage(std::string(kUsage) + ": " + error);
+    if (!ms::cli::takeTableOptions(args, options, &error))
+        return ms::cli::usage(std::string(kUsage) + ": " + error);
 
     std::string to;
     ms::cli::Args paths;
@@ -34,7 +35,8 @@ int runConvert(const ms::cli::Args& input) {
         }
     }
     if (to != "english" && to != "chinese") return ms::cli::usage(kUsage);
-    const auto direction = to == "english" ? ms::ConvertDirection::ToEnglish : ms::ConvertDirection::ToChinese;
+    const auto direction =
+        to == "english" ? ms::ConvertDirection::ToEnglish : ms::ConvertDirection::ToChinese;
 
     ms::CommandTable table = ms::cli::loadTable(options);
     if (table.count() == 0)

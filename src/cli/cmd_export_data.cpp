@@ -39,7 +39,7 @@ int runExportData(const Args& args) {
     return 0;
 }
 
-} // namespace
-} // namespace ms::cli
+}  // namespace
+}  // namespace ms::cli
 
 MS_CLI_COMMAND(export_data, "export-data", "export-data FILE", ms::cli::runExportData);

@@ -34,14 +34,25 @@ void appendJsonString(std::string& out, std::string_view gbk) {
     size_t start = 0;
     while (true) {
         size_t nul = gbk.find('\0', start);
-        std::string utf8 = ms::toUtf8(gbk.substr(start, nul == std::string_view::npos ? std::string_view::npos : nul - start));
+        std::string utf8 = ms::toUtf8(
+            gbk.substr(start, nul == std::string_view::npos ? std::string_view::npos : nul - start));
         for (unsigned char c : utf8) {
             switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (c < 0x20) {
                     char buf[8];
@@ -67,7 +78,8 @@ std::string runJson(const ms::DialogRun& run) {
     out += ",\"colours\":[";
     for (size_t i = 0; i < run.colours.size(); ++i) {
         char buf[16];
-        std::snprintf(buf, sizeof buf, "%s\"%06X\"", i ? "," : "", static_cast<unsigned>(run.colours[i] & 0xFFFFFF));
+        std::snprintf(buf, sizeof buf, "%s\"%06X\"", i ? "," : "",
+                      static_cast<unsigned>(run.colours[i] & 0xFFFFFF));
         out += buf;
     }
     out += "],\"name\":";

@@ -1,8 +1,8 @@
 // mirscript-cli unpack / pack: the payload of a command data file and back.
 #include "cli/cli_command.h"
-#include "common/file_io.h"
 #include "commands/compressed_block.h"
 #include "commands/encrypted_block.h"
+#include "common/file_io.h"
 
 namespace {
 

@@ -12,11 +12,20 @@ std::string escapeField(const std::string& utf8) {
     out.reserve(utf8.size());
     for (char c : utf8) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        case '\n': out += "\\n"; break;
-        default: out.push_back(c);
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        default:
+            out.push_back(c);
         }
     }
     return out;
@@ -26,7 +35,8 @@ int runTable(const ms::cli::Args& input) {
     ms::cli::Args args = input;
     ms::cli::TableOptions options;
     std::string error;
-    if (!ms::cli::takeTableOptions(args, options, &error)) return ms::cli::usage("table [--data DIR] [--engine N]: " + error);
+    if (!ms::cli::takeTableOptions(args, options, &error))
+        return ms::cli::usage("table [--data DIR] [--engine N]: " + error);
     if (!args.empty()) return ms::cli::usage("table [--data DIR] [--engine N]");
     ms::CommandTable table = ms::cli::loadTable(options);
     std::string out;

@@ -39,7 +39,8 @@ int runTidy(const ms::cli::Args& args) {
     for (const std::string& a : args) {
         if (!optionsDone && a == "--") optionsDone = true;
         else if (!optionsDone && a == "--labels") labels = true;
-        else if (!optionsDone && a.size() > 1 && a[0] == '-') return ms::cli::usage(std::string(kUsage) + ": unknown option " + a);
+        else if (!optionsDone && a.size() > 1 && a[0] == '-')
+            return ms::cli::usage(std::string(kUsage) + ": unknown option " + a);
         else paths.push_back(a);
     }
 
@@ -84,7 +85,8 @@ int runTidy(const ms::cli::Args& args) {
     int rewritten = ms::cli::rewriteFiles(files, [](const std::string& bytes, std::string& summary) {
         const size_t lines = ms::countEditorLines(bytes);
         ms::TidyResult result = ms::tidy(bytes, lines);
-        summary = std::to_string(lines) + " lines tidied, " + std::to_string(result.labels.size()) + " labels";
+        summary =
+            std::to_string(lines) + " lines tidied, " + std::to_string(result.labels.size()) + " labels";
         return std::move(result.text);
     });
     return status ? status : rewritten;

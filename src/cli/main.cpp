@@ -20,7 +20,9 @@ std::map<std::string, Entry>& commands() {
 }
 }  // namespace
 
-Registrar::Registrar(const char* name, const char* usageText, RunFn run) { commands()[name] = {usageText, run}; }
+Registrar::Registrar(const char* name, const char* usageText, RunFn run) {
+    commands()[name] = {usageText, run};
+}
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "mirscript-cli: %s\n", message.c_str());

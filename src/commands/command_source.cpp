@@ -72,7 +72,7 @@ CommandSourceResult refuse(int line, const std::string& reason) {
     return r;
 }
 
-} // namespace
+}  // namespace
 
 std::string escapeSourceField(std::string_view utf8) {
     static const char* kHex = "0123456789ABCDEF";
@@ -127,7 +127,7 @@ std::string unescapeSourceField(std::string_view escaped) {
             out += static_cast<char>(hexValue(escaped[i + 2]) * 16 + hexValue(escaped[i + 3]));
             i += 3;
         } else {
-            out += c; // a backslash before anything else is an ordinary character
+            out += c;  // a backslash before anything else is an ordinary character
         }
     }
     return out;
@@ -138,8 +138,8 @@ CommandSourceResult readCommandSource(std::string_view table) {
     if (table.substr(0, 3) == "\xEF\xBB\xBF") table.remove_prefix(3);
 
     CommandSourceResult result;
-    std::map<std::string, int> keywordLines; // GBK keyword -> line
-    std::map<std::string, int> nameLines;    // GBK Chinese name -> line
+    std::map<std::string, int> keywordLines;  // GBK keyword -> line
+    std::map<std::string, int> nameLines;     // GBK Chinese name -> line
     bool headerSeen = false;
     int lineNo = 0;
     size_t pos = 0;
@@ -284,4 +284,4 @@ std::string writeCommandSource(const std::vector<CommandSourceRow>& rows, int* l
     return out;
 }
 
-} // namespace ms
+}  // namespace ms

@@ -14,16 +14,16 @@ namespace ms {
 inline constexpr std::string_view kCommandSourceHeader = "initials\tkeyword\tchineseName\texplanation\tkind";
 
 struct CommandSourceRow {
-    CommandRecord record; // texts in GBK, as the data file holds them
-    std::string kind;     // "", "condition", "action" or "both"
-    int line = 0;         // 1-based line of the source table (0 when read from a data file)
+    CommandRecord record;  // texts in GBK, as the data file holds them
+    std::string kind;      // "", "condition", "action" or "both"
+    int line = 0;          // 1-based line of the source table (0 when read from a data file)
 };
 
 struct CommandSourceResult {
-    std::vector<CommandSourceRow> rows; // empty unless ok
+    std::vector<CommandSourceRow> rows;  // empty unless ok
     bool ok = false;
-    int errorLine = 0; // 1-based line of the first refusal
-    std::string error; // "line N: reason", UTF-8
+    int errorLine = 0;  // 1-based line of the first refusal
+    std::string error;  // "line N: reason", UTF-8
 };
 
 // Reads a source table. Blank lines and lines starting with "#" are skipped; a UTF-8 byte-order
@@ -47,4 +47,4 @@ std::string writeCommandSource(const std::vector<CommandSourceRow>& rows, int* l
 std::string escapeSourceField(std::string_view utf8);
 std::string unescapeSourceField(std::string_view escaped);
 
-} // namespace ms
+}  // namespace ms

@@ -1,8 +1,8 @@
 #include "commands/command_table.h"
 
+#include "commands/compressed_block.h"
 #include "common/file_io.h"
 #include "common/path_resolve.h"
-#include "commands/compressed_block.h"
 
 namespace ms {
 
@@ -35,7 +35,9 @@ std::vector<CommandRecord> parseCommandText(std::string_view text) {
         fields.clear();
     };
     const size_t n = text.size();
-    auto recordSeparatorAt = [&](size_t i) { return i + 2 < n && text[i] == '!' && text[i + 1] == '%' && text[i + 2] == '&'; };
+    auto recordSeparatorAt = [&](size_t i) {
+        return i + 2 < n && text[i] == '!' && text[i + 1] == '%' && text[i + 2] == '&';
+    };
     size_t recordStart = 0, fieldStart = 0, i = 0;
     while (i < n) {
         char c = text[i];
@@ -72,7 +74,8 @@ std::string usageFilePath(std::string_view folder, int engine) {
     return joinPath(folder, "data2" + std::to_string(engine));
 }
 
-void CommandTable::loadFromBytes(std::string_view dataFile, std::string_view usageFile, std::string_view password) {
+void CommandTable::loadFromBytes(std::string_view dataFile, std::string_view usageFile,
+                                 std::string_view password) {
     records_ = parseCommandText(unpackCompressed(decryptBlock(dataFile, password)));
     if (records_.empty() || usageFile.empty()) return;
     std::string counts = unpackCompressed(usageFile);
@@ -81,7 +84,8 @@ void CommandTable::loadFromBytes(std::string_view dataFile, std::string_view usa
         // Little-endian, by position; a final partial integer replaces only its low bytes.
         uint32_t value = static_cast<uint32_t>(records_[k / 4].usageCount);
         unsigned shift = 8 * (k % 4);
-        value = (value & ~(0xFFu << shift)) | (static_cast<uint32_t>(static_cast<unsigned char>(counts[k])) << shift);
+        value = (value & ~(0xFFu << shift)) |
+                (static_cast<uint32_t>(static_cast<unsigned char>(counts[k])) << shift);
         records_[k / 4].usageCount = static_cast<int32_t>(value);
     }
 }

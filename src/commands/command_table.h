@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/gbk_text.h"
 #include "commands/encrypted_block.h"
+#include "common/gbk_text.h"
 
 namespace ms {
 
@@ -28,8 +28,8 @@ std::vector<CommandRecord> parseCommandText(std::string_view text);
 // The inverse, for building data files: records joined by "!%&", fields by "&!".
 std::string formatCommandText(const std::vector<CommandRecord>& records);
 
-std::string commandDataPath(std::string_view folder, int engine);   // folder/data<N>
-std::string usageFilePath(std::string_view folder, int engine);     // folder/data2<N>
+std::string commandDataPath(std::string_view folder, int engine);  // folder/data<N>
+std::string usageFilePath(std::string_view folder, int engine);    // folder/data2<N>
 
 class CommandTable {
 public:

@@ -38,7 +38,8 @@ std::string unpackCompressed(std::string_view block) {
     for (int i = 0; i < 4; ++i)
         if (static_cast<unsigned char>(block[i]) != kMagic[i]) return {};
     uint32_t m = 0;
-    for (int i = 0; i < 4; ++i) m |= static_cast<uint32_t>(static_cast<unsigned char>(block[4 + i])) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+        m |= static_cast<uint32_t>(static_cast<unsigned char>(block[4 + i])) << (8 * i);
     if (m == 0) return {};
     // Cap what the claimed length may make us allocate by what the input can plausibly expand
     // to (deflate cannot exceed about 1032:1), so a forged header cannot ask for gigabytes.

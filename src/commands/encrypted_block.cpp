@@ -35,7 +35,8 @@ std::string encryptRaw(std::string_view plain, std::string_view password) {
     if (length == 0) return out;
     des_ctx ctx;
     setupKey(ctx, password);
-    des_encrypt(&ctx, length, reinterpret_cast<uint8_t*>(out.data()), reinterpret_cast<const uint8_t*>(plain.data()));
+    des_encrypt(&ctx, length, reinterpret_cast<uint8_t*>(out.data()),
+                reinterpret_cast<const uint8_t*>(plain.data()));
     return out;
 }
 
@@ -50,7 +51,8 @@ std::string encryptBlock(std::string_view data, std::string_view password) {
     des_ctx ctx;
     setupKey(ctx, password);
     std::string out(length, '\0');
-    des_encrypt(&ctx, length, reinterpret_cast<uint8_t*>(out.data()), reinterpret_cast<const uint8_t*>(plain.data()));
+    des_encrypt(&ctx, length, reinterpret_cast<uint8_t*>(out.data()),
+                reinterpret_cast<const uint8_t*>(plain.data()));
     return out;
 }
 
@@ -62,13 +64,15 @@ std::string decryptBlock(std::string_view block, std::string_view password) {
     // The header sits in the first block: check it before deciphering the rest.
     uint8_t first[8];
     des_decrypt(&ctx, 8, first, reinterpret_cast<const uint8_t*>(block.data()));
-    int32_t n = static_cast<int32_t>(static_cast<uint32_t>(first[0]) | static_cast<uint32_t>(first[1]) << 8 |
-                                     static_cast<uint32_t>(first[2]) << 16 | static_cast<uint32_t>(first[3]) << 24);
+    int32_t n =
+        static_cast<int32_t>(static_cast<uint32_t>(first[0]) | static_cast<uint32_t>(first[1]) << 8 |
+                             static_cast<uint32_t>(first[2]) << 16 | static_cast<uint32_t>(first[3]) << 24);
     if (n <= 0) return {};
     uint64_t need = static_cast<uint64_t>(n) + 4;
     if (need > length || length >= need + 8) return {};
     std::string plain(length, '\0');
-    des_decrypt(&ctx, length, reinterpret_cast<uint8_t*>(plain.data()), reinterpret_cast<const uint8_t*>(block.data()));
+    des_decrypt(&ctx, length, reinterpret_cast<uint8_t*>(plain.data()),
+                reinterpret_cast<const uint8_t*>(block.data()));
     return plain.substr(4, static_cast<size_t>(n));
 }
 

@@ -85,7 +85,9 @@ GbkText rightText(std::string_view text, int count) {
 
 GbkText trimLeftBlanks(std::string_view text) { return GbkText(text.substr(leadingBlankBytes(text))); }
 
-GbkText trimRightBlanks(std::string_view text) { return GbkText(text.substr(0, lengthWithoutTrailingBlanks(text))); }
+GbkText trimRightBlanks(std::string_view text) {
+    return GbkText(text.substr(0, lengthWithoutTrailingBlanks(text)));
+}
 
 GbkText trimBlanks(std::string_view text) { return trimRightBlanks(trimLeftBlanks(text)); }
 

@@ -16,9 +16,7 @@ void DocumentSet::setCurrent(int i) {
     if (valid(i)) current_ = i;
 }
 
-DocumentEntry& DocumentSet::at(int i) {
-    return valid(i) ? entries_[static_cast<size_t>(i - 1)] : scratch();
-}
+DocumentEntry& DocumentSet::at(int i) { return valid(i) ? entries_[static_cast<size_t>(i - 1)] : scratch(); }
 
 const DocumentEntry& DocumentSet::at(int i) const {
     return valid(i) ? entries_[static_cast<size_t>(i - 1)] : scratch();
@@ -32,10 +30,8 @@ int DocumentSet::append(DocumentEntry entry) {
 bool DocumentSet::remove(int i) {
     if (i < 2 || i > count()) return false;
     entries_.erase(entries_.begin() + (i - 1));
-    if (current_ == i)
-        current_ = i - 1;
-    else if (current_ > i)
-        --current_;
+    if (current_ == i) current_ = i - 1;
+    else if (current_ > i) --current_;
     return true;
 }
 

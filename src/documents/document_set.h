@@ -14,11 +14,11 @@ struct ViewState {
 };
 
 struct DocumentEntry {
-    bool saved = true;     // false once the text changed since creation, load or save
-    std::string path;      // UTF-8, empty for a document never opened or saved
-    ViewState view;        // stored when the document stops being current
-    std::string text;      // UTF-8 text while the document is not current; empty while it is,
-                           // because the editor then holds the live text
+    bool saved = true;  // false once the text changed since creation, load or save
+    std::string path;   // UTF-8, empty for a document never opened or saved
+    ViewState view;     // stored when the document stops being current
+    std::string text;   // UTF-8 text while the document is not current; empty while it is,
+                        // because the editor then holds the live text
 };
 
 class DocumentSet {

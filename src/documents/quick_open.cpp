@@ -8,9 +8,12 @@ namespace ms {
 
 std::string_view quickOpenSubPath(QuickOpen which) {
     switch (which) {
-    case QuickOpen::LoginScript: return "\\Mir200\\Envir\\MapQuest_def\\QManage.txt";
-    case QuickOpen::FunctionScript: return "\\Mir200\\Envir\\Market_Def\\QFunction-0.txt";
-    case QuickOpen::NpcList: return "\\Mir200\\Envir\\MerChant.txt";
+    case QuickOpen::LoginScript:
+        return "\\Mir200\\Envir\\MapQuest_def\\QManage.txt";
+    case QuickOpen::FunctionScript:
+        return "\\Mir200\\Envir\\Market_Def\\QFunction-0.txt";
+    case QuickOpen::NpcList:
+        return "\\Mir200\\Envir\\MerChant.txt";
     }
     return {};
 }

@@ -10,7 +10,8 @@ std::string decodeScriptBytes(std::string_view bytes, bool detectSignature) {
         const auto b1 = static_cast<unsigned char>(bytes[1]);
         // The UTF-16 signature stays as the text's first (invisible) character, as the file has it.
         if (b0 == 0xFF && b1 == 0xFE) return utf16ToUtf8(bytes);
-        if (b0 == 0xEF && b1 == 0xBB) return std::string(bytes.size() >= 3 ? bytes.substr(3) : std::string_view{});
+        if (b0 == 0xEF && b1 == 0xBB)
+            return std::string(bytes.size() >= 3 ? bytes.substr(3) : std::string_view{});
     }
     return toUtf8(bytes);
 }

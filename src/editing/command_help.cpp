@@ -30,7 +30,8 @@ GbkText helpTextWithExplanation(const CommandRecord& record) {
 int commandOfLine(const CommandTable& table, std::string_view lineText) {
     // Strip the line end actually present, so a line ending in a bare LF (or the last line,
     // which has none) keeps every character of its command.
-    while (!lineText.empty() && (lineText.back() == '\n' || lineText.back() == '\r')) lineText.remove_suffix(1);
+    while (!lineText.empty() && (lineText.back() == '\n' || lineText.back() == '\r'))
+        lineText.remove_suffix(1);
     GbkText text = trimLeftBlanks(lineText);
     if (text.size() >= 2 && text[0] == 'H' && text[1] == '.') text.erase(0, 2);
     if (text.empty()) return 0;

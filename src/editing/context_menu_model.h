@@ -21,11 +21,11 @@ enum class EditCommand {
 };
 
 struct ContextMenuItem {
-    std::string text;            // UTF-8 caption
+    std::string text;  // UTF-8 caption
     EditCommand command = EditCommand::Separator;
-    int functionKey = 0;         // 1..12 for F1..F12, 0 for none
-    std::string tag;             // InsertTag only
-    int caretOffset = 0;         // InsertTag only: caret position after the insertion point
+    int functionKey = 0;          // 1..12 for F1..F12, 0 for none
+    std::string tag;              // InsertTag only
+    int caretOffset = 0;          // InsertTag only: caret position after the insertion point
     bool needsSelection = false;  // disabled while the selection is empty
 };
 

@@ -103,8 +103,8 @@ void MemoryTextBuffer::lineScroll(int, int lines) {
     firstVisible_ = std::clamp(firstVisible_ + lines, 0, std::max(0, lineCount() - 1));
 }
 
-bool MemoryTextBuffer::findText(int flags, long start, long end, const std::string& utf8,
-                                long& foundStart, long& foundEnd) {
+bool MemoryTextBuffer::findText(int flags, long start, long end, const std::string& utf8, long& foundStart,
+                                long& foundEnd) {
     start = clamp(start);
     end = clamp(end);
     long n = static_cast<long>(utf8.size());

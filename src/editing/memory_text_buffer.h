@@ -12,7 +12,8 @@ namespace ms {
 
 class MemoryTextBuffer : public TextBuffer {
 public:
-    explicit MemoryTextBuffer(std::string utf8 = {}) : text_(std::move(utf8)) {}
+    explicit MemoryTextBuffer(std::string utf8 = {})
+        : text_(std::move(utf8)) {}
 
     std::string text() const override { return text_; }
     long length() const override { return static_cast<long>(text_.size()); }

@@ -24,12 +24,21 @@ inline constexpr int kVkEnter = 13, kVkSpace = 32, kVkLeft = 37, kVkUp = 38, kVk
 
 constexpr PopupKey classifyPopupKey(int vk) {
     switch (vk) {
-        case kVkUp: return {PopupKeyAction::Up};
-        case kVkDown: return {PopupKeyAction::Down};
-        case kVkRight: case kVkEquals: return {PopupKeyAction::NextPage};
-        case kVkLeft: case kVkMinus: return {PopupKeyAction::PreviousPage};
-        case kVkSpace: case kVkEnter: return {PopupKeyAction::ChooseOrHide};
-        default: break;
+    case kVkUp:
+        return {PopupKeyAction::Up};
+    case kVkDown:
+        return {PopupKeyAction::Down};
+    case kVkRight:
+    case kVkEquals:
+        return {PopupKeyAction::NextPage};
+    case kVkLeft:
+    case kVkMinus:
+        return {PopupKeyAction::PreviousPage};
+    case kVkSpace:
+    case kVkEnter:
+        return {PopupKeyAction::ChooseOrHide};
+    default:
+        break;
     }
     if (vk >= kVkNumpad0 && vk <= kVkNumpad0 + 9) return {PopupKeyAction::KeypadDigit, vk - kVkNumpad0};
     if (vk >= kVkDigit0 && vk <= kVkDigit0 + 9) return {PopupKeyAction::MainDigit, vk - kVkDigit0};

@@ -18,7 +18,9 @@ std::optional<GbkText> popupWord(std::string_view linePrefix) {
     return word;
 }
 
-InitialsMatcher::InitialsMatcher(std::string_view word) : folded_(word), exact_(word.size(), 0) {
+InitialsMatcher::InitialsMatcher(std::string_view word)
+    : folded_(word),
+      exact_(word.size(), 0) {
     for (size_t i = 0; i < folded_.size();) {
         size_t len = charLength(folded_, i);
         if (len == 2) {
@@ -85,9 +87,11 @@ void orderByUsage(std::vector<int>& matches, std::vector<int32_t>& usage, size_t
     thread_local std::vector<uint32_t> histogram;
     a.resize(count);
     b.resize(count);
-    const auto [lowest, highest] = std::minmax_element(usage.begin(), usage.begin() + static_cast<std::ptrdiff_t>(count));
+    const auto [lowest, highest] =
+        std::minmax_element(usage.begin(), usage.begin() + static_cast<std::ptrdiff_t>(count));
     const uint32_t span = static_cast<uint32_t>(static_cast<int64_t>(*highest) - *lowest);
-    for (size_t i = 0; i < count; ++i) a[i] = {static_cast<uint32_t>(static_cast<int64_t>(*highest) - usage[i]), matches[i]};
+    for (size_t i = 0; i < count; ++i)
+        a[i] = {static_cast<uint32_t>(static_cast<int64_t>(*highest) - usage[i]), matches[i]};
     const uint32_t kSmallSpan = 1u << 16;
     // One stable counting pass over the digit (key >> shift) & mask, whose values are below buckets.
     auto pass = [&](int shift, uint32_t mask, size_t buckets) {

@@ -42,7 +42,8 @@ std::vector<PopupItem> pageItems(const PopupState& state, const CommandTable& ta
     std::vector<PopupItem> items;
     if (state.page < 1 || state.page > state.pageCount) return items;
     const int first = (state.page - 1) * kPopupPageSize;
-    const int last = std::min({first + kPopupPageSize, state.matchCount, static_cast<int>(state.matches.size())});
+    const int last =
+        std::min({first + kPopupPageSize, state.matchCount, static_cast<int>(state.matches.size())});
     for (int k = first; k < last; ++k) {
         const int record = state.matches[static_cast<size_t>(k)];
         if (record < 1 || record > table.count()) continue;

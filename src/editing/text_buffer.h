@@ -31,15 +31,15 @@ public:
     virtual long selectionEnd() const = 0;
 
     virtual void insertTextAt(long pos, const std::string& utf8) = 0;  // caret stays put
-    virtual void replaceSelection(const std::string& utf8) = 0;      // caret after the new text
+    virtual void replaceSelection(const std::string& utf8) = 0;        // caret after the new text
     virtual void clear() = 0;  // deletes the selection, or the character after the caret
 
     virtual int firstVisibleLine() const = 0;
     virtual void lineScroll(int columns, int lines) = 0;
 
     // Finds utf8 in [start, end); flags as above (without kMatchCase ASCII case is ignored).
-    virtual bool findText(int flags, long start, long end, const std::string& utf8,
-                          long& foundStart, long& foundEnd) = 0;
+    virtual bool findText(int flags, long start, long end, const std::string& utf8, long& foundStart,
+                          long& foundEnd) = 0;
 };
 
 }  // namespace ms

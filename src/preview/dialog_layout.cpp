@@ -13,8 +13,8 @@ constexpr std::string_view kVariableWord = "\xb1\xe4\xc1\xbf";  // 变量
 constexpr std::string_view kConstantWord = "\xb3\xa3\xc1\xbf";  // 常量
 
 int32_t saturate(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // 0-based index of the first byte c at or after from that starts a character, or npos. from
@@ -37,7 +37,11 @@ inline int findInTag(std::string_view tag, std::string_view needle, int from = 1
 class LineLayout {
 public:
     LineLayout(std::vector<DialogRun>& runs, int64_t x, int32_t y, int engineKind, const RunAdvance& advance)
-        : runs_(runs), x_(x), y_(y), engine_(engineKind), advance_(advance) {}
+        : runs_(runs),
+          x_(x),
+          y_(y),
+          engine_(engineKind),
+          advance_(advance) {}
 
     void layout(std::string_view line) {
         size_t open = findCharFrom(line, '<', 0);
@@ -97,7 +101,8 @@ private:
             }
             if (int p = findInTag(tag, "/SCOLOR="); p >= 1) {
                 std::string_view caption = tag.substr(0, static_cast<size_t>(p - 1));
-                int32_t number = readIntegerWide(tag.substr(std::min(tag.size(), static_cast<size_t>(p + 7))));
+                int32_t number =
+                    readIntegerWide(tag.substr(std::min(tag.size(), static_cast<size_t>(p + 7))));
                 addText(caption, GamePalette::colour(number));
                 return;
             }
@@ -112,13 +117,17 @@ private:
             std::string_view caption = tag.substr(0, static_cast<size_t>(p - 1));
             DialogRun& run = add(DialogRunKind::Picture, caption, {colours::kYellow});
             run.name.reserve(2 * ButtonMarker.size() + static_cast<size_t>(f));
-            run.name.append(ButtonMarker).append(caption).append(ButtonMarker).append(tag.substr(static_cast<size_t>(p)));
+            run.name.append(ButtonMarker)
+                .append(caption)
+                .append(ButtonMarker)
+                .append(tag.substr(static_cast<size_t>(p)));
             x_ += advance_.textAdvance(caption);
             return;
         }
         const bool variable = findInTag(tag, "$STR(") >= 1 || findInTag(tag, "$HUMAN(") >= 1;
         if (variable || tag[0] == '$') {
-            DialogRun& run = add(DialogRunKind::Picture, variable ? kVariableWord : kConstantWord, {colours::kBrown});
+            DialogRun& run =
+                add(DialogRunKind::Picture, variable ? kVariableWord : kConstantWord, {colours::kBrown});
             run.name.assign(VariableMarker);
             x_ += advance_.markerAdvance();
             return;
@@ -137,10 +146,14 @@ private:
 
 const char* dialogRunKindName(DialogRunKind kind) {
     switch (kind) {
-        case DialogRunKind::Text: return "text";
-        case DialogRunKind::Picture: return "picture";
-        case DialogRunKind::Animation: return "animation";
-        case DialogRunKind::Empty: return "empty";
+    case DialogRunKind::Text:
+        return "text";
+    case DialogRunKind::Picture:
+        return "picture";
+    case DialogRunKind::Animation:
+        return "animation";
+    case DialogRunKind::Empty:
+        return "empty";
     }
     return "text";
 }

@@ -33,11 +33,11 @@ struct DialogRun {
 
 // Fixed measures of the game's dialog box.
 namespace dialog {
-inline constexpr int32_t kLineBase = 12;        // line i (from 1) lies at lineHeight * i + 12
-inline constexpr int32_t kAdvancePerByte = 6;   // x advance per byte of a run's text
-inline constexpr int32_t kMarkerAdvance = 24;   // x advance of a variable or constant marker
-inline constexpr int32_t kPictureHeight = 12;   // height of button, marker and frame pictures
-inline constexpr int32_t kFrameTimeMs = 500;    // time each colour of a cycling caption shows
+inline constexpr int32_t kLineBase = 12;       // line i (from 1) lies at lineHeight * i + 12
+inline constexpr int32_t kAdvancePerByte = 6;  // x advance per byte of a run's text
+inline constexpr int32_t kMarkerAdvance = 24;  // x advance of a variable or constant marker
+inline constexpr int32_t kPictureHeight = 12;  // height of button, marker and frame pictures
+inline constexpr int32_t kFrameTimeMs = 500;   // time each colour of a cycling caption shows
 }  // namespace dialog
 
 const char* dialogRunKindName(DialogRunKind kind);  // "text", "picture", "animation", "empty"

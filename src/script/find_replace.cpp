@@ -8,8 +8,7 @@ namespace ms {
 namespace {
 
 bool findFromCaret(TextBuffer& buffer, const std::string& utf8, long& start, long& end) {
-    return buffer.findText(TextBuffer::kMatchCase, buffer.currentPos(), buffer.length(), utf8,
-                           start, end);
+    return buffer.findText(TextBuffer::kMatchCase, buffer.currentPos(), buffer.length(), utf8, start, end);
 }
 
 void scrollLineToTop(TextBuffer& buffer, int line) {
@@ -67,8 +66,6 @@ bool replaceOnceFromCaret(TextBuffer& buffer, const std::string& find, const std
     return true;
 }
 
-std::string replaceAllReport(int count) {
-    return "替换完华!\r\n总共替换" + std::to_string(count) + "次";
-}
+std::string replaceAllReport(int count) { return "替换完华!\r\n总共替换" + std::to_string(count) + "次"; }
 
 }  // namespace ms

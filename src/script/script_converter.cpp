@@ -13,7 +13,8 @@ namespace {
 // (so there is always at least one, and a final LF leaves an empty last line).
 class LineReader {
 public:
-    explicit LineReader(std::string_view text) : text_(text) {}
+    explicit LineReader(std::string_view text)
+        : text_(text) {}
     bool more() const { return !done_; }
     std::string_view next() {
         const char* start = text_.data() + pos_;
@@ -39,7 +40,9 @@ private:
 // Counts lines and calls tick at every step-th line; a step of 0 never ticks.
 class Progress {
 public:
-    Progress(size_t lineCount, const ProgressTick& tick) : step_(lineCount / 100), tick_(tick) {}
+    Progress(size_t lineCount, const ProgressTick& tick)
+        : step_(lineCount / 100),
+          tick_(tick) {}
     void beforeLine() {
         if (++counter_ == step_) {
             counter_ = 0;
@@ -83,7 +86,9 @@ void appendUpper(std::string& out, std::string_view line, bool tabsToSpaces) {
     }
 }
 
-inline bool startsWith2(std::string_view s, char a, char b) { return s.size() >= 2 && s[0] == a && s[1] == b; }
+inline bool startsWith2(std::string_view s, char a, char b) {
+    return s.size() >= 2 && s[0] == a && s[1] == b;
+}
 
 // 0-based index of the first ASCII space that begins a character, or npos.
 size_t firstSpaceAtCharStart(std::string_view s) {

@@ -32,8 +32,7 @@ const GbkText& LoginScriptCache::text(const std::string& serverRoot) {
     if (ec) stamp = 0;
     uint64_t size = std::filesystem::file_size(path, ec);
     if (ec) size = 0;
-    bool fresh = !text_.empty() && serverRoot == root_ && path == path_ && stamp == stamp_ &&
-                 size == size_;
+    bool fresh = !text_.empty() && serverRoot == root_ && path == path_ && stamp == stamp_ && size == size_;
     if (!fresh) {
         text_ = readFileOrEmpty(path);
         root_ = serverRoot;
@@ -68,9 +67,8 @@ GbkText declaredSavePath(std::string_view loginScript, std::string_view name, bo
         if (pathStart < loginScript.size() && !isBlank(loginScript[pathStart])) continue;
         if (declared) *declared = true;
         size_t lineEnd = loginScript.find_first_of("\r\n", pathStart);
-        std::string_view rest = loginScript.substr(pathStart, lineEnd == std::string_view::npos
-                                                                  ? std::string_view::npos
-                                                                  : lineEnd - pathStart);
+        std::string_view rest = loginScript.substr(
+            pathStart, lineEnd == std::string_view::npos ? std::string_view::npos : lineEnd - pathStart);
         int t = findText(rest, ".txt", 1, true);
         if (t < 0) return {};
         return GbkText(rest.substr(0, static_cast<size_t>(t - 1) + 4));
@@ -84,8 +82,8 @@ LookupResult insertVariableSavePath(TextBuffer& buffer, LoginScriptCache& cache,
     int line = buffer.lineFromPosition(buffer.currentPos());
     long lineStart = buffer.positionFromLine(line);
     long m = 0, m2 = 0;
-    if (!buffer.findText(TextBuffer::kWholeWord, lineStart, buffer.lineEndPosition(line),
-                         kVariableMarker, m, m2))
+    if (!buffer.findText(TextBuffer::kWholeWord, lineStart, buffer.lineEndPosition(line), kVariableMarker, m,
+                         m2))
         return result;
     GbkText name = savedVariableName(toGbk(buffer.lineText(line)));
     if (name.empty()) return result;

@@ -9,17 +9,16 @@ using namespace ms;
 
 namespace {
 // A hand-written file as users keep them: comments, odd case, blanks, quotes, CR LF, a GBK key.
-const std::string kUserFile =
-    "; settings\r\n"
-    "[ML]\r\n"
-    "  M2 = 3 \r\n"
-    "csml=\"C:\\Mir\\\"\r\n"
-    "\xd0\xd0\xb8\xdf=15\r\n"
-    "unknown=keep me\r\n"
-    "m2=9\r\n"
-    "\r\n"
-    "[lsml]\r\n"
-    "ml1=C:\\a.txt\r\n";
+const std::string kUserFile = "; settings\r\n"
+                              "[ML]\r\n"
+                              "  M2 = 3 \r\n"
+                              "csml=\"C:\\Mir\\\"\r\n"
+                              "\xd0\xd0\xb8\xdf=15\r\n"
+                              "unknown=keep me\r\n"
+                              "m2=9\r\n"
+                              "\r\n"
+                              "[lsml]\r\n"
+                              "ml1=C:\\a.txt\r\n";
 }  // namespace
 
 TEST(AppConfig, ReadsLikeWindowsProfileFunctions) {

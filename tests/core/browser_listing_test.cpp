@@ -67,7 +67,7 @@ TEST(ListFolder, ListsOnlyTxtFilesOfTheFolderWithSizesAndTimes) {
     Listing l = listFolder(folder);
 
     EXPECT_EQ(sortedNames(l), (std::vector<std::string>{"NOTES.TXT", "QFunction-0.txt", "会员老头-3.txt",
-                                                         "兽人古墓_商店-DM001.txt"}));
+                                                        "兽人古墓_商店-DM001.txt"}));
     auto q = std::find_if(l.begin(), l.end(), [](const FileEntry& e) { return e.name == "QFunction-0.txt"; });
     ASSERT_NE(q, l.end());
     EXPECT_EQ(q->size, 12727);
@@ -111,8 +111,9 @@ class SortListingTest : public ::testing::TestWithParam<SortRow> {};
 
 TEST_P(SortListingTest, DescendingAndStable) {
     // Enumeration order a..f. created: ties b=c=d; modified: ties a=e; sizes beyond 32 bits.
-    Listing l = {entry("a", 100, 50, 7), entry("b", 300, 10, 5'000'000'000), entry("c", 300, 90, 7),
-                 entry("d", 300, 20, 3'000'000'000), entry("e", 200, 50, 7), entry("f", 50, 70, 0)};
+    Listing l = {entry("a", 100, 50, 7), entry("b", 300, 10, 5'000'000'000),
+                 entry("c", 300, 90, 7), entry("d", 300, 20, 3'000'000'000),
+                 entry("e", 200, 50, 7), entry("f", 50, 70, 0)};
     for (int m : GetParam().modes) sortListing(l, m);
     EXPECT_EQ(names(l), GetParam().expected);
 }
@@ -135,7 +136,9 @@ TEST(SortListing, LargeListingMatchesInsertionSortOrder) {
         l.push_back(entry(std::to_string(i).c_str(), (i * 7919) % 13, (i * 104729) % 5, (i * 31) % 17));
     for (int mode : {1, 2, 3}) {
         Listing expected = l;
-        auto key = [mode](const FileEntry& e) { return mode == 1 ? e.created : mode == 2 ? e.modified : e.size; };
+        auto key = [mode](const FileEntry& e) {
+            return mode == 1 ? e.created : mode == 2 ? e.modified : e.size;
+        };
         for (size_t i = 1; i < expected.size(); ++i)
             for (size_t j = i; j > 0 && key(expected[j - 1]) < key(expected[j]); --j)
                 std::swap(expected[j - 1], expected[j]);
@@ -165,18 +168,17 @@ TEST_P(NameSearchTest, FindsFromStartWithoutWrapping) {
     EXPECT_EQ(findNameFrom(l, GetParam().needle, GetParam().start), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, NameSearchTest,
-    ::testing::Values(SearchRow{"LowerFindsAfterChinese", "npc", 0, 1},
-                      SearchRow{"UpperFindsLower", "NPC", 0, 1},
-                      SearchRow{"GbkNamedFileFound", "测试n", 0, 2},
-                      SearchRow{"FromMiddle", "npc", 3, 4},
-                      SearchRow{"ChineseNeedle", "老头", 0, 3},
-                      SearchRow{"NoWrapPastLastMatch", "qfunction", 1, -1},
-                      SearchRow{"EmptyNeedle", "", 0, -1},
-                      SearchRow{"StartPastEnd", "npc", 9, -1},
-                      SearchRow{"NotFound", "xyz", 0, -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, NameSearchTest,
+                         ::testing::Values(SearchRow{"LowerFindsAfterChinese", "npc", 0, 1},
+                                           SearchRow{"UpperFindsLower", "NPC", 0, 1},
+                                           SearchRow{"GbkNamedFileFound", "测试n", 0, 2},
+                                           SearchRow{"FromMiddle", "npc", 3, 4},
+                                           SearchRow{"ChineseNeedle", "老头", 0, 3},
+                                           SearchRow{"NoWrapPastLastMatch", "qfunction", 1, -1},
+                                           SearchRow{"EmptyNeedle", "", 0, -1},
+                                           SearchRow{"StartPastEnd", "npc", 9, -1},
+                                           SearchRow{"NotFound", "xyz", 0, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NameSearch, FindNextStartsAfterSelectionAndStopsAtEnd) {
     Listing l = {entry("a-npc.txt", 0, 0, 0), entry("b.txt", 0, 0, 0), entry("c-NPC.txt", 0, 0, 0)};
@@ -189,7 +191,8 @@ TEST(QuickFolders, MixedCaseTreeResolves) {
     TempTree tree("MirServer");
     // The tree on disk has "Envir"; the button writes "envir" and a root typed Windows-style.
     EXPECT_EQ(quickFolderPath(tree.root(), QuickFolder::Envir), tree.path("Mir200/Envir") + "/");
-    EXPECT_EQ(quickFolderPath(tree.root() + "\\", QuickFolder::QuestDiary), tree.path("Mir200/Envir/QuestDiary") + "/");
+    EXPECT_EQ(quickFolderPath(tree.root() + "\\", QuickFolder::QuestDiary),
+              tree.path("Mir200/Envir/QuestDiary") + "/");
     EXPECT_EQ(quickFolderSubPath(QuickFolder::Envir), "\\Mir200\\envir\\");
     EXPECT_EQ(quickFolderSubPath(QuickFolder::MapQuestDef), "\\Mir200\\Envir\\MapQuest_def\\");
 }

@@ -19,7 +19,8 @@ TEST(ClickSound, CarriedBlockIsShortMonoPcmClick) {
     // A click, not silence: some sample near the start is loud.
     int peak = 0;
     for (size_t i = 0; i + 1 < 2000 && i + 1 < samples.size(); i += 2) {
-        int v = static_cast<int16_t>(static_cast<unsigned char>(samples[i]) | static_cast<unsigned char>(samples[i + 1]) << 8);
+        int v = static_cast<int16_t>(static_cast<unsigned char>(samples[i]) |
+                                     static_cast<unsigned char>(samples[i + 1]) << 8);
         peak = std::max(peak, v < 0 ? -v : v);
     }
     EXPECT_GT(peak, 8000);

@@ -65,10 +65,11 @@ TEST(EncryptedBlock, KnownDesVectorThroughThePasswordKey) {
 
 TEST(EncryptedBlock, DefaultPasswordKeyAndPadding) {
     // Nine password bytes fold into eight: the ninth is XORed into the first.
-    EXPECT_EQ(desKeyForPassword(kDefaultCommandPassword), bytes({0x88, 0x8A, 0xA4, 0x84, 0x7A, 0x7E, 0xBC, 0x32}));
+    EXPECT_EQ(desKeyForPassword(kDefaultCommandPassword),
+              bytes({0x88, 0x8A, 0xA4, 0x84, 0x7A, 0x7E, 0xBC, 0x32}));
     std::string block = encryptBlock("hello", kDefaultCommandPassword);
-    EXPECT_EQ(block, bytes({0x58, 0x47, 0xF7, 0x26, 0xAF, 0x66, 0xCA, 0xBF, 0x2F, 0x23, 0x79, 0x32, 0x07, 0x13,
-                            0x69, 0x53}));
+    EXPECT_EQ(block, bytes({0x58, 0x47, 0xF7, 0x26, 0xAF, 0x66, 0xCA, 0xBF, 0x2F, 0x23, 0x79, 0x32, 0x07,
+                            0x13, 0x69, 0x53}));
     for (size_t n : {1u, 3u, 4u, 5u, 12u, 100u}) {
         std::string data(n, 'd');
         std::string b = encryptBlock(data, kDefaultCommandPassword);

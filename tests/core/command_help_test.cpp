@@ -20,7 +20,7 @@ CommandTable sampleTable() {
     table.records() = {
         {"GY", "GIVE", kGiveName, "\xce\xef\xc6\xb7 \xca\xfd\xc1\xbf"},  // 物品 数量
         {"SQ", "TAKE", kTakeName, ""},
-        {"XX", "CLOSE", "TAKE", ""},  // a later record whose Chinese name is an earlier keyword
+        {"XX", "CLOSE", "TAKE", ""},   // a later record whose Chinese name is an earlier keyword
         {"YY", kGiveName, "DUP", ""},  // a later keyword equal to an earlier Chinese name
         {"ZZ", "MOVR", kTakeName, "x"},
     };
@@ -29,7 +29,8 @@ CommandTable sampleTable() {
 
 TEST(HelpText, ExplanationOrNoParameters) {
     CommandTable table = sampleTable();
-    EXPECT_EQ(helpText(table.record(1)), kInitials + "GY" + kName + kGiveName + kExplain + table.record(1).explanation);
+    EXPECT_EQ(helpText(table.record(1)),
+              kInitials + "GY" + kName + kGiveName + kExplain + table.record(1).explanation);
     EXPECT_EQ(helpText(table.record(2)), kInitials + "SQ" + kName + kTakeName + kNoParams);
     EXPECT_EQ(helpTextWithExplanation(table.record(2)), kInitials + "SQ" + kName + kTakeName + kExplain);
 }
@@ -68,9 +69,7 @@ TEST(CommandOfTreeItem, LastRecordOfThatNameWins) {
     EXPECT_EQ(commandOfTreeItem(table, ""), 0);
 }
 
-TEST(CommandOfLine, EmptyTableFindsNothing) {
-    EXPECT_EQ(commandOfLine(CommandTable{}, "GIVE\r\n"), 0);
-}
+TEST(CommandOfLine, EmptyTableFindsNothing) { EXPECT_EQ(commandOfLine(CommandTable{}, "GIVE\r\n"), 0); }
 
 }  // namespace
 }  // namespace ms

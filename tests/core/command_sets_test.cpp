@@ -21,7 +21,7 @@ namespace {
 
 struct EngineSet {
     int engine;
-    const char* source; // under data/commands
+    const char* source;  // under data/commands
 };
 const EngineSet kEngines[] = {{2, "blue.tsv"}, {3, "sky.tsv"}};
 
@@ -39,22 +39,16 @@ std::vector<std::string> fixtureScripts() {
     return out;
 }
 
-bool startsWith(std::string_view text, std::string_view head) {
-    return text.substr(0, head.size()) == head;
-}
+bool startsWith(std::string_view text, std::string_view head) { return text.substr(0, head.size()) == head; }
 
 // Trims spaces, tabs and full-width spaces (GBK A1 A1) at both ends.
 std::string_view trimLine(std::string_view s) {
     for (;;) {
-        if (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-            s.remove_prefix(1);
-        else if (startsWith(s, "\xA1\xA1"))
-            s.remove_prefix(2);
-        else
-            break;
+        if (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+        else if (startsWith(s, "\xA1\xA1")) s.remove_prefix(2);
+        else break;
     }
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
     return s;
 }
 
@@ -84,7 +78,7 @@ std::vector<std::string> commandWords(const std::string& bytes) {
     return words;
 }
 
-} // namespace
+}  // namespace
 
 std::set<std::string> keywordsOf(const CommandTable& table) {
     std::set<std::string> keywords;
@@ -103,8 +97,7 @@ TEST(CommandSets, ShippedFilesLoadWithWellFormedUniqueRecords) {
             SCOPED_TRACE(r.keyword);
             EXPECT_FALSE(r.initials.empty() || r.keyword.empty() || r.chineseName.empty() ||
                          r.explanation.empty());
-            for (char c : r.initials)
-                EXPECT_TRUE(c >= 'A' && c <= 'Z');
+            for (char c : r.initials) EXPECT_TRUE(c >= 'A' && c <= 'Z');
             for (const GbkText* text : {&r.keyword, &r.chineseName}) {
                 EXPECT_EQ(toUpperAscii(*text), *text);
                 EXPECT_EQ(text->find_first_of(" \t"), std::string::npos);
@@ -113,8 +106,7 @@ TEST(CommandSets, ShippedFilesLoadWithWellFormedUniqueRecords) {
             EXPECT_TRUE(keywords.insert(r.keyword).second) << "duplicate keyword";
             EXPECT_TRUE(names.insert(r.chineseName).second) << "duplicate name";
         }
-        for (const std::string& name : names)
-            EXPECT_EQ(keywords.count(name), 0u) << name;
+        for (const std::string& name : names) EXPECT_EQ(keywords.count(name), 0u) << name;
     }
 }
 
@@ -202,12 +194,11 @@ TEST(CommandSets, ScriptsConvertedToChineseAndBackEqualOneConversionToEnglish) {
             // lone CRs ends with that many more empty lines; the lines themselves must come back.
             size_t loneCrs = countEditorLines(chinese) - lines;
             std::string extra;
-            for (size_t k = 0; k < loneCrs; ++k)
-                extra += "\r\n";
+            for (size_t k = 0; k < loneCrs; ++k) extra += "\r\n";
             EXPECT_EQ(back, english + extra);
             convertedTotal += converted;
         }
-        EXPECT_GT(convertedTotal, 1000u); // the round trip is not vacuous
+        EXPECT_GT(convertedTotal, 1000u);  // the round trip is not vacuous
     }
 }
 
@@ -218,7 +209,7 @@ TEST(CommandSets, HoldEveryKeywordOfTheReferenceInventory) {
     for (const EngineSet& e : kEngines) {
         SCOPED_TRACE(e.source);
         const std::set<std::string> keywords = keywordsOf(shippedTable(e.engine));
-        size_t pos = inventory.find('\n') + 1; // past the header
+        size_t pos = inventory.find('\n') + 1;  // past the header
         while (pos < inventory.size()) {
             size_t end = inventory.find('\n', pos);
             if (end == std::string::npos) end = inventory.size();

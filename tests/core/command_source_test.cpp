@@ -16,14 +16,14 @@ const std::string kLevelUtf8 = "\xe6\xa3\x80\xe6\xb5\x8b\xe7\xad\x89\xe7\xba\xa7
 const std::string kLevelGbk = "\xbc\xec\xb2\xe2\xb5\xc8\xbc\xb6";
 const std::string kGiveUtf8 = "\xe7\xbb\x99\xe7\x89\xa9\xe5\x93\x81";
 const std::string kGoodRow = "JCDJ\tCHECKLEVELEX\t" + kLevelUtf8 + "\tp\tcondition\n";
-} // namespace
+}  // namespace
 
 TEST(CommandSource, RefusesBadRowsWithTheirLine) {
     struct Case {
         const char* name;
         std::string table;
         int line;
-        const char* reason; // part of the message
+        const char* reason;  // part of the message
     } cases[] = {
         {"no header", kGoodRow, 1, "header"},
         {"empty table", "", 1, "header"},
@@ -87,7 +87,7 @@ TEST(CommandSource, ReadsRowsIntoGbkWithEscapes) {
     EXPECT_EQ(r.rows[0].line, 2);
     EXPECT_EQ(r.rows[1].record.explanation, "a\r\nb\tc\\n \\@ A");
     EXPECT_EQ(r.rows[1].kind, "");
-    EXPECT_EQ(r.rows[2].record.explanation, ""); // a command without parameters
+    EXPECT_EQ(r.rows[2].record.explanation, "");  // a command without parameters
 }
 
 TEST(CommandSource, KindRidesAfterTheFourthFieldWhereTheEditorIgnoresIt) {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "common/file_io.h"
 #include "commands/command_table.h"
 #include "commands/compressed_block.h"
+#include "common/file_io.h"
 #include "temp_dir.h"
 
 using namespace ms;
@@ -14,14 +14,14 @@ std::string dataFile(const std::string& commandText) {
 std::string usageFile(std::initializer_list<int32_t> counts, size_t cut = 0) {
     std::string raw;
     for (int32_t c : counts)
-        for (int b = 0; b < 4; ++b) raw.push_back(static_cast<char>((static_cast<uint32_t>(c) >> (8 * b)) & 0xFF));
+        for (int b = 0; b < 4; ++b)
+            raw.push_back(static_cast<char>((static_cast<uint32_t>(c) >> (8 * b)) & 0xFF));
     if (cut) raw.resize(raw.size() - cut);
     return packCompressed(raw);
 }
-const std::string kThree =
-    "JCDJ&!CHECKLEVELEX&!\xbc\xec\xb2\xe2\xb5\xc8\xbc\xb6&!p1!%&"
-    "GWP&!GIVE&!\xb8\xf8\xce\xef\xc6\xb7&!!%&"
-    "TC&!TAKE&!x&!y&!extra!%&";
+const std::string kThree = "JCDJ&!CHECKLEVELEX&!\xbc\xec\xb2\xe2\xb5\xc8\xbc\xb6&!p1!%&"
+                           "GWP&!GIVE&!\xb8\xf8\xce\xef\xc6\xb7&!!%&"
+                           "TC&!TAKE&!x&!y&!extra!%&";
 }  // namespace
 
 TEST(CommandText, ParsesRecordsAndStopsEarly) {

@@ -10,7 +10,8 @@ TEST(DialogText, CutsAtTheNextLabelOrSection) {
         std::string in;
         std::string out;
     } rows[] = {
-        {"no marker keeps all", "\xc4\xe3\xba\xc3\\\r\n<\xc8\xb7\xb6\xa8/@main>\r\n", "\xc4\xe3\xba\xc3\\\r\n<\xc8\xb7\xb6\xa8/@main>\r\n"},
+        {"no marker keeps all", "\xc4\xe3\xba\xc3\\\r\n<\xc8\xb7\xb6\xa8/@main>\r\n",
+         "\xc4\xe3\xba\xc3\\\r\n<\xc8\xb7\xb6\xa8/@main>\r\n"},
         {"next label", "hello\\\r\n\r\n[@next]\r\n#SAY\r\n", "hello\\\r\n\r\n"},
         {"else say", "yes\\\r\n#ELSESAY\r\nno\r\n", "yes\\\r\n"},
         {"lower-case act", "text\r\n#act\r\ngoto\r\n", "text\r\n"},

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "common/text_codec.h"
 #include "documents/document_set.h"
 #include "documents/script_file.h"
-#include "common/text_codec.h"
 
 namespace ms {
 namespace {
@@ -52,15 +52,16 @@ TEST_P(DocumentSetRemove, KeepsTheOtherDocumentsAndMovesCurrent) {
     ASSERT_TRUE(set.remove(row.removed));
     EXPECT_EQ(set.current(), row.currentAfter);
     ASSERT_EQ(set.count(), static_cast<int>(row.textsAfter.size()));
-    for (int i = 1; i <= set.count(); ++i) EXPECT_EQ(set.at(i).text, row.textsAfter[static_cast<size_t>(i - 1)]);
+    for (int i = 1; i <= set.count(); ++i)
+        EXPECT_EQ(set.at(i).text, row.textsAfter[static_cast<size_t>(i - 1)]);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, DocumentSetRemove,
-    ::testing::Values(RemoveRow{"CurrentRemoved", 4, 3, 3, 2, {"doc1", "doc2", "doc4"}},
-                      RemoveRow{"BeforeCurrent", 5, 5, 3, 4, {"doc1", "doc2", "doc4", "doc5"}},
-                      RemoveRow{"AfterCurrent", 4, 2, 4, 2, {"doc1", "doc2", "doc3"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, DocumentSetRemove,
+                         ::testing::Values(RemoveRow{"CurrentRemoved", 4, 3, 3, 2, {"doc1", "doc2", "doc4"}},
+                                           RemoveRow{
+                                               "BeforeCurrent", 5, 5, 3, 4, {"doc1", "doc2", "doc4", "doc5"}},
+                                           RemoveRow{"AfterCurrent", 4, 2, 4, 2, {"doc1", "doc2", "doc3"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DocumentSet, OutOfRangeIndexGivesAnEmptyEntryAndLeavesTheSetAlone) {
     DocumentSet set = setOf(2);
@@ -86,13 +87,12 @@ TEST_P(ScriptDecode, GivesEditorText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ScriptDecode,
-    ::testing::Values(
-        DecodeRow{"Gbk", "\xb2\xe2\xca\xd4", true, "测试"},
-        DecodeRow{"GbkStopsAtZero", std::string("\xb2\xe2\0\xca\xd4", 5), true, "测"},
-        DecodeRow{"Utf8SignatureDropped", "\xef\xbb\xbf\xe6\xb5\x8b\xe8\xaf\x95", true, "测试"},
-        DecodeRow{"Utf16KeepsSignatureCharacter", std::string("\xff\xfe\x4b\x6d\xd5\x8b", 6), true,
-                  "\xef\xbb\xbf测试"},
-        DecodeRow{"Empty", "", true, ""}),
+    ::testing::Values(DecodeRow{"Gbk", "\xb2\xe2\xca\xd4", true, "测试"},
+                      DecodeRow{"GbkStopsAtZero", std::string("\xb2\xe2\0\xca\xd4", 5), true, "测"},
+                      DecodeRow{"Utf8SignatureDropped", "\xef\xbb\xbf\xe6\xb5\x8b\xe8\xaf\x95", true, "测试"},
+                      DecodeRow{"Utf16KeepsSignatureCharacter", std::string("\xff\xfe\x4b\x6d\xd5\x8b", 6),
+                                true, "\xef\xbb\xbf测试"},
+                      DecodeRow{"Empty", "", true, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScriptDecodeWithoutSignatureTest, SignatureBytesAreReadAsGbk) {

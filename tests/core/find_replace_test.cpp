@@ -20,18 +20,15 @@ struct LineCase {
 
 class RequestedLine : public ::testing::TestWithParam<LineCase> {};
 
-TEST_P(RequestedLine, ReadsLeadingNumber) {
-    EXPECT_EQ(requestedLine(GetParam().box), GetParam().line);
-}
+TEST_P(RequestedLine, ReadsLeadingNumber) { EXPECT_EQ(requestedLine(GetParam().box), GetParam().line); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Boxes, RequestedLine,
-    ::testing::Values(LineCase{"plain", "25", 25}, LineCase{"full_width", "２５", 25},
-                      LineCase{"full_width_space_first", "　７", 7},
-                      LineCase{"digits_then_letters", "12abc", 12}, LineCase{"zero", "0", 0},
-                      LineCase{"negative", "-3", 0 - 3}, LineCase{"word", "abc", 0},
-                      LineCase{"chinese", "测试", 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Boxes, RequestedLine,
+                         ::testing::Values(LineCase{"plain", "25", 25}, LineCase{"full_width", "２５", 25},
+                                           LineCase{"full_width_space_first", "　７", 7},
+                                           LineCase{"digits_then_letters", "12abc", 12},
+                                           LineCase{"zero", "0", 0}, LineCase{"negative", "-3", 0 - 3},
+                                           LineCase{"word", "abc", 0}, LineCase{"chinese", "测试", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FindOrGoToLine, NumberScrollsLineToTopAndKeepsCaret) {
     MemoryTextBuffer buf(lines(60));
@@ -98,18 +95,17 @@ TEST_P(ReplaceAll, ReplacesFromCaretWithoutLooping) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, ReplaceAll,
-    ::testing::Values(
-        ReplaceAllCase{"doubling", "a a a", 0, "a", "aa", "aa aa aa", 3},
-        ReplaceAllCase{"longer_reaches_end", "xyxy", 0, "y", "yyyy", "xyyyyxyyyy", 2},
-        ReplaceAllCase{"before_caret_untouched", "ab ab ab", 3, "ab", "c", "ab c c", 2},
-        ReplaceAllCase{"delete", "a-b-c", 0, "-", "", "abc", 2},
-        ReplaceAllCase{"nothing", "abc", 0, "z", "y", "abc", 0},
-        ReplaceAllCase{"overlapping_matches_taken_left_to_right", "aaa", 0, "aa", "b", "ba", 1},
-        ReplaceAllCase{"caret_at_end", "abab", 4, "ab", "x", "abab", 0},
-        ReplaceAllCase{"case_kept", "Ab ab", 0, "ab", "X", "Ab X", 1},
-        ReplaceAllCase{"chinese", "\xe6\xb5\x8b\xe8\xaf\x95 \xe6\xb5\x8b", 0, "\xe6\xb5\x8b", "T",
-                       "T\xe8\xaf\x95 T", 2},
-        ReplaceAllCase{"empty_find", "abc", 0, "", "x", "abc", 0}),
+    ::testing::Values(ReplaceAllCase{"doubling", "a a a", 0, "a", "aa", "aa aa aa", 3},
+                      ReplaceAllCase{"longer_reaches_end", "xyxy", 0, "y", "yyyy", "xyyyyxyyyy", 2},
+                      ReplaceAllCase{"before_caret_untouched", "ab ab ab", 3, "ab", "c", "ab c c", 2},
+                      ReplaceAllCase{"delete", "a-b-c", 0, "-", "", "abc", 2},
+                      ReplaceAllCase{"nothing", "abc", 0, "z", "y", "abc", 0},
+                      ReplaceAllCase{"overlapping_matches_taken_left_to_right", "aaa", 0, "aa", "b", "ba", 1},
+                      ReplaceAllCase{"caret_at_end", "abab", 4, "ab", "x", "abab", 0},
+                      ReplaceAllCase{"case_kept", "Ab ab", 0, "ab", "X", "Ab X", 1},
+                      ReplaceAllCase{"chinese", "\xe6\xb5\x8b\xe8\xaf\x95 \xe6\xb5\x8b", 0, "\xe6\xb5\x8b",
+                                     "T", "T\xe8\xaf\x95 T", 2},
+                      ReplaceAllCase{"empty_find", "abc", 0, "", "x", "abc", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReplaceOnce, ReplacesFirstOccurrenceAfterCaret) {
@@ -127,9 +123,7 @@ TEST(ReplaceOnce, NothingAfterCaretChangesNothing) {
     EXPECT_EQ(buf.text(), "ab cd");
 }
 
-TEST(ReplaceAllReport, GivesCount) {
-    EXPECT_EQ(replaceAllReport(3), "替换完华!\r\n总共替换3次");
-}
+TEST(ReplaceAllReport, GivesCount) { EXPECT_EQ(replaceAllReport(3), "替换完华!\r\n总共替换3次"); }
 
 }  // namespace
 }  // namespace ms

@@ -23,9 +23,18 @@ TEST(GbkText, FindMatchesOnlyAtCharacterStarts) {
         {"start below one", "abc", "a", -4, false, 1},
         {"case differs", "ABC", "b", 1, false, -1},
         {"ignore case", "ABC", "b", 1, true, 2},
-        {"trail byte is not a start", "\x81" "a", "a", 1, false, -1},
-        {"trail byte ignoring case", "\x81" "A", "a", 1, true, -1},
-        {"after double byte", "\xb2\xe2" "a", "a", 1, false, 3},
+        {"trail byte is not a start",
+         "\x81"
+         "a",
+         "a", 1, false, -1},
+        {"trail byte ignoring case",
+         "\x81"
+         "A",
+         "a", 1, true, -1},
+        {"after double byte",
+         "\xb2\xe2"
+         "a",
+         "a", 1, false, 3},
         {"double byte needle", "x\xb2\xe2\xca\xd4", "\xca\xd4", 1, false, 4},
         {"straddling pair", "\xb2\xe2\xca\xd4", "\xe2\xca", 1, false, -1},
         {"double byte ignoring case", "A\xb2\xe2", "a\xb2\xe2", 1, true, 1},
@@ -72,9 +81,16 @@ TEST(GbkText, ReadInteger) {
         const char* text;
         int32_t expected;
     } cases[] = {
-        {"42", 42},          {"  -5x", -5},       {"+7", 7},          {"\xa1\xa1 12", 12},
-        {"abc", 0},          {"", 0},             {"-", 0},           {"99999999999", INT32_MAX},
-        {"-99999999999", INT32_MIN},              {"\t3", 0},
+        {"42", 42},
+        {"  -5x", -5},
+        {"+7", 7},
+        {"\xa1\xa1 12", 12},
+        {"abc", 0},
+        {"", 0},
+        {"-", 0},
+        {"99999999999", INT32_MAX},
+        {"-99999999999", INT32_MIN},
+        {"\t3", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(readInteger(c.text), c.expected) << c.text;
     // Full-width "２５" and a full-width minus.
@@ -84,7 +100,13 @@ TEST(GbkText, ReadInteger) {
 }
 
 TEST(GbkText, UpperCaseLeavesDoubleByteCharactersAlone) {
-    EXPECT_EQ(toUpperAscii("give \x81" "a x"), "GIVE \x81" "a X");
+    EXPECT_EQ(toUpperAscii("give \x81"
+                           "a x"),
+              "GIVE \x81"
+              "a X");
     EXPECT_TRUE(equalsIgnoreCase("Mir200", "MIR200"));
-    EXPECT_FALSE(equalsIgnoreCase("\x81" "a", "\x81" "A"));
+    EXPECT_FALSE(equalsIgnoreCase("\x81"
+                                  "a",
+                                  "\x81"
+                                  "A"));
 }

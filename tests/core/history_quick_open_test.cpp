@@ -109,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReferenceRow{"QuestDiaryPathInLine",
                      "checknamelist ..\\QuestDiary\\LEGM2.CC假人系统\\假人登录脚本.txt\r\n",
                      "Mir200/Envir/QuestDiary/LEGM2.CC假人系统/假人登录脚本.txt"},
-        ReferenceRow{"QuestDiaryWithForwardSlashes", "LOADVAR HUMAN 时长 ../questdiary/LEGM2.CC假人系统/假人登录脚本.Txt",
+        ReferenceRow{"QuestDiaryWithForwardSlashes",
+                     "LOADVAR HUMAN 时长 ../questdiary/LEGM2.CC假人系统/假人登录脚本.Txt",
                      "Mir200/Envir/QuestDiary/LEGM2.CC假人系统/假人登录脚本.txt"},
         ReferenceRow{"QuestDiaryWithoutTxt", "SAVEVAR GLOBAL X ..\\QuestDiary\\data.ini", ""},
         ReferenceRow{"NpcListLineWithSpaces", "打铁 0   290 613 铁匠 0 1 0\r\n",
@@ -118,8 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "Mir200/Envir/Market_Def/任务NPC/打铁-0.txt"},
         ReferenceRow{"NpcListTwoWordsMatchedWithoutCase", "封魔谷/恶魔修理师 d2008\r\n",
                      "Mir200/Envir/Market_Def/封魔谷/恶魔修理师-d2008.txt"},
-        ReferenceRow{"OneWordOpensNothing", "   [@main]\r\n", ""},
-        ReferenceRow{"EmptyLine", "\r\n", ""}),
+        ReferenceRow{"OneWordOpensNothing", "   [@main]\r\n", ""}, ReferenceRow{"EmptyLine", "\r\n", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -108,7 +108,8 @@ TEST(OrderByUsage, HighestFirstAndFileOrderAmongEquals) {
         std::vector<int32_t> usage = row.usage;
         orderByUsage(matches, usage, matches.size());
         EXPECT_EQ(matches, row.expected) << row.name;
-        for (size_t i = 0; i < matches.size(); ++i) EXPECT_EQ(usage[i], row.usage[matches[i] - 1]) << row.name;
+        for (size_t i = 0; i < matches.size(); ++i)
+            EXPECT_EQ(usage[i], row.usage[matches[i] - 1]) << row.name;
     }
 }
 

@@ -34,8 +34,8 @@ protected:
         std::vector<CommandRecord> records = {{"GY", "GIVE", kGive, "", 0}, {"NZ", "TAKE", kTake, "", 0}};
         data_ = dir_ + "/data";
         fs::create_directories(data_);
-        ASSERT_TRUE(writeFileAtomic(data_ + "/data2",
-                                    encryptBlock(packCompressed(formatCommandText(records)), kDefaultCommandPassword)));
+        ASSERT_TRUE(writeFileAtomic(data_ + "/data2", encryptBlock(packCompressed(formatCommandText(records)),
+                                                                   kDefaultCommandPassword)));
     }
     void TearDown() override { fs::remove_all(dir_); }
 
@@ -47,7 +47,8 @@ protected:
     CliRun run(const std::string& args, const std::string& input = {}) {
         writeFileAtomic(dir_ + "/stdin", input);
         std::string command = quote(std::string(MIRSCRIPT_BIN_DIR) + "/mirscript-cli") + " " + args + " < " +
-                              quote(dir_ + "/stdin") + " > " + quote(dir_ + "/stdout") + " 2> " + quote(dir_ + "/stderr");
+                              quote(dir_ + "/stdin") + " > " + quote(dir_ + "/stdout") + " 2> " +
+                              quote(dir_ + "/stderr");
         CliRun r;
         int raw = std::system(command.c_str());
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -133,15 +134,19 @@ TEST_F(ScriptCli, TidiesFilesAndListsLabels) {
 
 TEST_F(ScriptCli, LayoutPrintsOneJsonObjectPerRun) {
     CliRun r = run("layout --engine 3 --line-height 13 --start-x 0",
-                "\xc4\xe3\xba\xc3<$STR(S1)>\\<\xc8\xb7\xb6\xa8/@main>\"<a/AUTOCOLOR=>");
+                   "\xc4\xe3\xba\xc3<$STR(S1)>\\<\xc8\xb7\xb6\xa8/@main>\"<a/AUTOCOLOR=>");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "{\"kind\":\"text\",\"x\":0,\"y\":25,\"text\":\"\xe4\xbd\xa0\xe5\xa5\xbd\",\"colours\":[\"FFFFFF\"],\"name\":\"\"}\n"
-              "{\"kind\":\"picture\",\"x\":24,\"y\":25,\"text\":\"\xe5\x8f\x98\xe9\x87\x8f\",\"colours\":[\"C06000\"],\"name\":\"#$%(*&\"}\n"
-              "{\"kind\":\"picture\",\"x\":0,\"y\":38,\"text\":\"\xe7\xa1\xae\xe5\xae\x9a\",\"colours\":[\"FFFF00\"],"
-              "\"name\":\"#$%(*$\xe7\xa1\xae\xe5\xae\x9a#$%(*$@main\"}\n"
-              "{\"kind\":\"text\",\"x\":24,\"y\":38,\"text\":\"\\\"\",\"colours\":[\"FFFFFF\"],\"name\":\"\"}\n"
-              "{\"kind\":\"empty\",\"x\":30,\"y\":38,\"text\":\"a\",\"colours\":[],\"name\":\"\"}\n");
+    EXPECT_EQ(
+        r.out,
+        "{\"kind\":\"text\",\"x\":0,\"y\":25,\"text\":\"\xe4\xbd\xa0\xe5\xa5\xbd\",\"colours\":[\"FFFFFF\"],"
+        "\"name\":\"\"}\n"
+        "{\"kind\":\"picture\",\"x\":24,\"y\":25,\"text\":\"\xe5\x8f\x98\xe9\x87\x8f\",\"colours\":["
+        "\"C06000\"],\"name\":\"#$%(*&\"}\n"
+        "{\"kind\":\"picture\",\"x\":0,\"y\":38,\"text\":\"\xe7\xa1\xae\xe5\xae\x9a\",\"colours\":["
+        "\"FFFF00\"],"
+        "\"name\":\"#$%(*$\xe7\xa1\xae\xe5\xae\x9a#$%(*$@main\"}\n"
+        "{\"kind\":\"text\",\"x\":24,\"y\":38,\"text\":\"\\\"\",\"colours\":[\"FFFFFF\"],\"name\":\"\"}\n"
+        "{\"kind\":\"empty\",\"x\":30,\"y\":38,\"text\":\"a\",\"colours\":[],\"name\":\"\"}\n");
 }
 
 }  // namespace

@@ -14,14 +14,14 @@ namespace ms {
 namespace {
 
 // GBK words (the comments give them in UTF-8).
-const std::string kGive = "\xb8\xf8\xd3\xe8";                  // 给予
-const std::string kTake = "\xc4\xc3\xd7\xdf";                  // 拿走
-const std::string kCall = "\xb5\xf7\xd3\xc3\xbd\xc5\xb1\xbe";  // 调用脚本
-const std::string kMove = "\xd2\xc6\xb6\xaf";                  // 移动
-const std::string kPresent = "\xd4\xf9\xcb\xcd";               // 赠送
+const std::string kGive = "\xb8\xf8\xd3\xe8";                        // 给予
+const std::string kTake = "\xc4\xc3\xd7\xdf";                        // 拿走
+const std::string kCall = "\xb5\xf7\xd3\xc3\xbd\xc5\xb1\xbe";        // 调用脚本
+const std::string kMove = "\xd2\xc6\xb6\xaf";                        // 移动
+const std::string kPresent = "\xd4\xf9\xcb\xcd";                     // 赠送
 const std::string kCheckLevel = "\xbc\xec\xb2\xe9\xb5\xc8\xbc\xb6";  // 检查等级
-const std::string kGold = "\xbd\xf0\xb1\xd2";                  // 金币
-const std::string kWide = "\xa1\xa1";                          // full-width space
+const std::string kGold = "\xbd\xf0\xb1\xd2";                        // 金币
+const std::string kWide = "\xa1\xa1";                                // full-width space
 
 CommandTable makeTable() {
     CommandTable table;
@@ -30,10 +30,10 @@ CommandTable makeTable() {
         {"NZ", "TAKE", kTake, "", 0},
         {"DYJB", "#CALL", kCall, "", 0},
         {"YD", "MAPMOVE", kMove, "", 0},
-        {"YD", "MOVE", kMove, "", 0},            // second record with the same Chinese name
-        {"ZS", "GIVE", kPresent, "", 0},         // second record with the same keyword
+        {"YD", "MOVE", kMove, "", 0},                // second record with the same Chinese name
+        {"ZS", "GIVE", kPresent, "", 0},             // second record with the same keyword
         {"JCDJ", "checklevel", kCheckLevel, "", 0},  // lower-case keyword
-        {"FSXX", "SENDMSG", "", "", 0},          // no Chinese name
+        {"FSXX", "SENDMSG", "", "", 0},              // no Chinese name
     };
     return table;
 }
@@ -51,8 +51,10 @@ const auto C = ConvertDirection::ToChinese;
 const ConvertCase kConvertCases[] = {
     {"EmptyTextStaysEmpty", E, "", ""},
     {"OnlyCommandSectionsConvert", E,
-     kGive + " 1\n[@main]\n" + kGive + " 1\n#IF\n" + kGive + " 1\n#ACT\n" + kTake + " " + kGold + " 1\n#SAY\n" + kGive + " 1",
-     kGive + " 1\r\n[@MAIN]\r\n" + kGive + " 1\r\n#IF\r\nGIVE 1\r\n#ACT\r\nTAKE " + kGold + " 1\r\n#SAY\r\n" + kGive + " 1"},
+     kGive + " 1\n[@main]\n" + kGive + " 1\n#IF\n" + kGive + " 1\n#ACT\n" + kTake + " " + kGold +
+         " 1\n#SAY\n" + kGive + " 1",
+     kGive + " 1\r\n[@MAIN]\r\n" + kGive + " 1\r\n#IF\r\nGIVE 1\r\n#ACT\r\nTAKE " + kGold + " 1\r\n#SAY\r\n" +
+         kGive + " 1"},
     {"LabelEndsSection", E, "#ACT\n[@next]\n" + kGive + " 1", "#ACT\r\n[@NEXT]\r\n" + kGive + " 1"},
     {"ElseSayMustBeExact", E, "#ACT\n#ELSESAY \n" + kGive + " 1\n#ELSESAY\n" + kGive + " 2",
      "#ACT\r\n#ELSESAY \r\nGIVE 1\r\n#ELSESAY\r\n" + kGive + " 2"},
@@ -69,7 +71,8 @@ const ConvertCase kConvertCases[] = {
     {"FirstKeywordOccurrenceWins", C, "#ACT\nGIVE 1", "#ACT\r\n" + kGive + " 1"},
     {"LowerCaseHPrefix", E, "#ACT\nh." + kGive + " 1\nH." + kTake, "#ACT\r\nH.GIVE 1\r\nH.TAKE"},
     {"HPrefixWithEmptyWord", E, "#ACT\nH. " + kGive, "#ACT\r\nH. " + kGive},
-    {"TextIsUpperCased", C, "#act\ngive gold 1\n#say\nhello", "#ACT\r\n" + kGive + " GOLD 1\r\n#SAY\r\nHELLO"},
+    {"TextIsUpperCased", C, "#act\ngive gold 1\n#say\nhello",
+     "#ACT\r\n" + kGive + " GOLD 1\r\n#SAY\r\nHELLO"},
     {"LowerCaseKeywordNeverMatches", C, "#IF\ncheckLevel 5", "#IF\r\nCHECKLEVEL 5"},
     {"TargetKeepsTableCase", E, "#IF\n" + kCheckLevel + " 5", "#IF\r\nchecklevel 5"},
     {"TrailBytesAreNotUpperCased", E, "\x81\x61q\x81", "\x81\x61Q\x81"},
@@ -77,8 +80,10 @@ const ConvertCase kConvertCases[] = {
     {"NoFinalLineEndAdded", E, "a\r\nb", "A\r\nB"},
     {"EmptyLinesAtTheEndSurvive", E, "a\r\n\r\n\n", "A\r\n\r\n\r\n"},
     {"LoneCrAddsEmptyLineAtEnd", E, "a\rb\nc", "A\rB\r\nC\r\n"},
-    {"CtrlZIsOrdinaryText", E, "#ACT\n\x1a\n" + kGive + " 1\x1a\n" + kTake, "#ACT\r\n\x1a\r\nGIVE 1\x1a\r\nTAKE"},
-    {"NulIsOrdinaryText", E, std::string("#ACT\n\0\n", 7) + kGive + " 1", std::string("#ACT\r\n\0\r\n", 9) + "GIVE 1"},
+    {"CtrlZIsOrdinaryText", E, "#ACT\n\x1a\n" + kGive + " 1\x1a\n" + kTake,
+     "#ACT\r\n\x1a\r\nGIVE 1\x1a\r\nTAKE"},
+    {"NulIsOrdinaryText", E, std::string("#ACT\n\0\n", 7) + kGive + " 1",
+     std::string("#ACT\r\n\0\r\n", 9) + "GIVE 1"},
 };
 
 class ConvertCases : public testing::TestWithParam<ConvertCase> {};
@@ -102,15 +107,24 @@ const TidyCase kTidyCases[] = {
     {"EmptyTextStaysEmpty", "", "", {}},
     {"CommandLineCollapsed", "#ACT\n  give   gold\t\t1  \n", "#ACT\r\nGIVE GOLD 1\r\n", {}},
     {"SayLineTrimmedInnerSpacesKept", "#SAY\n  hello   world  ", "#SAY\r\nHELLO   WORLD", {}},
-    {"IndentedMarkersAndLabelsCount", "  #act\n a  b\n \t[@next]  \n a  b",
-     "#ACT\r\nA B\r\n[@NEXT]\r\nA  B", {{"[@NEXT]", 2}}},
-    {"FullWidthSpacesInsideStay", "#IF\n" + kWide + "a" + kWide + "b  c" + kWide, "#IF\r\nA" + kWide + "B C", {}},
+    {"IndentedMarkersAndLabelsCount",
+     "  #act\n a  b\n \t[@next]  \n a  b",
+     "#ACT\r\nA B\r\n[@NEXT]\r\nA  B",
+     {{"[@NEXT]", 2}}},
+    {"FullWidthSpacesInsideStay",
+     "#IF\n" + kWide + "a" + kWide + "b  c" + kWide,
+     "#IF\r\nA" + kWide + "B C",
+     {}},
     {"ElseSayAndElseAct", "#ELSEACT\na  b\n#ELSESAY\na  b", "#ELSEACT\r\nA B\r\n#ELSESAY\r\nA  B", {}},
     {"BlankLinesBecomeEmpty", " \n\t\n" + kWide, "\r\n\r\n", {}},
-    {"LabelsInOrderWithLineNumbers", "[@main]\r\n\r\n[@a]\n#ACT\n[@B]", "[@MAIN]\r\n\r\n[@A]\r\n#ACT\r\n[@B]",
+    {"LabelsInOrderWithLineNumbers",
+     "[@main]\r\n\r\n[@a]\n#ACT\n[@B]",
+     "[@MAIN]\r\n\r\n[@A]\r\n#ACT\r\n[@B]",
      {{"[@MAIN]", 0}, {"[@A]", 2}, {"[@B]", 4}}},
     {"LoneCrStaysInLabelLine", "[@a]\r[@b]", "[@A]\r[@B]\r\n", {{"[@A]\r[@B]", 0}}},
-    {"LabelLineCountsEarlierLoneCrs", "[@a]\r\r\nx\ry\n[@b]", "[@A]\r\r\nX\rY\r\n[@B]\r\n\r\n",
+    {"LabelLineCountsEarlierLoneCrs",
+     "[@a]\r\r\nx\ry\n[@b]",
+     "[@A]\r\r\nX\rY\r\n[@B]\r\n\r\n",
      {{"[@A]\r", 0}, {"[@B]", 4}}},
 };
 
@@ -132,7 +146,8 @@ TEST(ScriptConverter, EditorLineCount) {
     struct Row {
         std::string text;
         size_t lines;
-    } rows[] = {{"", 1}, {"a", 1}, {"a\n", 2}, {"a\r\n", 2}, {"a\r", 2}, {"\r\r\n", 3}, {"\n\r", 3}, {"\r\n\r\n", 3}};
+    } rows[] = {{"", 1},    {"a", 1},      {"a\n", 2},  {"a\r\n", 2},
+                {"a\r", 2}, {"\r\r\n", 3}, {"\n\r", 3}, {"\r\n\r\n", 3}};
     for (const Row& r : rows) EXPECT_EQ(countEditorLines(r.text), r.lines) << testing::PrintToString(r.text);
 }
 
@@ -167,8 +182,8 @@ TEST(ScriptConverter, LineCountArgumentNeverDropsTextNorInventsMuch) {
 TEST(ScriptConverter, ConvertedLinesCounted) {
     size_t converted = 0;
     ScriptConverter(makeTable())
-        .convertCommands("#ACT\n" + kGive + " 1\nnothing\n" + kTake + "\n#SAY\n" + kGive, 6, ConvertDirection::ToEnglish,
-                         {}, &converted);
+        .convertCommands("#ACT\n" + kGive + " 1\nnothing\n" + kTake + "\n#SAY\n" + kGive, 6,
+                         ConvertDirection::ToEnglish, {}, &converted);
     EXPECT_EQ(converted, 2u);
 }
 
@@ -176,7 +191,8 @@ TEST(ScriptConverter, ConverterOutlivesItsTable) {
     auto table = std::make_unique<CommandTable>(makeTable());
     const ScriptConverter converter(*table);
     table.reset();
-    EXPECT_EQ(converter.convertCommands("#ACT\nGIVE 1", 2, ConvertDirection::ToChinese), "#ACT\r\n" + kGive + " 1");
+    EXPECT_EQ(converter.convertCommands("#ACT\nGIVE 1", 2, ConvertDirection::ToChinese),
+              "#ACT\r\n" + kGive + " 1");
 }
 
 TEST(WordIndex, AnswersLikeAScanInListOrder) {

@@ -50,9 +50,11 @@ TEST_P(Golden, ConvertsBothWaysAndTidies) {
     ASSERT_GE(table.count(), 10);
     const ScriptConverter converter(table);
 
-    std::string chinese = converter.convertCommands(original, countEditorLines(original), ConvertDirection::ToChinese);
+    std::string chinese =
+        converter.convertCommands(original, countEditorLines(original), ConvertDirection::ToChinese);
     EXPECT_EQ(chinese, readFileOrEmpty(kDir + name + ".chinese.txt"));
-    std::string english = converter.convertCommands(chinese, countEditorLines(chinese), ConvertDirection::ToEnglish);
+    std::string english =
+        converter.convertCommands(chinese, countEditorLines(chinese), ConvertDirection::ToEnglish);
     EXPECT_EQ(english, readFileOrEmpty(kDir + name + ".english.txt"));
     TidyResult tidied = ScriptConverter::tidy(original, countEditorLines(original));
     EXPECT_EQ(tidied.text, readFileOrEmpty(kDir + name + ".tidy.txt"));
@@ -60,14 +62,17 @@ TEST_P(Golden, ConvertsBothWaysAndTidies) {
 
     // The round trip gives back the upper-cased original with CR LF line ends (lone CRs add
     // empty lines at the end on each pass, so compare with the original made English once more).
-    std::string once = converter.convertCommands(original, countEditorLines(chinese), ConvertDirection::ToEnglish);
+    std::string once =
+        converter.convertCommands(original, countEditorLines(chinese), ConvertDirection::ToEnglish);
     EXPECT_EQ(english, once);
 }
 
-INSTANTIATE_TEST_SUITE_P(ScriptConverter, Golden, testing::Values("repairer-d2008", "thunder-dungeon", "recharge-3"),
+INSTANTIATE_TEST_SUITE_P(ScriptConverter, Golden,
+                         testing::Values("repairer-d2008", "thunder-dungeon", "recharge-3"),
                          [](const auto& info) {
                              std::string n = info.param;
-                             for (char& c : n) if (c == '-') c = '_';
+                             for (char& c : n)
+                                 if (c == '-') c = '_';
                              return n;
                          });
 

@@ -33,15 +33,14 @@ TEST_P(Window, ReachesTwentyLinesAroundTheView) {
     EXPECT_EQ(refreshWindow(c.firstVisible, c.onScreen, c.lineCount), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, Window,
-    ::testing::Values(WindowCase{"AtTop", 0, 30, 1000, {0, 70}},
-                      WindowCase{"TwentyIsStillTop", 20, 30, 1000, {0, 70}},
-                      WindowCase{"Scrolled", 50, 30, 1000, {30, 100}},
-                      WindowCase{"ClampedToLineCount", 980, 30, 1000, {960, 1000}},
-                      WindowCase{"ShortDocument", 0, 30, 5, {0, 5}},
-                      WindowCase{"NegativeInputs", -4, -1, -9, {0, 0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lines, Window,
+                         ::testing::Values(WindowCase{"AtTop", 0, 30, 1000, {0, 70}},
+                                           WindowCase{"TwentyIsStillTop", 20, 30, 1000, {0, 70}},
+                                           WindowCase{"Scrolled", 50, 30, 1000, {30, 100}},
+                                           WindowCase{"ClampedToLineCount", 980, 30, 1000, {960, 1000}},
+                                           WindowCase{"ShortDocument", 0, 30, 5, {0, 5}},
+                                           WindowCase{"NegativeInputs", -4, -1, -9, {0, 0}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct MarginCase {
     const char* name;
@@ -51,14 +50,17 @@ struct MarginCase {
 
 class Margin : public ::testing::TestWithParam<MarginCase> {};
 
-TEST_P(Margin, GrowsWithTheLineNumbers) { EXPECT_EQ(lineNumberMarginWidth(GetParam().firstVisible), GetParam().width); }
+TEST_P(Margin, GrowsWithTheLineNumbers) {
+    EXPECT_EQ(lineNumberMarginWidth(GetParam().firstVisible), GetParam().width);
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    Widths, Margin,
-    ::testing::Values(MarginCase{"Line79", 79, 20}, MarginCase{"Line85", 85, 30}, MarginCase{"Line979", 979, 30},
-                      MarginCase{"Line980", 980, 38}, MarginCase{"Line9980", 9980, 47},
-                      MarginCase{"Line99980", 99980, 60}, MarginCase{"MillionUnchanged", 999980, -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Widths, Margin,
+                         ::testing::Values(MarginCase{"Line79", 79, 20}, MarginCase{"Line85", 85, 30},
+                                           MarginCase{"Line979", 979, 30}, MarginCase{"Line980", 980, 38},
+                                           MarginCase{"Line9980", 9980, 47},
+                                           MarginCase{"Line99980", 99980, 60},
+                                           MarginCase{"MillionUnchanged", 999980, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WindowLines, SplitOnlyAtCrLf) {
     auto lines = splitWindowLines("a\r\n\r\nb\nc\rd\r\n");
@@ -158,7 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{"SayThenActColoursNothing", "#SAY\r\n#ACT\r\nCLOSE", {}},
         BlockCase{"OpenAtWindowEndRunsIntoNextLine", "#SAY\r\nhi\r\nthere", {{1, 3, true}}},
         BlockCase{"OpenerOnLastLineColoursNothing", "#ACT\r\nCLOSE\r\n#SAY", {}},
-        BlockCase{"ElseSayClosesAndReopens", "#SAY\r\na\r\n#ELSESAY\r\nb\r\n#ELSEACT\r\n",
+        BlockCase{"ElseSayClosesAndReopens",
+                  "#SAY\r\na\r\n#ELSESAY\r\nb\r\n#ELSEACT\r\n",
                   {{1, 1, false}, {3, 3, false}}},
         BlockCase{"IndentedMarkersCount", "  #SAY\r\na\r\n  #IF\r\n", {{1, 1, false}}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -34,19 +34,35 @@ TEST_P(RecordLabel, FollowsLineAndTextRules) {
 INSTANTIATE_TEST_SUITE_P(
     Rules, RecordLabel,
     ::testing::Values(
-        RecordCase{"NewLabelAppended", {{"[@main]", 0}}, {"[@buy]", 7},
-                   {{"[@main]", 0}, {"[@buy]", 7}}, {-1, -1, true}},
-        RecordCase{"SeenAgainChangesNothing", {{"[@main]", 0}}, {"[@main]", 0}, {{"[@main]", 0}}, {-1, -1, false}},
-        RecordCase{"EditedInPlaceTakesEntryText", {{"[@main]", 3}, {"[@buy]", 9}}, {"[@\xb2\xe2\xca\xd4]", 3},
-                   {{"[@\xb2\xe2\xca\xd4]", 3}, {"[@buy]", 9}}, {0, -1, false}},
+        RecordCase{"NewLabelAppended",
+                   {{"[@main]", 0}},
+                   {"[@buy]", 7},
+                   {{"[@main]", 0}, {"[@buy]", 7}},
+                   {-1, -1, true}},
+        RecordCase{
+            "SeenAgainChangesNothing", {{"[@main]", 0}}, {"[@main]", 0}, {{"[@main]", 0}}, {-1, -1, false}},
+        RecordCase{"EditedInPlaceTakesEntryText",
+                   {{"[@main]", 3}, {"[@buy]", 9}},
+                   {"[@\xb2\xe2\xca\xd4]", 3},
+                   {{"[@\xb2\xe2\xca\xd4]", 3}, {"[@buy]", 9}},
+                   {0, -1, false}},
         RecordCase{"CaseChangeIsAnEdit", {{"[@main]", 3}}, {"[@MAIN]", 3}, {{"[@MAIN]", 3}}, {0, -1, false}},
-        RecordCase{"MovedLabelTakesNewLine", {{"[@main]", 3}, {"[@buy]", 9}}, {"[@buy]", 12},
-                   {{"[@main]", 3}, {"[@buy]", 12}}, {-1, 1, false}},
+        RecordCase{"MovedLabelTakesNewLine",
+                   {{"[@main]", 3}, {"[@buy]", 9}},
+                   {"[@buy]", 12},
+                   {{"[@main]", 3}, {"[@buy]", 12}},
+                   {-1, 1, false}},
         // The renamed entry and the entry that already had the text both end up on line 3.
-        RecordCase{"RenameOntoExistingTextMovesItToo", {{"[@a]", 3}, {"[@b]", 7}}, {"[@b]", 3},
-                   {{"[@b]", 3}, {"[@b]", 3}}, {0, 1, false}},
-        RecordCase{"OnlyFirstEntryOnLineIsRenamed", {{"[@a]", 3}, {"[@c]", 3}}, {"[@b]", 3},
-                   {{"[@b]", 3}, {"[@c]", 3}}, {0, -1, false}}),
+        RecordCase{"RenameOntoExistingTextMovesItToo",
+                   {{"[@a]", 3}, {"[@b]", 7}},
+                   {"[@b]", 3},
+                   {{"[@b]", 3}, {"[@b]", 3}},
+                   {0, 1, false}},
+        RecordCase{"OnlyFirstEntryOnLineIsRenamed",
+                   {{"[@a]", 3}, {"[@c]", 3}},
+                   {"[@b]", 3},
+                   {{"[@b]", 3}, {"[@c]", 3}},
+                   {0, -1, false}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SegmentIndex, TwoLabelsWithOneTextShareAnEntryHoldingTheLaterLine) {
@@ -66,7 +82,10 @@ TEST(SegmentIndex, FindLabelIsExactAndFirstInOrder) {
 }
 
 TEST(SegmentIndex, FindContainingIgnoresAsciiCaseOnly) {
-    SegmentIndex index = indexOf({{"[@main]", 2}, {"[@\xb2\xe2\xca\xd4" "Buy]", 8}});
+    SegmentIndex index = indexOf({{"[@main]", 2},
+                                  {"[@\xb2\xe2\xca\xd4"
+                                   "Buy]",
+                                   8}});
     EXPECT_EQ(index.findContaining("BUY"), 1);
     EXPECT_EQ(index.findContaining("\xca\xd4"), 1);
     EXPECT_EQ(index.findContaining("@"), 0);

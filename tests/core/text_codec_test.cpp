@@ -17,8 +17,15 @@ TEST(TextCodec, DecodesCodePage936) {
         {"user-defined area", "\xaa\xa1", "\xee\x80\x80"},
         {"lone lead at end", "a\xb2", "a\xef\xbf\xbd"},
         {"lead before a non-trail byte", "\xb2!", "\xef\xbf\xbd!"},
-        {"lead before a trail letter", "\xb2" "a", "瞐"},
-        {"0xff", "\xff" "b", "\xef\xbf\xbd" "b"},
+        {"lead before a trail letter",
+         "\xb2"
+         "a",
+         "瞐"},
+        {"0xff",
+         "\xff"
+         "b",
+         "\xef\xbf\xbd"
+         "b"},
     };
     for (const auto& c : cases) EXPECT_EQ(toUtf8(c.gbk), c.utf8) << c.name;
 }
@@ -30,7 +37,10 @@ TEST(TextCodec, EncodesAndCountsReplacements) {
     // An emoji and a Korean syllable have no form in code page 936.
     EXPECT_EQ(toGbk("a😀b한c", &replaced), "a?b?c");
     EXPECT_EQ(replaced, 2u);
-    EXPECT_EQ(toGbk("\xff" "x", &replaced), "?x");
+    EXPECT_EQ(toGbk("\xff"
+                    "x",
+                    &replaced),
+              "?x");
     EXPECT_EQ(replaced, 1u);
     EXPECT_EQ(countUnencodable("测试"), 0u);
 }
@@ -52,10 +62,20 @@ TEST(TextCodec, RoundTripsEveryMappedPair) {
 }
 
 TEST(TextCodec, Utf16) {
-    EXPECT_EQ(utf16ToUtf8(std::string("\xff\xfe" "A\0\x4b\x6d", 6)), "\xef\xbb\xbf" "A测");
+    EXPECT_EQ(utf16ToUtf8(std::string("\xff\xfe"
+                                      "A\0\x4b\x6d",
+                                      6)),
+              "\xef\xbb\xbf"
+              "A测");
     EXPECT_EQ(utf16ToUtf8(std::string("A\0\0\0B\0", 6)), "A");
     EXPECT_EQ(utf16ToUtf8(std::string("\x3d\xd8\x00\xde", 4)), "😀");
-    EXPECT_EQ(utf16ToUtf8(std::string("\x3d\xd8" "A\0", 4)), "\xef\xbf\xbd" "A");
+    EXPECT_EQ(utf16ToUtf8(std::string("\x3d\xd8"
+                                      "A\0",
+                                      4)),
+              "\xef\xbf\xbd"
+              "A");
     EXPECT_EQ(utf16ToUtf8(std::string("A\0B", 3)), "A");
-    EXPECT_EQ(utf8Length("\xb2\xe2" "a"), 4u);
+    EXPECT_EQ(utf8Length("\xb2\xe2"
+                         "a"),
+              4u);
 }

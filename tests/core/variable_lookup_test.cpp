@@ -22,8 +22,8 @@ class ServerTree : public ::testing::Test {
 protected:
     void SetUp() override {
         root_ = fs::temp_directory_path() /
-                ("ms-varlookup-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                 "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                ("ms-varlookup-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root_);
     }
     void TearDown() override { fs::remove_all(root_); }
@@ -51,15 +51,14 @@ TEST_P(SavedVariableName, TakesWordAfterSaveCommand) {
     EXPECT_EQ(savedVariableName(GetParam().line), GetParam().variable);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, SavedVariableName,
-    ::testing::Values(NameCase{"lower_case", "savevar human abc #xm\r\n", "ABC"},
-                      NameCase{"one_byte", "SAVEVAR HUMAN A #xm", "A"},
-                      NameCase{"double_byte", "SAVEVAR HUMAN \xca\xfd #xm", "\xca\xfd"},
-                      NameCase{"extra_blanks", "SAVEVAR HUMAN   N1\t#xm", "N1"},
-                      NameCase{"no_name", "SAVEVAR HUMAN #xm\r\n", ""},
-                      NameCase{"other_command", "SAVEVAR GLOBAL N #xm", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lines, SavedVariableName,
+                         ::testing::Values(NameCase{"lower_case", "savevar human abc #xm\r\n", "ABC"},
+                                           NameCase{"one_byte", "SAVEVAR HUMAN A #xm", "A"},
+                                           NameCase{"double_byte", "SAVEVAR HUMAN \xca\xfd #xm", "\xca\xfd"},
+                                           NameCase{"extra_blanks", "SAVEVAR HUMAN   N1\t#xm", "N1"},
+                                           NameCase{"no_name", "SAVEVAR HUMAN #xm\r\n", ""},
+                                           NameCase{"other_command", "SAVEVAR GLOBAL N #xm", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DeclaredSavePath, TakesPathThroughTxtOnItsLine) {
     std::string script = std::string("LOADVAR HUMAN  ab ..\\QuestDiary\\") + kDataGbk +
@@ -140,19 +139,16 @@ struct RepairCase {
 
 class RepairLineEnds : public ::testing::TestWithParam<RepairCase> {};
 
-TEST_P(RepairLineEnds, GivesLoneCrAnLf) {
-    EXPECT_EQ(repairLineEnds(GetParam().text), GetParam().repaired);
-}
+TEST_P(RepairLineEnds, GivesLoneCrAnLf) { EXPECT_EQ(repairLineEnds(GetParam().text), GetParam().repaired); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, RepairLineEnds,
-    ::testing::Values(RepairCase{"cr_lines", "a\rb\rc", "a\r\nb\r\nc"},
-                      RepairCase{"cr_last_byte", "a\r", "a\r\n"},
-                      RepairCase{"crlf_kept", "a\r\nb\r\n", "a\r\nb\r\n"},
-                      RepairCase{"lf_kept", "a\nb\n", "a\nb\n"},
-                      RepairCase{"mixed", "\r\r\n\n\r", "\r\n\r\n\n\r\n"},
-                      RepairCase{"empty", "", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, RepairLineEnds,
+                         ::testing::Values(RepairCase{"cr_lines", "a\rb\rc", "a\r\nb\r\nc"},
+                                           RepairCase{"cr_last_byte", "a\r", "a\r\n"},
+                                           RepairCase{"crlf_kept", "a\r\nb\r\n", "a\r\nb\r\n"},
+                                           RepairCase{"lf_kept", "a\nb\n", "a\nb\n"},
+                                           RepairCase{"mixed", "\r\r\n\n\r", "\r\n\r\n\n\r\n"},
+                                           RepairCase{"empty", "", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace ms

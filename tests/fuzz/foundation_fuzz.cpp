@@ -46,7 +46,8 @@ void commandText(const uint8_t* data, size_t size) {
     if (records.size() != expected.size()) __builtin_trap();
     for (size_t i = 0; i < records.size(); ++i)
         if (records[i].initials != expected[i].initials || records[i].keyword != expected[i].keyword ||
-            records[i].chineseName != expected[i].chineseName || records[i].explanation != expected[i].explanation)
+            records[i].chineseName != expected[i].chineseName ||
+            records[i].explanation != expected[i].explanation)
             __builtin_trap();
     ms::parseCommandText(ms::formatCommandText(records));
     ms::splitSeparated(in, "&!");

@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 namespace {
 // Seeds that reach deep paths: script-like text with sections, tags, labels and GBK bytes.
 const char* const kSeeds[] = {
-    "[@main]\r\n#IF\r\nCHECKLEVELEX > 30\r\n#ACT\r\nGIVE \xbd\xf0\xb1\xd2 1\r\n#SAY\r\n<\xc8\xb7\xb6\xa8/@next>\\\r\n",
+    "[@main]\r\n#IF\r\nCHECKLEVELEX > 30\r\n#ACT\r\nGIVE \xbd\xf0\xb1\xd2 "
+    "1\r\n#SAY\r\n<\xc8\xb7\xb6\xa8/@next>\\\r\n",
     "#SAY\r\n<$USERNAME> <{FCOLOR/249}\xc4\xe3\xba\xc3> <\xcd\xcb\xb3\xf6/@exit> {1/2}\\",
     "[ml]\r\nm2=3\r\n\xd0\xd0\xb8\xdf=\"13\"\r\n[lsml]\r\nml1=C:\\a.txt\r\n",
     "JCDJ&!CHECKLEVELEX&!\xbc\xec\xb2\xe2&!x!%&GWP&!GIVE&!&!!%&",
@@ -48,12 +49,24 @@ void mutate(std::string& s, std::mt19937_64& rng) {
     for (int r = 0; r < rounds; ++r) {
         size_t pos = s.empty() ? 0 : rng() % (s.size() + 1);
         switch (op(rng)) {
-        case 0: s.insert(pos, 1, static_cast<char>(byte(rng))); break;
-        case 1: if (!s.empty() && pos < s.size()) s.erase(pos, 1 + rng() % 4); break;
-        case 2: if (!s.empty() && pos < s.size()) s[pos] = static_cast<char>(byte(rng)); break;
-        case 3: s.insert(pos, s.substr(rng() % (s.size() + 1), rng() % 16)); break;
-        case 4: s.insert(pos, kSeeds[rng() % (sizeof kSeeds / sizeof *kSeeds)]); break;
-        default: if (s.size() > 4096) s.resize(s.size() / 2); break;
+        case 0:
+            s.insert(pos, 1, static_cast<char>(byte(rng)));
+            break;
+        case 1:
+            if (!s.empty() && pos < s.size()) s.erase(pos, 1 + rng() % 4);
+            break;
+        case 2:
+            if (!s.empty() && pos < s.size()) s[pos] = static_cast<char>(byte(rng));
+            break;
+        case 3:
+            s.insert(pos, s.substr(rng() % (s.size() + 1), rng() % 16));
+            break;
+        case 4:
+            s.insert(pos, kSeeds[rng() % (sizeof kSeeds / sizeof *kSeeds)]);
+            break;
+        default:
+            if (s.size() > 4096) s.resize(s.size() / 2);
+            break;
         }
     }
 }
@@ -66,7 +79,8 @@ int main(int argc, char** argv) {
         if (!std::strcmp(argv[i], "--seconds")) seconds = std::atof(argv[i + 1]);
         if (!std::strcmp(argv[i], "--seed")) seed = std::strtoull(argv[i + 1], nullptr, 10);
     }
-    std::printf("fuzz_random: seed %llu, %.0f s over %zu targets\n", seed, seconds, ms::fuzz::targets().size());
+    std::printf("fuzz_random: seed %llu, %.0f s over %zu targets\n", seed, seconds,
+                ms::fuzz::targets().size());
     std::mt19937_64 rng(seed);
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     std::vector<std::string> pool(std::begin(kSeeds), std::end(kSeeds));

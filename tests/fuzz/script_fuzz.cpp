@@ -37,15 +37,22 @@ GbkText join(const std::vector<GbkText>& lines) {
     return out;
 }
 
-GbkText referenceConvert(std::string_view text, size_t lineCount, const ms::CommandTable& table, bool toEnglish) {
+GbkText referenceConvert(std::string_view text, size_t lineCount, const ms::CommandTable& table,
+                         bool toEnglish) {
     std::vector<GbkText> lines = splitLines(ms::toUpperAscii(text), lineCount);
     bool inside = false;
     for (GbkText& l : lines) {
         if (l.empty()) continue;
         GbkText p = ms::leftText(l, 2);
         GbkText b = ms::trimLeftBlanks(l);
-        if (p == "#S" || p == "[@" || b == "#ELSESAY") { inside = false; continue; }
-        if (p == "#I" || p == "#A" || b == "#ELSEACT") { inside = true; continue; }
+        if (p == "#S" || p == "[@" || b == "#ELSESAY") {
+            inside = false;
+            continue;
+        }
+        if (p == "#I" || p == "#A" || b == "#ELSEACT") {
+            inside = true;
+            continue;
+        }
         if (!inside) continue;
         int s = ms::findText(l, " ");
         int len = static_cast<int>(b.size());
@@ -133,7 +140,8 @@ void scriptCore(const uint8_t* data, size_t size) {
     ms::TidyResult expected = referenceTidy(in, lines);
     if (tidied.text != expected.text || tidied.labels.size() != expected.labels.size()) __builtin_trap();
     for (size_t i = 0; i < tidied.labels.size(); ++i)
-        if (tidied.labels[i].label != expected.labels[i].label || tidied.labels[i].line != expected.labels[i].line)
+        if (tidied.labels[i].label != expected.labels[i].label ||
+            tidied.labels[i].line != expected.labels[i].line)
             __builtin_trap();
 }
 
@@ -153,7 +161,8 @@ void dialogLayout(const uint8_t* data, size_t size) {
             if (!ok || r.text.size() > size) __builtin_trap();
             for (ms::RgbColour c : r.colours)
                 if (c > 0xFFFFFF) __builtin_trap();
-            if (!r.name.empty() && r.name != ms::VariableMarker && r.name.rfind(ms::ButtonMarker, 0) != 0) __builtin_trap();
+            if (!r.name.empty() && r.name != ms::VariableMarker && r.name.rfind(ms::ButtonMarker, 0) != 0)
+                __builtin_trap();
         }
     }
 }

@@ -38,8 +38,13 @@ namespace {
 
 int64_t localSeconds(int y, int mo, int d, int h, int mi, int s) {
     std::tm tm{};
-    tm.tm_year = y - 1900; tm.tm_mon = mo - 1; tm.tm_mday = d;
-    tm.tm_hour = h; tm.tm_min = mi; tm.tm_sec = s; tm.tm_isdst = -1;
+    tm.tm_year = y - 1900;
+    tm.tm_mon = mo - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = h;
+    tm.tm_min = mi;
+    tm.tm_sec = s;
+    tm.tm_isdst = -1;
     return static_cast<int64_t>(std::mktime(&tm));
 }
 
@@ -63,12 +68,14 @@ class BrowserTest : public QObject {
 private:
     QTemporaryDir home_;
     QTemporaryDir serverDir_;
-    fs::path root_;      // the folder holding "mir200"
-    fs::path market_;    // mir200/Envir/market_def
+    fs::path root_;    // the folder holding "mir200"
+    fs::path market_;  // mir200/Envir/market_def
     std::unique_ptr<MainWindow> window_;
 
     template <class T>
-    T* control(const char* name) { return window_->control<T>(name); }
+    T* control(const char* name) {
+        return window_->control<T>(name);
+    }
     QTreeWidget* list() { return control<QTreeWidget>("超级列表框1"); }
     QStringList column(int c) {
         QStringList out;
@@ -86,9 +93,7 @@ private:
         QVERIFY(startUp(*window_, {}));
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     }
-    void setRoot() {
-        control<QLineEdit>("编辑框6")->setText(QString::fromStdString(root_.string()));
-    }
+    void setRoot() { control<QLineEdit>("编辑框6")->setText(QString::fromStdString(root_.string())); }
     void writeIni(const std::string& text) {
         std::ofstream(fs::path(home_.path().toStdString()) / "jbpz.ini", std::ios::binary) << text;
     }
@@ -113,7 +118,8 @@ private slots:
         writeFile(market_ / "b-Npc.txt", "[@main]\r\nBBBB\r\n", localSeconds(2023, 5, 7, 9, 5, 0));
         writeFile(market_ / "c-商店.txt", "[@main]\r\nC\r\n", localSeconds(2023, 5, 7, 9, 5, 0));
         writeFile(market_ / "d-NPC.txt", "[@main]\r\nDDDDDDDD\r\n", localSeconds(2023, 5, 7, 0, 0, 0));
-        writeFile(market_ / "e.TXT", "[@main]\r\n\xb2\xe2\xca\xd4\xb2\xe2\r\n", localSeconds(2023, 5, 7, 9, 0, 0));
+        writeFile(market_ / "e.TXT", "[@main]\r\n\xb2\xe2\xca\xd4\xb2\xe2\r\n",
+                  localSeconds(2023, 5, 7, 9, 0, 0));
         writeFile(market_ / "notes.ini", "not a script", localSeconds(2023, 5, 7, 0, 0, 30));
         writeFile(root_ / "mir200/readme.txt", "top", localSeconds(2022, 1, 1, 0, 0, 30));
         writeFile(root_ / "mir200/Envir/QUESTDIARY/NPC/传送员.txt", "[@main]\r\n#SAY\r\n传送\r\n",
@@ -158,7 +164,8 @@ private slots:
         // Choosing a folder in the tree lists it.
         auto* model = qobject_cast<QFileSystemModel*>(tree->model());
         QVERIFY(model);
-        tree->setCurrentIndex(model->index(QString::fromStdString((root_ / "mir200/Envir/QUESTDIARY/NPC").string())));
+        tree->setCurrentIndex(
+            model->index(QString::fromStdString((root_ / "mir200/Envir/QUESTDIARY/NPC").string())));
         QCOMPARE(column(0), QStringList{"传送员.txt"});
     }
 
@@ -170,8 +177,8 @@ private slots:
         QCOMPARE(names.back(), QStringLiteral("d-NPC.txt"));
         const int b = names.indexOf("b-Npc.txt"), c = names.indexOf("c-商店.txt");
         QCOMPARE(std::abs(b - c), 1);
-        QCOMPARE(column(2), (QStringList{"2023-5-7-9:5:3", "2023-5-7-9:5", "2023-5-7-9:5", "2023-5-7-9:",
-                                         "2023-5-7-"}));
+        QCOMPARE(column(2),
+                 (QStringList{"2023-5-7-9:5:3", "2023-5-7-9:5", "2023-5-7-9:5", "2023-5-7-9:", "2023-5-7-"}));
         QCOMPARE(list()->topLevelItem(0)->text(3), QStringLiteral("12"));
         QCOMPARE(list()->topLevelItem(0)->textAlignment(1), int(Qt::AlignCenter));
     }
@@ -273,7 +280,8 @@ private slots:
         combo->setCurrentIndex(bItem);
         emit combo->activated(bItem);
         QCOMPARE(window_->editor()->text(), std::string("[@main]\r\nBBBB\r\n"));
-        QCOMPARE(window_->documents()->path(window_->documents()->current()), (market_ / "b-Npc.txt").string());
+        QCOMPARE(window_->documents()->path(window_->documents()->current()),
+                 (market_ / "b-Npc.txt").string());
         QCOMPARE(combo->currentIndex(), bItem);
 
         // An entry whose file has gone: the message, and the document stays as it was.
@@ -284,7 +292,8 @@ private slots:
         window_->documents()->openInto((market_ / "a-npc.txt").string());
         emit combo->activated(goneItem);
         QCOMPARE(MessageBoxScript::shown().last(),
-                 QStringLiteral("“") + QString::fromStdString((market_ / "gone.txt").string()) + QStringLiteral("”不存在！"));
+                 QStringLiteral("“") + QString::fromStdString((market_ / "gone.txt").string()) +
+                     QStringLiteral("”不存在！"));
         QCOMPARE(window_->editor()->text(), std::string("[@main]\r\nA\r\n"));
 
         // Restart: the same entries come back from jbpz.ini.
@@ -316,8 +325,7 @@ private slots:
         QCOMPARE(window_->documents()->path(window_->documents()->current()),
                  (root_ / "mir200/Envir/mapquest_DEF/QManage.txt").string());
         click("按钮15");
-        QCOMPARE(window_->editor()->text(),
-                 toUtf8(readAll(root_ / "mir200/Envir/MerChant.txt")));
+        QCOMPARE(window_->editor()->text(), toUtf8(readAll(root_ / "mir200/Envir/MerChant.txt")));
         click("按钮16");  // no QFunction-0.txt in this tree any more
         QVERIFY(MessageBoxScript::shown().last().endsWith(QStringLiteral("QFunction-0.txt,不存在!")));
     }
@@ -332,7 +340,8 @@ private slots:
             {"  #call [\\npc\\传送员.txt] @main\r\n", root_ / "mir200/Envir/QUESTDIARY/NPC/传送员.txt"},
             {"checknamelist ..\\QuestDiary\\LEGM2.CC假人系统\\假人登录脚本.txt\r\n",
              root_ / "mir200/Envir/QUESTDIARY/LEGM2.CC假人系统/假人登录脚本.txt"},
-            {"封魔谷/恶魔修理师\td2008\t100\t100\t修理\t0\t1\t0\r\n", market_ / "封魔谷/恶魔修理师-d2008.txt"},
+            {"封魔谷/恶魔修理师\td2008\t100\t100\t修理\t0\t1\t0\r\n",
+             market_ / "封魔谷/恶魔修理师-d2008.txt"},
         };
         DocumentController& docs = *window_->documents();
         for (const Row& r : rows) {
@@ -359,7 +368,10 @@ private slots:
         QCOMPARE(control<QLineEdit>("编辑框6")->text(), QString::fromStdString(root_.string()));
         QString caption;
         const QString chosen = QString::fromStdString((root_ / "mir200").string());
-        setFolderPicker([&](const QString& c) { caption = c; return chosen; });
+        setFolderPicker([&](const QString& c) {
+            caption = c;
+            return chosen;
+        });
         click("按钮7");
         setFolderPicker({});
         QCOMPARE(caption, QStringLiteral("选择初始目录"));

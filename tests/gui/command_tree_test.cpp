@@ -25,8 +25,8 @@ using namespace ms;
 
 namespace {
 
-const char* const kGive = "\xb8\xf8\xce\xef\xc6\xb7";        // 给物品
-const char* const kTake = "\xca\xd5\xce\xef\xc6\xb7";        // 收物品
+const char* const kGive = "\xb8\xf8\xce\xef\xc6\xb7";           // 给物品
+const char* const kTake = "\xca\xd5\xce\xef\xc6\xb7";           // 收物品
 const char* const kCheck = "\xbc\xec\xb2\xe2\xbd\xf0\xb1\xd2";  // 检测金币
 
 bool writeFile(const QString& path, const std::string& bytes) {
@@ -80,9 +80,10 @@ void CommandTreeTest::init() {
     QFile::remove(home_.filePath("jbpz.ini"));
     QFile::remove(home_.filePath("data22"));
     QFile::remove(home_.filePath("data23"));
-    QVERIFY(writeFile(home_.filePath("data2"), dataFile({{"GWP", "GIVE", kGive, "\xce\xef\xc6\xb7 \xca\xfd\xc1\xbf"},
-                                                         {"SWP", "TAKE", kTake, ""},
-                                                         {"JCJB", "CHECKGOLD", kCheck, ""}})));
+    QVERIFY(writeFile(home_.filePath("data2"),
+                      dataFile({{"GWP", "GIVE", kGive, "\xce\xef\xc6\xb7 \xca\xfd\xc1\xbf"},
+                                {"SWP", "TAKE", kTake, ""},
+                                {"JCJB", "CHECKGOLD", kCheck, ""}})));
     QVERIFY(writeFile(home_.filePath("data3"), dataFile({{"SKY", "SKYCMD", "\xcc\xec", ""}})));
     appContext().config().writeValue("ml", "sfdg", "2");
     MessageBoxScript::clear();
@@ -154,7 +155,8 @@ void CommandTreeTest::editorClickShowsHelpOfTheLinesCommand() {
     window_->control<QPlainTextEdit>("编辑框1")->setPlainText("old");
     editor->setDocumentText(text.toStdString());
     const long pos = editor->positionFromLine(line) + 1;
-    QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, QPoint(editor->send(2164, 0, pos), editor->send(2165, 0, pos) + 2));
+    QTest::mouseClick(editor->viewport(), Qt::LeftButton, {},
+                      QPoint(editor->send(2164, 0, pos), editor->send(2165, 0, pos) + 2));
     QCOMPARE(editor->lineFromPosition(editor->currentPos()), line);
     QCOMPARE(helpBox(), help);
 }
@@ -193,7 +195,8 @@ void CommandTreeTest::noSwitchWhileAConversionReadsTheTable() {
 void CommandTreeTest::threeKIsNotOffered() {
     window_->control<QRadioButton>("单选框1")->click();
     QCOMPARE(MessageBoxScript::shown(), QStringList{"暂不支持3K"});
-    for (const char* name : {"单选框1", "单选框2", "单选框3"}) QVERIFY(!window_->control<QRadioButton>(name)->isChecked());
+    for (const char* name : {"单选框1", "单选框2", "单选框3"})
+        QVERIFY(!window_->control<QRadioButton>(name)->isChecked());
     QCOMPARE(appContext().engineKind, 2);
     QCOMPARE(appContext().commands.count(), 3);
     QCOMPARE(appContext().config().readValue("ml", "m2"), std::string());

@@ -13,7 +13,6 @@
 
 #include <memory>
 
-#include "support/test_home.h"
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
 #include "app/qt/message_box.h"
@@ -21,6 +20,7 @@
 #include "documents/qt/document_controller.h"
 #include "editing/qt/editor_control.h"
 #include "editing/qt/preview_refresh_hook.h"
+#include "support/test_home.h"
 
 using namespace ms;
 
@@ -73,7 +73,9 @@ private:
     void startWindow();
     EditorControl* editor() const { return window_->editor(); }
     QLineEdit* box(const char* name) const { return window_->control<QLineEdit>(name); }
-    void click(const char* button) { QTest::mouseClick(window_->control<QPushButton>(button), Qt::LeftButton); }
+    void click(const char* button) {
+        QTest::mouseClick(window_->control<QPushButton>(button), Qt::LeftButton);
+    }
     QString lastMessage() const {
         QStringList shown = MessageBoxScript::shown();
         return shown.isEmpty() ? QString() : shown.last();
@@ -206,13 +208,20 @@ void EditingToolsTest::replaceAllCountsAndNeverLoops_data() {
     QTest::addColumn<QString>("with");
     QTest::addColumn<QString>("result");
     QTest::addColumn<int>("count");
-    QTest::newRow("a to aa") << "a a a" << 0L << "a" << "aa" << "aa aa aa" << 3;
-    QTest::newRow("longer replacement reaches the end") << "x\r\nyy" << 0L << "y" << "yyy"
+    QTest::newRow("a to aa") << "a a a" << 0L << "a"
+                             << "aa"
+                             << "aa aa aa" << 3;
+    QTest::newRow("longer replacement reaches the end") << "x\r\nyy" << 0L << "y"
+                                                        << "yyy"
                                                         << "x\r\nyyyyyy" << 2;
-    QTest::newRow("before caret untouched") << "ab ab" << 1L << "ab" << "c" << "ab c" << 1;
-    QTest::newRow("nothing to replace") << "abc" << 0L << "z" << "y" << "abc" << 0;
-    QTest::newRow("empty replacement deletes") << QStringLiteral("测-试-") << 0L << "-" << ""
-                                               << QStringLiteral("测试") << 2;
+    QTest::newRow("before caret untouched") << "ab ab" << 1L << "ab"
+                                            << "c"
+                                            << "ab c" << 1;
+    QTest::newRow("nothing to replace") << "abc" << 0L << "z"
+                                        << "y"
+                                        << "abc" << 0;
+    QTest::newRow("empty replacement deletes") << QStringLiteral("测-试-") << 0L << "-"
+                                               << "" << QStringLiteral("测试") << 2;
 }
 
 void EditingToolsTest::replaceAllCountsAndNeverLoops() {
@@ -327,9 +336,9 @@ void EditingToolsTest::contextMenuListsItemsAndEnablesBySelection() {
     QStringList shown;
     for (QAction* a : menu->actions()) shown << (a->isSeparator() ? QStringLiteral("-") : a->text());
     QCOMPARE(shown, (QStringList{"剪切", "复制", "粘帖", "全选", "-", "删除", "删除一行", "选择一行",
-                                 "打开文件", "-", "插入</@>\tF1", "插入<$STR()>\tF2",
-                                 "插入<$HUMAN()>\tF3", "插入</AUTOCOLOR=>\tF4",
-                                 "插入</SCOLOR=>\tF5", "插入<COLOR=>\tF6", "锁定当前行\tF9"}));
+                                 "打开文件", "-", "插入</@>\tF1", "插入<$STR()>\tF2", "插入<$HUMAN()>\tF3",
+                                 "插入</AUTOCOLOR=>\tF4", "插入</SCOLOR=>\tF5", "插入<COLOR=>\tF6",
+                                 "锁定当前行\tF9"}));
 
     editor()->setDocumentText("GIVE item\r\n");
     editor()->gotoPos(3);
@@ -422,16 +431,20 @@ void EditingToolsTest::enterReplacesMarkerWithDeclaredPath_data() {
         << "SAVEVAR HUMAN myvar #xm"
         << QStringLiteral("SAVEVAR HUMAN myvar ..\\QuestDiary\\") + QString::fromUtf8(kDataUtf8) + ".TXT"
         << same;
-    QTest::newRow("upper-case name, lower-case login script")
-        << "SAVEVAR HUMAN LOWVAR #xm" << "SAVEVAR HUMAN LOWVAR ..\\low.txt" << same;
-    QTest::newRow("one-byte name") << "SAVEVAR HUMAN A #xm" << "SAVEVAR HUMAN A\t..\\a.txt" << same;
+    QTest::newRow("upper-case name, lower-case login script") << "SAVEVAR HUMAN LOWVAR #xm"
+                                                              << "SAVEVAR HUMAN LOWVAR ..\\low.txt" << same;
+    QTest::newRow("one-byte name") << "SAVEVAR HUMAN A #xm"
+                                   << "SAVEVAR HUMAN A\t..\\a.txt" << same;
     QTest::newRow("marker inside a longer word") << "SAVEVAR HUMAN myvar #xmz"
                                                  << "SAVEVAR HUMAN myvar #xmz" << same;
-    QTest::newRow("no name") << "SAVEVAR HUMAN #xm" << "SAVEVAR HUMAN #xm" << same;
-    QTest::newRow("no save command") << "SENDMSG 5 #xm" << "SENDMSG 5 #xm" << same;
-    QTest::newRow("declared without .txt") << "SAVEVAR HUMAN NOTXT #xm" << "SAVEVAR HUMAN NOTXT #xm"
-                                           << same;
-    QTest::newRow("undeclared") << "SAVEVAR HUMAN nothere #xm" << "SAVEVAR HUMAN nothere #xm"
+    QTest::newRow("no name") << "SAVEVAR HUMAN #xm"
+                             << "SAVEVAR HUMAN #xm" << same;
+    QTest::newRow("no save command") << "SENDMSG 5 #xm"
+                                     << "SENDMSG 5 #xm" << same;
+    QTest::newRow("declared without .txt") << "SAVEVAR HUMAN NOTXT #xm"
+                                           << "SAVEVAR HUMAN NOTXT #xm" << same;
+    QTest::newRow("undeclared") << "SAVEVAR HUMAN nothere #xm"
+                                << "SAVEVAR HUMAN nothere #xm"
                                 << QStringLiteral("未找到自定义变量:<LOADVAR HUMAN NOTHERE>的保存路径!");
 }
 
@@ -460,7 +473,8 @@ void EditingToolsTest::missingLoginScriptReportsReadFailure() {
         editor()->setDocumentText("SAVEVAR HUMAN V #xm");
         editor()->gotoPos(editor()->length());
         QTest::keyClick(editor(), Qt::Key_Return);
-        QCOMPARE(lastMessage(), root + QStringLiteral("\\Mir200\\Envir\\MapQuest_def\\QManage.txt\r\n读入失败!"));
+        QCOMPARE(lastMessage(),
+                 root + QStringLiteral("\\Mir200\\Envir\\MapQuest_def\\QManage.txt\r\n读入失败!"));
     }
     QCOMPARE(MessageBoxScript::shown().size(), 2);
 }

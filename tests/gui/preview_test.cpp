@@ -12,7 +12,6 @@
 
 #include <memory>
 
-#include "support/test_home.h"
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
 #include "app/qt/message_box.h"
@@ -26,6 +25,7 @@
 #include "preview/qt/preview_surface.h"
 #include "preview/qt/preview_window.h"
 #include "preview/qt/surface_object.h"
+#include "support/test_home.h"
 
 using namespace ms;
 
@@ -149,7 +149,8 @@ void PreviewTest::load(const std::string& gbk) {
 }
 
 void PreviewTest::tick(bool on) {
-    if (box()->isChecked() != on) QTest::mouseClick(box(), Qt::LeftButton, {}, QPoint(6, box()->height() / 2));
+    if (box()->isChecked() != on)
+        QTest::mouseClick(box(), Qt::LeftButton, {}, QPoint(6, box()->height() / 2));
     QCOMPARE(box()->isChecked(), on);
 }
 
@@ -165,8 +166,8 @@ void PreviewTest::clickObject(int id) {
 }
 
 void PreviewTest::movePointer(QPoint at) {
-    QMouseEvent move(QEvent::MouseMove, at, surface()->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
-                     Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, at, surface()->viewport()->mapToGlobal(at), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(surface()->viewport(), &move);
     settle();
 }
@@ -192,8 +193,11 @@ void PreviewTest::firstActivationCreatesTheHiddenWindow() {
     QCOMPARE(preview()->objectName(), QStringLiteral("window2"));
     QCOMPARE(surface()->objectName(), QStringLiteral("动画框1"));
     QCOMPARE(surface()->geometry(), QRect(0, 12, 394, 156));
-    const char* buttons[][2] = {{"按钮10", "更换背景"}, {"按钮5", "小对话框"}, {"按钮6", "大对话框"},
-                                {"按钮7", "自定义"}, {"按钮8", "坐标效对"}};
+    const char* buttons[][2] = {{"按钮10", "更换背景"},
+                                {"按钮5", "小对话框"},
+                                {"按钮6", "大对话框"},
+                                {"按钮7", "自定义"},
+                                {"按钮8", "坐标效对"}};
     for (const auto& [form, text] : buttons) {
         auto* button = preview()->findChild<QPushButton*>(QString::fromUtf8(form));
         QVERIFY2(button, form);
@@ -244,7 +248,8 @@ void PreviewTest::noRelayoutWhileTheTextIsUnchanged() {
     QTest::keyClicks(editor(), "A");
     settle();
     QVERIFY(preview()->placedObjects() != first);
-    QCOMPARE(surface()->object(preview()->placedObjects()[0])->text(), QString::fromStdString("A" + toUtf8(kHello)));
+    QCOMPARE(surface()->object(preview()->placedObjects()[0])->text(),
+             QString::fromStdString("A" + toUtf8(kHello)));
 }
 
 void PreviewTest::typedValueStaysAndClosesUpItsLine() {
@@ -302,9 +307,9 @@ void PreviewTest::lineLockKeyLaysOutTheDialogAfterIt() {
 }
 
 void PreviewTest::buttonJumpsToItsLabel() {
-    load(lines(padded({"[@main]", "<" + kOk + "/@next>", "#ACT", "", "[@next]", kYes + "\\", "<" + kNo + "/@main>",
-                       "#ACT"},
-                      300)));
+    load(lines(padded(
+        {"[@main]", "<" + kOk + "/@next>", "#ACT", "", "[@next]", kYes + "\\", "<" + kNo + "/@main>", "#ACT"},
+        300)));
     tick(true);
     editor()->setSel(0, 0);
     settle();
@@ -347,7 +352,8 @@ void PreviewTest::hoverTurnsButtonsRedAndBack() {
     lockTo(0);
     const int button = preview()->placedObjects()[0];
     QVERIFY(hasPixel(surface()->object(button)->currentPicture(), yellowish));
-    const QPoint over = surface()->mapFromScene(QPointF(surface()->xOf(button) + 3, surface()->yOf(button) + 5));
+    const QPoint over =
+        surface()->mapFromScene(QPointF(surface()->xOf(button) + 3, surface()->yOf(button) + 5));
     movePointer(over);
     QTRY_VERIFY(hasPixel(surface()->object(button)->currentPicture(), reddish));
     movePointer(QPoint(300, 140));
@@ -367,7 +373,8 @@ void PreviewTest::dialogEndsAtTheNextSection_data() {
         << QByteArray::fromStdString(lines({"#SAY", "#CALL [\\q.txt] @go", kYes}))
         << QStringList{QStringLiteral("#CALL ["), QStringLiteral("q.txt] @go") + yes};
     // A file with LF line ends: the first character of the dialog is kept.
-    QTest::newRow("lf line ends") << QByteArray::fromStdString("#SAY\n" + kYes + "\n#ACT") << QStringList{yes + "\n"};
+    QTest::newRow("lf line ends") << QByteArray::fromStdString("#SAY\n" + kYes + "\n#ACT")
+                                  << QStringList{yes + "\n"};
 }
 
 void PreviewTest::dialogEndsAtTheNextSection() {
@@ -416,7 +423,8 @@ void PreviewTest::colourCyclingCaptionAnimates() {
     QVERIFY(cycling->playing());
     QVERIFY(hasPixel(cycling->currentPicture(), reddish));
     QCOMPARE(cycling->currentPicture().pixelColor(0, 0).alpha(), 0);  // black is see-through
-    QTRY_VERIFY_WITH_TIMEOUT(hasPixel(cycling->currentPicture(), [](QColor c) { return c.green() > 160 && c.red() < 80; }), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        hasPixel(cycling->currentPicture(), [](QColor c) { return c.green() > 160 && c.red() < 80; }), 2000);
 }
 
 void PreviewTest::calibrationMovesTheNextLayout() {
@@ -429,8 +437,8 @@ void PreviewTest::calibrationMovesTheNextLayout() {
     MessageBoxScript::pushText(QStringLiteral("15"));
     MessageBoxScript::pushText(QStringLiteral("２０"));  // full-width digits count too
     preview()->findChild<QPushButton*>(QStringLiteral("按钮8"))->click();
-    QCOMPARE(MessageBoxScript::shown(),
-             (QStringList{QStringLiteral("请输入对话区文字开始位像素"), QStringLiteral("请输入对话区文字开始位顶部像素")}));
+    QCOMPARE(MessageBoxScript::shown(), (QStringList{QStringLiteral("请输入对话区文字开始位像素"),
+                                                     QStringLiteral("请输入对话区文字开始位顶部像素")}));
     QCOMPARE(appContext().config().readValue("ml", "x"), GbkText("15"));
     QCOMPARE(appContext().config().readValue("ml", "y"), GbkText("20"));
     QCOMPARE(surface()->xOf(first), 0);  // nothing is laid out again yet

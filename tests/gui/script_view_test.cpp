@@ -15,7 +15,6 @@
 
 #include <memory>
 
-#include "support/test_home.h"
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
 #include "app/qt/message_box.h"
@@ -26,6 +25,7 @@
 #include "script/qt/conversion_runner.h"
 #include "script/qt/script_view_controller.h"
 #include "script/qt/segment_list.h"
+#include "support/test_home.h"
 
 using namespace ms;
 
@@ -101,7 +101,9 @@ private:
     void settle() { QTest::qWait(30); }
     void scrollTo(int line);
     QStringList listTexts() const;
-    int styleAt(long pos) const { return static_cast<int>(editor()->send(QsciScintillaBase::SCI_GETSTYLEAT, pos)); }
+    int styleAt(long pos) const {
+        return static_cast<int>(editor()->send(QsciScintillaBase::SCI_GETSTYLEAT, pos));
+    }
     long posOf(int line, int column = 0) const { return editor()->positionFromLine(line) + column; }
     void clickItem(int row);
     void runAndWait(ConversionRunner::Operation op);
@@ -310,8 +312,8 @@ void ScriptViewTest::tidyLeavesExactlyTheDocumentsLabels() {
 }
 
 void ScriptViewTest::stylesFollowTheRules() {
-    load("[@main]\r\n#IF\r\nCHECK 1\r\n#ACT\r\n\xa1\xa1GIVE X 1\r\nH." + kClose + "\r\ngive 1\r\n#SAY\r\nhello " +
-         kTest + "\\\r\n<ok/@next>\r\n#ACT\r\nCLOSE");
+    load("[@main]\r\n#IF\r\nCHECK 1\r\n#ACT\r\n\xa1\xa1GIVE X 1\r\nH." + kClose +
+         "\r\ngive 1\r\n#SAY\r\nhello " + kTest + "\\\r\n<ok/@next>\r\n#ACT\r\nCLOSE");
     // Line 0 label and line 1 marker: plain.
     QCOMPARE(styleAt(posOf(0)), 0);
     QCOMPARE(styleAt(posOf(1)), 0);
@@ -361,8 +363,8 @@ void ScriptViewTest::tickRefreshesAfterScrollAndSizesTheMargin() {
 }
 
 void ScriptViewTest::conversionKeepsTheViewAndMarksTheDocument() {
-    std::vector<std::pair<int, std::string>> put{{0, "[@main]"}, {1, "#ACT"}, {2, kGive + " X 1"}, {450, "[@buy]"},
-                                                 {451, "#ACT"}, {452, kClose}};
+    std::vector<std::pair<int, std::string>> put{{0, "[@main]"},  {1, "#ACT"},   {2, kGive + " X 1"},
+                                                 {450, "[@buy]"}, {451, "#ACT"}, {452, kClose}};
     load(script(500, put));
     QVERIFY(!window_->documents()->isModified(window_->documents()->current()));
     scrollTo(240);
@@ -376,12 +378,14 @@ void ScriptViewTest::conversionKeepsTheViewAndMarksTheDocument() {
     QVERIFY(!window_->control<QProgressBar>("进度条1")->isVisible());
     // One undo brings the whole text back.
     editor()->undo();
-    QCOMPARE(QString::fromStdString(editor()->lineText(2)), QString::fromStdString(toUtf8(kGive) + " X 1\r\n"));
+    QCOMPARE(QString::fromStdString(editor()->lineText(2)),
+             QString::fromStdString(toUtf8(kGive) + " X 1\r\n"));
 
     scrollTo(240);
     runAndWait(ConversionRunner::Operation::ToEnglish);
     runAndWait(ConversionRunner::Operation::ToChinese);
-    QCOMPARE(QString::fromStdString(editor()->lineText(452)), QString::fromStdString(toUtf8(kClose) + "\r\n"));
+    QCOMPARE(QString::fromStdString(editor()->lineText(452)),
+             QString::fromStdString(toUtf8(kClose) + "\r\n"));
     QCOMPARE(editor()->firstVisibleLine(), 240);
 }
 
@@ -433,7 +437,8 @@ void ScriptViewTest::runBlocksEditingAndASecondRun() {
 
 void ScriptViewTest::toChineseOpensOnlyAWebAddressFromTheSetting() {
     UrlCatcher catcher;
-    for (const char* scheme : {"http", "https", "file"}) QDesktopServices::setUrlHandler(scheme, &catcher, "open");
+    for (const char* scheme : {"http", "https", "file"})
+        QDesktopServices::setUrlHandler(scheme, &catcher, "open");
     load(script(20, {{0, "#ACT"}, {1, "GIVE 1"}}));
     runAndWait(ConversionRunner::Operation::ToChinese);  // no address set: nothing opens
     QVERIFY(catcher.opened.isEmpty());

@@ -27,9 +27,9 @@
 
 #include "app/qt/app_context.h"
 #include "app/qt/chinese_ui.h"
-#include "app/qt/single_instance.h"
 #include "app/qt/main_window.h"
 #include "app/qt/message_box.h"
+#include "app/qt/single_instance.h"
 #include "app/qt/startup.h"
 #include "app/qt/tab_panel.h"
 #include "common/file_io.h"
@@ -157,7 +157,8 @@ private slots:
     void windowStartsAsItsFormSays() {
         QCOMPARE(window_->windowTitle(), QStringLiteral("群:欢迎你!"));
         QCOMPARE(window_->control<QToolBar>("工具条1")->geometry(), QRect(8, 8, 374, 40));
-        const QStringList texts{"新建", "打开", "保存", "另存为", "关闭", "撤销", "重复", "", "到英文", "到中文", "整理", "", "帮助"};
+        const QStringList texts{"新建", "打开",   "保存",   "另存为", "关闭", "撤销", "重复",
+                                "",     "到英文", "到中文", "整理",   "",     "帮助"};
         for (int i = 0; i < texts.size(); ++i) {
             QAction* action = window_->toolbarAction(i);
             QCOMPARE(action ? action->text() : QString(), texts[i]);
@@ -167,7 +168,8 @@ private slots:
         QCOMPARE(tabs().tabText(0), QStringLiteral("常用位置"));
         QCOMPARE(tabs().tabText(1), QStringLiteral("新建文档"));
         QCOMPARE(tabs().currentIndex(), 1);
-        for (const char* hidden : {"列表框", "分组框1", "进度条1"}) QVERIFY(!window_->control<QWidget>(hidden)->isVisible());
+        for (const char* hidden : {"列表框", "分组框1", "进度条1"})
+            QVERIFY(!window_->control<QWidget>(hidden)->isVisible());
         QVERIFY(window_->control<QRadioButton>("单选框3")->isChecked());
         for (const char* name : {"单选框1", "单选框2", "单选框3"})
             QVERIFY(window_->control<QGroupBox>("分组框3")->isAncestorOf(window_->control<QWidget>(name)));
@@ -192,10 +194,11 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QByteArray>("text");  // UTF-8
         QTest::newRow("gbk") << QByteArray("\xb2\xe2\xca\xd4\r\n[@main]") << QByteArray("测试\r\n[@main]");
-        QTest::newRow("utf-8 with signature") << QByteArray("\xef\xbb\xbf\xe6\xb5\x8b\xe8\xaf\x95")
-                                              << QByteArray("测试");
+        QTest::newRow("utf-8 with signature")
+            << QByteArray("\xef\xbb\xbf\xe6\xb5\x8b\xe8\xaf\x95") << QByteArray("测试");
         // The UTF-16 signature stays as an invisible first character.
-        QTest::newRow("utf-16le") << QByteArray("\xff\xfe\x4b\x6d\xd5\x8b", 6) << QByteArray("\xef\xbb\xbf测试");
+        QTest::newRow("utf-16le") << QByteArray("\xff\xfe\x4b\x6d\xd5\x8b", 6)
+                                  << QByteArray("\xef\xbb\xbf测试");
     }
 
     void opensEachEncoding() {
@@ -219,7 +222,8 @@ private slots:
         docs().openInto(path);
         type(QStringLiteral("x"));
         docs().loadFileIntoCurrent(file("missing.txt"));
-        QCOMPARE(MessageBoxScript::shown().last(), QString::fromStdString("文件:" + file("missing.txt") + ",不存在!"));
+        QCOMPARE(MessageBoxScript::shown().last(),
+                 QString::fromStdString("文件:" + file("missing.txt") + ",不存在!"));
         QCOMPARE(docs().path(1), path);
         QVERIFY(docs().isModified(1));
         QCOMPARE(editor().text(), std::string("xabc"));
@@ -339,7 +343,8 @@ private slots:
         QVERIFY(!docs().save());
         QVERIFY(docs().isModified(1));
         QVERIFY(docs().path(1).empty());
-        QVERIFY(MessageBoxScript::shown().last().contains(QString::fromStdString(file("no-such-folder/x.txt"))));
+        QVERIFY(
+            MessageBoxScript::shown().last().contains(QString::fromStdString(file("no-such-folder/x.txt"))));
         // The close sequence stops too: the window stays open.
         MessageBoxScript::push(QMessageBox::Yes);
         FileDialogScript::push(file("no-such-folder/x.txt"));
@@ -364,7 +369,7 @@ private slots:
     void yesWithACancelledSaveStopsTheOpen() {
         type(QStringLiteral("unsaved"));
         MessageBoxScript::push(QMessageBox::Yes);
-        FileDialogScript::push(std::nullopt);  // the save dialog
+        FileDialogScript::push(std::nullopt);                 // the save dialog
         FileDialogScript::push(write("other.txt", "other"));  // an open dialog would take this
         window_->toolbarAction(1)->trigger();
         QCOMPARE(editor().text(), std::string("unsaved"));

@@ -44,7 +44,8 @@ std::string fallbackDataFile() {
 }
 
 bool containsIgnoringCase(const std::string& initials, const std::string& word) {
-    return QString::fromStdString(toUtf8(initials)).contains(QString::fromStdString(word), Qt::CaseInsensitive);
+    return QString::fromStdString(toUtf8(initials))
+        .contains(QString::fromStdString(word), Qt::CaseInsensitive);
 }
 
 }  // namespace
@@ -141,15 +142,16 @@ QStringList WritingHelpTest::popupTexts() const {
 }
 
 QString WritingHelpTest::caretLine() const {
-    QString line = QString::fromStdString(editor()->lineText(editor()->lineFromPosition(editor()->currentPos())));
+    QString line =
+        QString::fromStdString(editor()->lineText(editor()->lineFromPosition(editor()->currentPos())));
     while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
     return line;
 }
 
 QString WritingHelpTest::expectedHelp(int record) const {
     const CommandRecord& r = appContext().commands.record(record);
-    QString text = QStringLiteral("首拼:") + QString::fromStdString(toUtf8(r.initials)) + QStringLiteral("\n中文:") +
-                   QString::fromStdString(toUtf8(r.chineseName));
+    QString text = QStringLiteral("首拼:") + QString::fromStdString(toUtf8(r.initials)) +
+                   QStringLiteral("\n中文:") + QString::fromStdString(toUtf8(r.chineseName));
     if (r.explanation.empty()) return text + QStringLiteral("\n无参数");
     QString explanation = QString::fromStdString(toUtf8(r.explanation));
     explanation.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -160,12 +162,14 @@ std::vector<int> WritingHelpTest::matchesInFileOrder(const std::string& word) co
     std::vector<int> found;
     const CommandTable& table = appContext().commands;
     for (int i = 1; i <= table.count(); ++i)
-        if (!table.record(i).initials.empty() && containsIgnoringCase(table.record(i).initials, word)) found.push_back(i);
+        if (!table.record(i).initials.empty() && containsIgnoringCase(table.record(i).initials, word))
+            found.push_back(i);
     return found;
 }
 
 QString WritingHelpTest::itemText(int label, int record) const {
-    return QString::number(label) + ":" + QString::fromStdString(toUtf8(appContext().commands.record(record).chineseName));
+    return QString::number(label) + ":" +
+           QString::fromStdString(toUtf8(appContext().commands.record(record).chineseName));
 }
 
 void WritingHelpTest::typedInitialsListMatchingCommandsInUsageOrder() {
@@ -181,7 +185,8 @@ void WritingHelpTest::typedInitialsListMatchingCommandsInUsageOrder() {
     QTest::keyClicks(editor(), "jc");
     QVERIFY(popup()->isVisible());
     QStringList want;
-    for (size_t k = 0; k < std::min<size_t>(10, expected.size()); ++k) want << itemText(static_cast<int>(k), expected[k]);
+    for (size_t k = 0; k < std::min<size_t>(10, expected.size()); ++k)
+        want << itemText(static_cast<int>(k), expected[k]);
     QCOMPARE(popupTexts(), want);
     QCOMPARE(popup()->currentRow(), 0);
     QVERIFY(helpBox().isEmpty());  // listing does not show help; moving does
@@ -206,7 +211,8 @@ void WritingHelpTest::rightAndLeftTurnPages() {
     CommandTable& table = appContext().commands;
     table.records().clear();
     for (int i = 1; i <= 30; ++i)
-        table.records().push_back({i <= 25 ? "AJC" : "XX", "K" + std::to_string(i), "N" + std::to_string(i), ""});
+        table.records().push_back(
+            {i <= 25 ? "AJC" : "XX", "K" + std::to_string(i), "N" + std::to_string(i), ""});
     appContext().popup.reset();
 
     QTest::keyClicks(editor(), "jc");
@@ -412,11 +418,12 @@ void WritingHelpTest::keyPressToPopupShownLatency() {
         std::sort(listed.begin(), listed.end());
         std::sort(handled.begin(), handled.end());
         std::sort(painted.begin(), painted.end());
-        qInfo("key press to popup, %d commands (medians): listed %lld us; key fully handled %lld us; popup painted "
+        qInfo("key press to popup, %d commands (medians): listed %lld us; key fully handled %lld us; popup "
+              "painted "
               "%lld us (max %lld us)",
               appContext().commands.count(), static_cast<long long>(listed[listed.size() / 2]),
-              static_cast<long long>(handled[handled.size() / 2]), static_cast<long long>(painted[painted.size() / 2]),
-              static_cast<long long>(painted.back()));
+              static_cast<long long>(handled[handled.size() / 2]),
+              static_cast<long long>(painted[painted.size() / 2]), static_cast<long long>(painted.back()));
     }
 }
 

@@ -6,8 +6,8 @@
 #include "app/app_config.h"
 #include "browser/file_listing.h"
 #include "commands/command_table.h"
-#include "editing/popup_state.h"
 #include "documents/history_list.h"
+#include "editing/popup_state.h"
 #include "script/segment_index.h"
 
 namespace ms {
@@ -21,22 +21,22 @@ struct AppContext {
     std::string runFolder() const;
 
     CommandTable commands;
-    int engineKind = 2;          // 2 blue, 3 sky (1 only through the settings file)
-    int lockedLine = 0;          // 0-based line after which the preview reads its dialog
+    int engineKind = 2;  // 2 blue, 3 sky (1 only through the settings file)
+    int lockedLine = 0;  // 0-based line after which the preview reads its dialog
     bool conversionRunning = false;
 
     // Settings restored at start-up.
-    std::string dialogFolder;    // initial folder of the file dialogs ("csml")
-    int sortMode = 1;            // file list order ("dqbj"): 1 created, 2 modified, 3 size
-    int startX = 0;              // preview origin ("x")
-    int topOffset = 0;           // preview origin ("y")
+    std::string dialogFolder;       // initial folder of the file dialogs ("csml")
+    int sortMode = 1;               // file list order ("dqbj"): 1 created, 2 modified, 3 size
+    int startX = 0;                 // preview origin ("x")
+    int topOffset = 0;              // preview origin ("y")
     std::string backgroundPicture;  // bytes of the picture named by "bj"
 
     // Feature state (one line each).
-    SegmentIndex segments;       // labels seen in the scripts, shown in the segment list
-    PopupState popup;            // what the command popup lists (matches, page, section mode)
-    Listing fileListing;         // files of the browser folder, in display order (row k = entry k)
-    HistoryList history;         // files opened, as the history combo lists them
+    SegmentIndex segments;  // labels seen in the scripts, shown in the segment list
+    PopupState popup;       // what the command popup lists (matches, page, section mode)
+    Listing fileListing;    // files of the browser folder, in display order (row k = entry k)
+    HistoryList history;    // files opened, as the history combo lists them
 };
 
 AppContext& appContext();

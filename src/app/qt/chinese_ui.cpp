@@ -24,9 +24,8 @@ public:
             const char* source;
             const char* chinese;
         } kTexts[] = {
-            {"&Undo", "撤销(&U)"},  {"&Redo", "重做(&R)"},   {"Cu&t", "剪切(&T)"},
-            {"&Copy", "复制(&C)"},  {"&Paste", "粘贴(&P)"},  {"Delete", "删除"},
-            {"Select All", "全选"},
+            {"&Undo", "撤销(&U)"},  {"&Redo", "重做(&R)"}, {"Cu&t", "剪切(&T)"},   {"&Copy", "复制(&C)"},
+            {"&Paste", "粘贴(&P)"}, {"Delete", "删除"},    {"Select All", "全选"},
         };
         for (const auto& t : kTexts)
             if (std::strcmp(t.source, sourceText) == 0) return QString::fromUtf8(t.chinese);
@@ -34,8 +33,8 @@ public:
     }
 };
 
-const char* const kCjkFamilies[] = {"WenQuanYi Micro Hei", "WenQuanYi Zen Hei", "Noto Sans CJK SC",
-                                    "Noto Sans SC", "Source Han Sans SC", "AR PL UMing CN"};
+const char* const kCjkFamilies[] = {"WenQuanYi Micro Hei", "WenQuanYi Zen Hei",  "Noto Sans CJK SC",
+                                    "Noto Sans SC",        "Source Han Sans SC", "AR PL UMing CN"};
 }  // namespace
 
 void installChineseInterface(QCoreApplication& app) {
@@ -43,10 +42,8 @@ void installChineseInterface(QCoreApplication& app) {
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     for (const char* name : {"qtbase_zh_CN", "qt_zh_CN"}) {
         auto* translator = new QTranslator(&app);
-        if (translator->load(QString::fromLatin1(name), folder))
-            app.installTranslator(translator);
-        else
-            delete translator;
+        if (translator->load(QString::fromLatin1(name), folder)) app.installTranslator(translator);
+        else delete translator;
     }
     app.installTranslator(new EditorMenuTranslator(&app));
 
@@ -58,7 +55,8 @@ void installChineseInterface(QCoreApplication& app) {
         if (installed.contains(QString::fromUtf8(family))) cjk << QString::fromUtf8(family);
     if (cjk.isEmpty()) return;
     // Windows font names used by the program's looks resolve to an installed CJK font.
-    for (const char* windowsName : {"宋体", "SimSun", "新宋体", "NSimSun", "黑体", "SimHei", "微软雅黑", "Microsoft YaHei"})
+    for (const char* windowsName :
+         {"宋体", "SimSun", "新宋体", "NSimSun", "黑体", "SimHei", "微软雅黑", "Microsoft YaHei"})
         QFont::insertSubstitutions(QString::fromUtf8(windowsName), cjk);
     QFont font = QApplication::font();
     QStringList families{font.family()};

@@ -15,7 +15,8 @@ namespace {
 bool handlerInstalled = false;
 }
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv)
+    : QApplication(argc, argv) {}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
     if (!handlerInstalled) return QApplication::notify(receiver, event);
@@ -36,8 +37,8 @@ void reportFatalError() {
     if (!reporting && QCoreApplication::instance() &&
         QThread::currentThread() == QCoreApplication::instance()->thread()) {
         reporting = true;
-        info(QStringLiteral("程序在运行期间发生了一个不可测的错误希望你能通地QQ群:") + MainWindow::supportGroup() +
-             QStringLiteral("反馈给作者"));
+        info(QStringLiteral("程序在运行期间发生了一个不可测的错误希望你能通地QQ群:") +
+             MainWindow::supportGroup() + QStringLiteral("反馈给作者"));
         QElapsedTimer wait;
         wait.start();
         while (wait.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);

@@ -9,10 +9,10 @@
 #include "editing/qt/input_sorting_choice.h"
 #include "editing/qt/popup_controller.h"
 #include "editing/qt/recall_key.h"
+#include "preview/qt/preview_controller.h"
 #include "script/qt/find_replace_controller.h"
 #include "script/qt/script_view_controller.h"
 #include "script/qt/variable_lookup_controller.h"
-#include "preview/qt/preview_controller.h"
 
 // Each feature adds its header and one line below; the order is the order of its key handlers
 // (command popup first, then the editing keys, then Enter for the variable lookup).
@@ -21,8 +21,8 @@ namespace ms {
 
 void installFeatures(MainWindow& window) {
     (void)window;
-    new PopupController(window);  // first: its key handler runs before every other
-    new EditCommandsController(window);  // F1..F6, F9 and the context menu
+    new PopupController(window);           // first: its key handler runs before every other
+    new EditCommandsController(window);    // F1..F6, F9 and the context menu
     new VariableLookupController(window);  // Enter: after the popup and the tag keys
     new FindReplaceController(window);
     new ScriptViewController(window);
@@ -30,7 +30,7 @@ void installFeatures(MainWindow& window) {
     new CommandHelpController(window);
     new InputSortingChoice(window);
     new RecallKey(window);
-    new PreviewController(window);  // after the script view: it listens to its double clicks
+    new PreviewController(window);      // after the script view: it listens to its double clicks
     new FileBrowserController(window);  // builds the browser page, the quick-open buttons included
     new HistoryController(window);
 }

@@ -7,18 +7,18 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
-#include <QPainter>
-#include <QStyleOptionToolButton>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionToolButton>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -39,8 +39,7 @@ namespace {
 template <class T>
 T* place(T* widget, const char* formName, int x, int y, int w, int h) {
     widget->setObjectName(QString::fromUtf8(formName));
-    if (w > 0 && h > 0)
-        widget->setGeometry(x, y, w, h);
+    if (w > 0 && h > 0) widget->setGeometry(x, y, w, h);
     else {
         widget->adjustSize();
         widget->move(x, y);
@@ -75,8 +74,10 @@ protected:
         const int shift = isDown() ? 1 : 0;
         painter.drawPixmap((width() - iconSize().width()) / 2 + shift, 1 + shift, pixmap);
         painter.setFont(font());
-        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
-        painter.drawText(QRect(shift, 13 + shift, width(), height() - 13), Qt::AlignHCenter | Qt::AlignVCenter, text());
+        painter.setPen(
+            palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+        painter.drawText(QRect(shift, 13 + shift, width(), height() - 13),
+                         Qt::AlignHCenter | Qt::AlignVCenter, text());
     }
 };
 
@@ -85,12 +86,13 @@ struct ToolbarEntry {
     int image;
 };
 constexpr ToolbarEntry kToolbar[] = {
-    {"新建", 6}, {"打开", 7},   {"保存", 5},   {"另存为", 5}, {"关闭", 1}, {"撤销", 8},   {"重复", 9},
+    {"新建", 6},  {"打开", 7},   {"保存", 5},   {"另存为", 5}, {"关闭", 1},  {"撤销", 8}, {"重复", 9},
     {nullptr, 0}, {"到英文", 0}, {"到中文", 2}, {"整理", 3},   {nullptr, 0}, {"帮助", 4},
 };
 }  // namespace
 
-MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
+MainWindow::MainWindow(QWidget* parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("群:") + supportGroup() + QStringLiteral("欢迎你!"));
     buildControls();
@@ -181,7 +183,8 @@ void MainWindow::buildControls() {
     place(new QLineEdit(toolPage), "编辑框5", 320, 41, 80, 24);
     place(new QPushButton(QStringLiteral("替换"), toolPage), "按钮1", 400, 40, 40, 24);
     place(new QCheckBox(QStringLiteral("是否开启输入排序"), toolPage), "选择框3", 544, 39, 120, 24);
-    auto* multi = place(new QCheckBox(QStringLiteral("是否允许多个主进程"), toolPage), "选择框2", 672, 39, 128, 24);
+    auto* multi =
+        place(new QCheckBox(QStringLiteral("是否允许多个主进程"), toolPage), "选择框2", 672, 39, 128, 24);
     place(new QPushButton(QStringLiteral("文件异常处理"), toolPage), "按钮11", 448, 40, 80, 24);
     auto* engineGroup = place(new QGroupBox(toolPage), "分组框3", 8, 24, 184, 56);
     place(new QRadioButton(QStringLiteral("3K"), engineGroup), "单选框1", 8, 24, 48, 24);
@@ -194,9 +197,9 @@ void MainWindow::buildControls() {
     notice->setIndent(24);
     notice->setWordWrap(true);
     notice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    notice->setText(QStringLiteral(
-        "MirScript：传奇2服务端 NPC 脚本编辑器。\n"
-        "拼音首字母输入命令、中英文脚本互转、脚本整理、NPC 对话预览、服务端文件浏览。"));
+    notice->setText(
+        QStringLiteral("MirScript：传奇2服务端 NPC 脚本编辑器。\n"
+                       "拼音首字母输入命令、中英文脚本互转、脚本整理、NPC 对话预览、服务端文件浏览。"));
 
     auto* progress = place(new QProgressBar(this), "进度条1", 320, 32, 568, 32);
     progress->hide();
@@ -211,9 +214,8 @@ void MainWindow::buildControls() {
     connect(flash, &QTimer::timeout, this, &MainWindow::onFlashTick);
     timer(browser, "时钟3", 50);
 
-    connect(multi, &QCheckBox::clicked, this, [](bool checked) {
-        appContext().config().writeValue("ml", "sfdg", checked ? "2" : "1");
-    });
+    connect(multi, &QCheckBox::clicked, this,
+            [](bool checked) { appContext().config().writeValue("ml", "sfdg", checked ? "2" : "1"); });
 }
 
 QAction* MainWindow::toolbarAction(int index) const {
@@ -295,15 +297,14 @@ void MainWindow::showHelp() {
     if (MessageBoxScript::enabled()) return;  // tests never start a browser
     const QUrl address(supportAddress());
     // Only web addresses are opened: a settings value must not start arbitrary programs.
-    if (address.isValid() && (address.scheme() == QLatin1String("https") || address.scheme() == QLatin1String("http"))) {
+    if (address.isValid() &&
+        (address.scheme() == QLatin1String("https") || address.scheme() == QLatin1String("http"))) {
         QDesktopServices::openUrl(address);
         return;
     }
     const QString readme = QCoreApplication::applicationDirPath() + QStringLiteral("/README.md");
-    if (QFileInfo::exists(readme))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(readme));
-    else
-        info(QStringLiteral("找不到说明文件:") + readme);
+    if (QFileInfo::exists(readme)) QDesktopServices::openUrl(QUrl::fromLocalFile(readme));
+    else info(QStringLiteral("找不到说明文件:") + readme);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
@@ -319,10 +320,8 @@ void MainWindow::changeEvent(QEvent* event) {
 void MainWindow::applyLayout() {
     const Qt::WindowStates states = windowState();
     int s = 0;
-    if (states & Qt::WindowMinimized)
-        s = 1;
-    else if (states & (Qt::WindowMaximized | Qt::WindowFullScreen))
-        s = 3;
+    if (states & Qt::WindowMinimized) s = 1;
+    else if (states & (Qt::WindowMaximized | Qt::WindowFullScreen)) s = 3;
     // A window manager may report the maximized state before the final size arrives, so a new
     // size while maximized is laid out again.
     if (s == layoutState_ && !(s == 3 && size() != layoutSize_)) return;
@@ -378,7 +377,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 bool MainWindow::runCloseSequence() {
     for (int i = 1; i <= documents_->count(); ++i) {
         if (!documents_->isModified(i)) continue;
-        const QString text = QString::fromStdString(documents_->path(i)) + QStringLiteral("\r\n 文件已被修改是否保存!");
+        const QString text =
+            QString::fromStdString(documents_->path(i)) + QStringLiteral("\r\n 文件已被修改是否保存!");
         const auto answer = askYesNoCancel(text);
         if (answer == QMessageBox::Cancel) return false;
         if (answer == QMessageBox::Yes && !documents_->saveDocument(i)) return false;

@@ -15,14 +15,14 @@ QString askText(const QString& title, const QString& prompt, const QString& def,
 
 class MessageBoxScript {
 public:
-    static void enable();   // from now on boxes answer from the queue and are never shown
+    static void enable();  // from now on boxes answer from the queue and are never shown
     static void disable();
     static bool enabled();
     static void push(QMessageBox::StandardButton answer);
     static void pushText(const QString& text, bool ok = true);
-    static int pending();               // answers not used yet
-    static QStringList shown();         // texts of the boxes asked or shown, oldest first
-    static void clear();                // empties the queue and the log
+    static int pending();        // answers not used yet
+    static QStringList shown();  // texts of the boxes asked or shown, oldest first
+    static void clear();         // empties the queue and the log
     // Used by the box functions.
     static bool takeAnswer(QMessageBox::StandardButton& answer);
     static bool takeText(QString& text, bool& ok);

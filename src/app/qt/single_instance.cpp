@@ -19,7 +19,8 @@ constexpr const char* kMarks[] = {"%^123&%^&%^&%&%", "123#$%#$%", "墨舟中文�
 constexpr int kMaxMessage = 64 * 1024;
 }  // namespace
 
-SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {}
+SingleInstance::SingleInstance(QObject* parent)
+    : QObject(parent) {}
 
 QString SingleInstance::socketName() {
     QCryptographicHash hash(QCryptographicHash::Sha1);

@@ -41,8 +41,8 @@ void fitLineNumberMargin(EditorControl& editor) {
     int digits = 1;
     for (int lines = editor.lineCount(); lines >= 10; lines /= 10) ++digits;
     const std::string sample(static_cast<size_t>(digits), '9');
-    const long width = editor.SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH, static_cast<uintptr_t>(kLineNumberStyle),
-                                            sample.c_str());
+    const long width = editor.SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH,
+                                            static_cast<uintptr_t>(kLineNumberStyle), sample.c_str());
     editor.setMarginWidthN(0, std::max(10, static_cast<int>(width) + 6));
 }
 }  // namespace
@@ -54,7 +54,8 @@ bool startUp(MainWindow& window, const QStringList& arguments) {
 
     // Instance check.
     if (config.readValue("ml", "sfdg", "1") == "1") {
-        const QString handed = firstArgument.isEmpty() ? QString() : QFileInfo(firstArgument).absoluteFilePath();
+        const QString handed =
+            firstArgument.isEmpty() ? QString() : QFileInfo(firstArgument).absoluteFilePath();
         if (SingleInstance::handOver(handed)) return false;
     }
 
@@ -62,7 +63,8 @@ bool startUp(MainWindow& window, const QStringList& arguments) {
 
     auto* instance = new SingleInstance(&window);
     instance->listen();
-    QObject::connect(instance, &SingleInstance::raiseRequested, &window, [&window] { window.restoreAndRaise(); });
+    QObject::connect(instance, &SingleInstance::raiseRequested, &window,
+                     [&window] { window.restoreAndRaise(); });
     QObject::connect(instance, &SingleInstance::fileHandedOver, &window, [&window](const QString& path) {
         window.flashCaption();
         window.documents()->addFromPath(path.toStdString());
@@ -94,8 +96,10 @@ bool startUp(MainWindow& window, const QStringList& arguments) {
 
     ctx.sortMode = config.readInt("ml", "dqbj", 1);
     ctx.dialogFolder = config.readText("ml", "csml", ctx.runFolder());
-    if (auto* sorting = window.control<QCheckBox>("选择框3")) sorting->setChecked(config.readValue("ml", "px") == "1");
-    if (auto* multi = window.control<QCheckBox>("选择框2")) multi->setChecked(config.readValue("ml", "sfdg") == "2");
+    if (auto* sorting = window.control<QCheckBox>("选择框3"))
+        sorting->setChecked(config.readValue("ml", "px") == "1");
+    if (auto* multi = window.control<QCheckBox>("选择框2"))
+        multi->setChecked(config.readValue("ml", "sfdg") == "2");
     ctx.startX = config.readInt("ml", "x", 0);
     ctx.topOffset = config.readInt("ml", "y", 0);
     ctx.backgroundPicture = readBackgroundPicture(config.readText("ml", "bj", "0"));

@@ -10,7 +10,9 @@ namespace {
 constexpr int kTabRowHeight = 20;
 }
 
-TabPanel::TabPanel(QWidget* parent) : QWidget(parent), bar_(new QTabBar(this)) {
+TabPanel::TabPanel(QWidget* parent)
+    : QWidget(parent),
+      bar_(new QTabBar(this)) {
     bar_->setDrawBase(false);
     bar_->setExpanding(false);
     bar_->move(0, 0);

@@ -30,7 +30,8 @@ T& must(QWidget& panel, const char* formName) {
 }  // namespace
 
 FileBrowserController::FileBrowserController(MainWindow& window)
-    : QObject(&window), window_(window) {
+    : QObject(&window),
+      window_(window) {
     QWidget& panel = *window.control<QWidget>("分组框1");
     ensureBrowserControls(panel);
     tree_ = &must<QTreeView>(panel, "目录框1");

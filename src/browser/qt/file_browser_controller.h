@@ -38,10 +38,10 @@ public:
     void setCurrentFolder(const std::string& folder);
 
     void openQuickFolder(QuickFolder which);
-    void pickRootFolder();          // "初始路径"
-    void openSelectedFile();        // double click or Enter on a row
+    void pickRootFolder();    // "初始路径"
+    void openSelectedFile();  // double click or Enter on a row
     void searchAsYouType(const QString& text);
-    void findNext();                // "查找下一个"
+    void findNext();  // "查找下一个"
 
 private:
     void onTreeSelected();

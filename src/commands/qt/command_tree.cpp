@@ -14,8 +14,9 @@ constexpr int kRecordRole = Qt::UserRole;
 void fillTree(QTreeWidget& tree, const CommandTable& table) {
     tree.setUpdatesEnabled(false);
     tree.clear();
-    const QString fixed[] = {QStringLiteral("常用脚本生成"), QStringLiteral("装备位置查询"), QStringLiteral("属性位置查询"),
-                             QStringLiteral("常量查询"), QStringLiteral("命令一览")};
+    const QString fixed[] = {QStringLiteral("常用脚本生成"), QStringLiteral("装备位置查询"),
+                             QStringLiteral("属性位置查询"), QStringLiteral("常量查询"),
+                             QStringLiteral("命令一览")};
     QList<QTreeWidgetItem*> top;
     for (const QString& text : fixed) {
         auto* item = new QTreeWidgetItem(QStringList{text});
@@ -27,7 +28,8 @@ void fillTree(QTreeWidget& tree, const CommandTable& table) {
     QList<QTreeWidgetItem*> commands;
     commands.reserve(table.count());
     for (int i = 1; i <= table.count(); ++i) {
-        auto* item = new QTreeWidgetItem(QStringList{QString::fromStdString(toUtf8(table.record(i).chineseName))});
+        auto* item =
+            new QTreeWidgetItem(QStringList{QString::fromStdString(toUtf8(table.record(i).chineseName))});
         item->setData(0, kRecordRole, i);
         commands.append(item);
     }

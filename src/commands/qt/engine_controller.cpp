@@ -11,7 +11,9 @@
 
 namespace ms {
 
-EngineController::EngineController(MainWindow& window) : QObject(&window), window_(window) {
+EngineController::EngineController(MainWindow& window)
+    : QObject(&window),
+      window_(window) {
     if (auto* threeK = window.control<QRadioButton>("单选框1"))
         connect(threeK, &QRadioButton::clicked, this, [this] { onThreeK(); });
     if (auto* sky = window.control<QRadioButton>("单选框2"))
@@ -48,7 +50,8 @@ void EngineController::fillTree() {
 
 void EngineController::onThreeK() {
     // No button of the group stays checked: radio buttons refuse to uncheck while exclusive.
-    const QList<QRadioButton*> radios = {window_.control<QRadioButton>("单选框1"), window_.control<QRadioButton>("单选框2"),
+    const QList<QRadioButton*> radios = {window_.control<QRadioButton>("单选框1"),
+                                         window_.control<QRadioButton>("单选框2"),
                                          window_.control<QRadioButton>("单选框3")};
     for (QRadioButton* radio : radios) {
         if (!radio) continue;

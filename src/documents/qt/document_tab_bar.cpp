@@ -4,7 +4,8 @@
 
 namespace ms {
 
-DocumentTabBar::DocumentTabBar(QWidget* parent) : QTabBar(parent) {
+DocumentTabBar::DocumentTabBar(QWidget* parent)
+    : QTabBar(parent) {
     setExpanding(false);
     setUsesScrollButtons(true);
     setElideMode(Qt::ElideNone);

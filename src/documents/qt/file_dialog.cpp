@@ -92,20 +92,24 @@ bool FileDialog::showDialog(QWidget* owner, Mode mode, std::string& path, const 
 
 bool pickOpenPath(std::string& path) {
     fileDialog().configure(kScriptFilter, 0, appContext().dialogFolder, QStringLiteral("txt"));
-    fileDialog().showDialog(QApplication::activeWindow(), FileDialog::Mode::Open, path, QStringLiteral("选择要打开的文件!"));
+    fileDialog().showDialog(QApplication::activeWindow(), FileDialog::Mode::Open, path,
+                            QStringLiteral("选择要打开的文件!"));
     return !path.empty();
 }
 
 bool pickSavePath(std::string& path) {
     fileDialog().configure(kScriptFilter, 0, appContext().dialogFolder, QStringLiteral("txt"));
-    fileDialog().showDialog(QApplication::activeWindow(), FileDialog::Mode::Save, path, QStringLiteral("输入或选择保存的路径!"));
+    fileDialog().showDialog(QApplication::activeWindow(), FileDialog::Mode::Save, path,
+                            QStringLiteral("输入或选择保存的路径!"));
     return !path.empty();
 }
 
 void FileDialogScript::enable() { script().enabled = true; }
 void FileDialogScript::disable() { script().enabled = false; }
 bool FileDialogScript::enabled() { return script().enabled; }
-void FileDialogScript::push(std::optional<std::string> answer) { script().answers.push_back(std::move(answer)); }
+void FileDialogScript::push(std::optional<std::string> answer) {
+    script().answers.push_back(std::move(answer));
+}
 QString FileDialogScript::lastTitle() { return script().title; }
 std::string FileDialogScript::lastInitialName() { return script().initialName; }
 std::string FileDialogScript::lastFolder() { return script().folder; }
@@ -115,7 +119,8 @@ bool FileDialogScript::takeAnswer(std::optional<std::string>& answer) {
     script().answers.pop_front();
     return true;
 }
-void FileDialogScript::record(const QString& title, const std::string& initialName, const std::string& folder) {
+void FileDialogScript::record(const QString& title, const std::string& initialName,
+                              const std::string& folder) {
     script().title = title;
     script().initialName = initialName;
     script().folder = folder;

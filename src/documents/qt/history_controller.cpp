@@ -24,7 +24,9 @@ const QString kTitleItem = QStringLiteral("历史打开记录");
 }  // namespace
 
 HistoryController::HistoryController(MainWindow& window)
-    : QObject(&window), window_(window), combo_(window.control<QComboBox>("组合框")) {
+    : QObject(&window),
+      window_(window),
+      combo_(window.control<QComboBox>("组合框")) {
     loadHistory();
     connect(combo_, qOverload<int>(&QComboBox::activated), this, &HistoryController::openHistoryItem);
     connect(window.documents(), &DocumentController::fileOpened, this, &HistoryController::addHistory);

@@ -12,11 +12,14 @@
 
 namespace ms {
 
-CommandHelpController::CommandHelpController(MainWindow& window) : QObject(&window), window_(window) {
+CommandHelpController::CommandHelpController(MainWindow& window)
+    : QObject(&window),
+      window_(window) {
     connect(window.editor(), &EditorControl::leftButtonReleased, this, [this] { onEditorClick(); });
     if (auto* tree = window.control<QTreeWidget>("树型框1")) {
         connect(tree, &QTreeWidget::currentItemChanged, this, [this] { onTreeSelection(); });
-        connect(tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { onTreeDoubleClick(item); });
+        connect(tree, &QTreeWidget::itemDoubleClicked, this,
+                [this](QTreeWidgetItem* item) { onTreeDoubleClick(item); });
     }
 }
 

@@ -18,7 +18,8 @@ long colourValue(const QColor& c) {
 }
 }  // namespace
 
-EditorControl::EditorControl(QWidget* parent) : QsciScintilla(parent) {
+EditorControl::EditorControl(QWidget* parent)
+    : QsciScintilla(parent) {
     SendScintilla(Base::SCI_SETCODEPAGE, 65001UL);
     SendScintilla(Base::SCI_SETMARGINWIDTHN, 1UL, 0L);
     // Scripts are CR LF text and the segment pass splits at CR LF: Enter must insert CR LF here
@@ -32,8 +33,7 @@ EditorControl::EditorControl(QWidget* parent) : QsciScintilla(parent) {
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this, &EditorControl::onModified);
 }
 
-void EditorControl::onModified(int, int modificationType, const char*, int, int, int, int, int, int,
-                               int) {
+void EditorControl::onModified(int, int modificationType, const char*, int, int, int, int, int, int, int) {
     if (loading_) return;
     if (modificationType & (Base::SC_MOD_INSERTTEXT | Base::SC_MOD_DELETETEXT)) emit textEdited();
 }
@@ -151,7 +151,8 @@ bool EditorControl::findText(int flags, long start, long end, const std::string&
     SendScintilla(Base::SCI_SETSEARCHFLAGS, static_cast<unsigned long>(flags & 6));
     SendScintilla(Base::SCI_SETTARGETSTART, static_cast<unsigned long>(start));
     SendScintilla(Base::SCI_SETTARGETEND, static_cast<unsigned long>(end));
-    const long at = SendScintilla(Base::SCI_SEARCHINTARGET, static_cast<uintptr_t>(utf8.size()), utf8.c_str());
+    const long at =
+        SendScintilla(Base::SCI_SEARCHINTARGET, static_cast<uintptr_t>(utf8.size()), utf8.c_str());
     if (at < 0) return false;
     foundStart = SendScintilla(Base::SCI_GETTARGETSTART);
     foundEnd = SendScintilla(Base::SCI_GETTARGETEND);

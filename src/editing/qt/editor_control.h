@@ -58,8 +58,7 @@ public:
     void lineScroll(int columns, int lines);
 
     // search: flags 2 whole word, 4 match case; searches backwards when start > end.
-    bool findText(int flags, long start, long end, const std::string& utf8, long& foundStart,
-                  long& foundEnd);
+    bool findText(int flags, long start, long end, const std::string& utf8, long& foundStart, long& foundEnd);
 
     // look
     void styleSetFore(int style, const QColor& colour);

@@ -8,9 +8,7 @@ namespace ms {
 
 std::string EditorTextBuffer::text() const { return editor_.text(); }
 long EditorTextBuffer::length() const { return editor_.length(); }
-std::string EditorTextBuffer::textRange(long start, long end) const {
-    return editor_.textRange(start, end);
-}
+std::string EditorTextBuffer::textRange(long start, long end) const { return editor_.textRange(start, end); }
 
 int EditorTextBuffer::lineCount() const { return editor_.lineCount(); }
 int EditorTextBuffer::lineFromPosition(long pos) const { return editor_.lineFromPosition(pos); }
@@ -24,9 +22,7 @@ void EditorTextBuffer::setSel(long anchor, long caret) { editor_.setSel(anchor, 
 long EditorTextBuffer::selectionStart() const { return editor_.selectionStart(); }
 long EditorTextBuffer::selectionEnd() const { return editor_.selectionEnd(); }
 
-void EditorTextBuffer::insertTextAt(long pos, const std::string& utf8) {
-    editor_.insertTextAt(pos, utf8);
-}
+void EditorTextBuffer::insertTextAt(long pos, const std::string& utf8) { editor_.insertTextAt(pos, utf8); }
 void EditorTextBuffer::replaceSelection(const std::string& utf8) { editor_.replaceSelection(utf8); }
 // The editor's own clear() empties the whole document; this is the one-character delete.
 void EditorTextBuffer::clear() { editor_.send(QsciScintillaBase::SCI_CLEAR); }
@@ -34,8 +30,8 @@ void EditorTextBuffer::clear() { editor_.send(QsciScintillaBase::SCI_CLEAR); }
 int EditorTextBuffer::firstVisibleLine() const { return editor_.firstVisibleLine(); }
 void EditorTextBuffer::lineScroll(int columns, int lines) { editor_.lineScroll(columns, lines); }
 
-bool EditorTextBuffer::findText(int flags, long start, long end, const std::string& utf8,
-                                long& foundStart, long& foundEnd) {
+bool EditorTextBuffer::findText(int flags, long start, long end, const std::string& utf8, long& foundStart,
+                                long& foundEnd) {
     return editor_.findText(flags, start, end, utf8, foundStart, foundEnd);
 }
 

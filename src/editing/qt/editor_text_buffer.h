@@ -9,7 +9,8 @@ class EditorControl;
 
 class EditorTextBuffer : public TextBuffer {
 public:
-    explicit EditorTextBuffer(EditorControl& editor) : editor_(editor) {}
+    explicit EditorTextBuffer(EditorControl& editor)
+        : editor_(editor) {}
 
     std::string text() const override;
     long length() const override;

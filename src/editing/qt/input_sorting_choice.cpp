@@ -7,7 +7,8 @@
 
 namespace ms {
 
-InputSortingChoice::InputSortingChoice(MainWindow& window) : QObject(&window) {
+InputSortingChoice::InputSortingChoice(MainWindow& window)
+    : QObject(&window) {
     if (auto* box = window.control<QCheckBox>("选择框3")) {
         connect(box, &QCheckBox::clicked, this,
                 [](bool checked) { appContext().config().writeValue("ml", "px", checked ? "1" : "0"); });

@@ -23,7 +23,10 @@ constexpr int kRowHeight = 13;   // ten rows fill the popup's 133 pixels without
 }  // namespace
 
 PopupController::PopupController(MainWindow& window)
-    : QObject(&window), window_(window), editor_(*window.editor()), list_(window.control<QListWidget>("列表框")) {
+    : QObject(&window),
+      window_(window),
+      editor_(*window.editor()),
+      list_(window.control<QListWidget>("列表框")) {
     editor_.addKeyHandler([this](QKeyEvent* event) { return handleKey(event); });
     connect(&editor_, &EditorControl::charAdded, this, [this](const QString& ch) {
         if (ch != QLatin1String(" ") && ch != QLatin1String("#")) refresh();
@@ -60,21 +63,21 @@ void PopupController::refresh() {
     AppContext& ctx = appContext();
     RefreshResult result = refreshPopup(ctx.popup, ctx.commands, toGbk(editor_.textRange(lineStart, caret)));
     switch (result.outcome) {
-        case RefreshOutcome::Unchanged:
-            return;
-        case RefreshOutcome::Hide:
-            list_->hide();
-            return;
-        case RefreshOutcome::Emptied:
-            setItems({});
-            return;
-        case RefreshOutcome::Show:
-            setItems(result.items);
-            place();
-            list_->show();
-            list_->raise();
-            setCurrentRow(0);
-            return;
+    case RefreshOutcome::Unchanged:
+        return;
+    case RefreshOutcome::Hide:
+        list_->hide();
+        return;
+    case RefreshOutcome::Emptied:
+        setItems({});
+        return;
+    case RefreshOutcome::Show:
+        setItems(result.items);
+        place();
+        list_->show();
+        list_->raise();
+        setCurrentRow(0);
+        return;
     }
 }
 
@@ -100,17 +103,17 @@ void PopupController::choose() {
     AppContext& ctx = appContext();
     const PopupChoice choice = choosePopupItem(ctx.popup, ctx.commands, item);
     switch (choice.kind) {
-        case PopupChoice::Kind::None:
-            return;
-        case PopupChoice::Kind::Section:
-            editor_.replaceSelection(toUtf8(choice.replacement));
-            list_->hide();
-            return;
-        case PopupChoice::Kind::Command:
-            editor_.replaceSelection(toUtf8(choice.replacement));
-            showHelpForCurrent();
-            list_->hide();
-            return;
+    case PopupChoice::Kind::None:
+        return;
+    case PopupChoice::Kind::Section:
+        editor_.replaceSelection(toUtf8(choice.replacement));
+        list_->hide();
+        return;
+    case PopupChoice::Kind::Command:
+        editor_.replaceSelection(toUtf8(choice.replacement));
+        showHelpForCurrent();
+        list_->hide();
+        return;
     }
 }
 
@@ -120,52 +123,52 @@ bool PopupController::handleKey(QKeyEvent* event) {
     AppContext& ctx = appContext();
     const int row = list_->currentRow();
     switch (key.action) {
-        case PopupKeyAction::PassOn:
-            return false;
-        case PopupKeyAction::Up:
-            if (row > 0) {
-                setCurrentRow(row - 1);
-                showHelpForCurrent();
-            }
+    case PopupKeyAction::PassOn:
+        return false;
+    case PopupKeyAction::Up:
+        if (row > 0) {
+            setCurrentRow(row - 1);
+            showHelpForCurrent();
+        }
+        return true;
+    case PopupKeyAction::Down:
+        if (row < list_->count() - 1) {
+            setCurrentRow(row + 1);
+            showHelpForCurrent();
+        }
+        return true;
+    case PopupKeyAction::NextPage:
+        if (nextPage(ctx.popup)) {
+            setItems(pageItems(ctx.popup, ctx.commands));
+            setCurrentRow(0);
+        }
+        return true;
+    case PopupKeyAction::PreviousPage:
+        if (previousPage(ctx.popup)) {
+            setItems(pageItems(ctx.popup, ctx.commands));
+            setCurrentRow(0);
+        }
+        return true;
+    case PopupKeyAction::ChooseOrHide:
+        if (row >= 0) {
+            choose();
             return true;
-        case PopupKeyAction::Down:
-            if (row < list_->count() - 1) {
-                setCurrentRow(row + 1);
-                showHelpForCurrent();
-            }
-            return true;
-        case PopupKeyAction::NextPage:
-            if (nextPage(ctx.popup)) {
-                setItems(pageItems(ctx.popup, ctx.commands));
-                setCurrentRow(0);
-            }
-            return true;
-        case PopupKeyAction::PreviousPage:
-            if (previousPage(ctx.popup)) {
-                setItems(pageItems(ctx.popup, ctx.commands));
-                setCurrentRow(0);
-            }
-            return true;
-        case PopupKeyAction::ChooseOrHide:
-            if (row >= 0) {
-                choose();
-                return true;
-            }
-            list_->hide();
-            return false;
-        case PopupKeyAction::KeypadDigit:
-            if (key.digit < list_->count()) {
-                setCurrentRow(key.digit);
-                choose();
-            }
-            return true;
-        case PopupKeyAction::MainDigit:
-            if (key.digit < list_->count()) {
-                setCurrentRow(key.digit);
-                choose();
-            }
-            list_->hide();
-            return true;
+        }
+        list_->hide();
+        return false;
+    case PopupKeyAction::KeypadDigit:
+        if (key.digit < list_->count()) {
+            setCurrentRow(key.digit);
+            choose();
+        }
+        return true;
+    case PopupKeyAction::MainDigit:
+        if (key.digit < list_->count()) {
+            setCurrentRow(key.digit);
+            choose();
+        }
+        list_->hide();
+        return true;
     }
     return false;
 }
@@ -181,16 +184,25 @@ int PopupController::virtualKey(const QKeyEvent* event) {
     const bool keypad = event->modifiers() & Qt::KeypadModifier;
     if (key >= Qt::Key_0 && key <= Qt::Key_9) return (keypad ? kVkNumpad0 : kVkDigit0) + (key - Qt::Key_0);
     switch (key) {
-        case Qt::Key_Up: return kVkUp;
-        case Qt::Key_Down: return kVkDown;
-        case Qt::Key_Left: return kVkLeft;
-        case Qt::Key_Right: return kVkRight;
-        case Qt::Key_Space: return kVkSpace;
-        case Qt::Key_Return:
-        case Qt::Key_Enter: return kVkEnter;
-        case Qt::Key_Equal: return keypad ? 0 : kVkEquals;
-        case Qt::Key_Minus: return keypad ? 0 : kVkMinus;
-        default: return 0;
+    case Qt::Key_Up:
+        return kVkUp;
+    case Qt::Key_Down:
+        return kVkDown;
+    case Qt::Key_Left:
+        return kVkLeft;
+    case Qt::Key_Right:
+        return kVkRight;
+    case Qt::Key_Space:
+        return kVkSpace;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return kVkEnter;
+    case Qt::Key_Equal:
+        return keypad ? 0 : kVkEquals;
+    case Qt::Key_Minus:
+        return keypad ? 0 : kVkMinus;
+    default:
+        return 0;
     }
 }
 
@@ -228,7 +240,8 @@ void PopupController::showHelpForCurrent() {
     const QListWidgetItem* current = list_->currentItem();
     if (!current) return;
     const int record = current->data(kValueRole).toInt();
-    if (record >= 1 && record <= ctx.commands.count()) showHelp(window_, helpText(ctx.commands.record(record)));
+    if (record >= 1 && record <= ctx.commands.count())
+        showHelp(window_, helpText(ctx.commands.record(record)));
 }
 
 }  // namespace ms

@@ -25,10 +25,12 @@ constexpr int kHotKeyId = 0x4D51;  // any id unique within the program
 // The system's own hot key: Windows posts WM_HOTKEY to the window however the key arrives.
 class HotKeyFilter : public QAbstractNativeEventFilter {
 public:
-    explicit HotKeyFilter(MainWindow& window) : window_(window) {}
+    explicit HotKeyFilter(MainWindow& window)
+        : window_(window) {}
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         const MSG* msg = static_cast<const MSG*>(message);
-        if (type != "windows_generic_MSG" || msg->message != WM_HOTKEY || msg->wParam != kHotKeyId) return false;
+        if (type != "windows_generic_MSG" || msg->message != WM_HOTKEY || msg->wParam != kHotKeyId)
+            return false;
         window_.setWindowState(window_.windowState() | Qt::WindowMinimized);
         window_.restoreAndRaise();
         return true;
@@ -40,7 +42,9 @@ private:
 }  // namespace
 #endif
 
-RecallKey::RecallKey(MainWindow& window) : QObject(&window), window_(window) {
+RecallKey::RecallKey(MainWindow& window)
+    : QObject(&window),
+      window_(window) {
 #ifdef Q_OS_WIN
     if (RegisterHotKey(reinterpret_cast<HWND>(window.winId()), kHotKeyId, MOD_ALT | MOD_NOREPEAT, 'Q')) {
         auto* filter = new HotKeyFilter(window);

@@ -9,7 +9,8 @@
 
 namespace ms {
 
-ClickSoundPlayer::ClickSoundPlayer(QObject* parent) : QObject(parent) {}
+ClickSoundPlayer::ClickSoundPlayer(QObject* parent)
+    : QObject(parent) {}
 
 ClickSoundPlayer::~ClickSoundPlayer() {
     if (sink_) sink_->stop();

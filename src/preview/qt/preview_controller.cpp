@@ -36,19 +36,25 @@ void refreshPreviewIfTicked() {
 }
 
 PreviewController::PreviewController(MainWindow& window)
-    : QObject(&window), window_(window), editor_(window.editor()), box_(window.control<QCheckBox>("选择框1")) {
+    : QObject(&window),
+      window_(window),
+      editor_(window.editor()),
+      box_(window.control<QCheckBox>("选择框1")) {
     setObjectName(QStringLiteral("preview"));
     installed = this;
     // The line lock of the editor's menu and F9 reach the preview through this hook.
     setPreviewRefresher([this] { refreshPreview(); });
     window_.installEventFilter(this);
-    if (editor_) connect(editor_, &EditorControl::uiUpdated, this, &PreviewController::refreshPreviewIfTickedSlot);
+    if (editor_)
+        connect(editor_, &EditorControl::uiUpdated, this, &PreviewController::refreshPreviewIfTickedSlot);
     if (box_) {
         // A click shows the window exactly when the box is ticked; ticking does not lay out.
-        connect(box_, &QCheckBox::clicked, this, [this](bool checked) { ensureWindow()->setVisible(checked); });
+        connect(box_, &QCheckBox::clicked, this,
+                [this](bool checked) { ensureWindow()->setVisible(checked); });
     }
     if (auto* scriptView = window.findChild<ScriptViewController*>(QStringLiteral("scriptView")))
-        connect(scriptView, &ScriptViewController::previewRefreshRequested, this, &PreviewController::refreshPreview);
+        connect(scriptView, &ScriptViewController::previewRefreshRequested, this,
+                &PreviewController::refreshPreview);
     if (window_.isActiveWindow()) ensureWindow();
 }
 
@@ -80,7 +86,8 @@ void placeBesideMainWindow(QWidget& preview, const QWidget& main) {
         const QRect room = screen->availableGeometry();
         const int width = preview.frameGeometry().width();
         if (at.x() + width > room.right()) at.setX(std::max(room.left(), room.right() - width));
-        at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - preview.frameGeometry().height())));
+        at.setY(std::clamp(at.y(), room.top(),
+                           std::max(room.top(), room.bottom() - preview.frameGeometry().height())));
     }
     preview.move(at);
 }
@@ -116,7 +123,8 @@ void PreviewController::jumpToLabel(const GbkText& label) {
     sound_.play();
     if (auto* list = window_.control<QListWidget>("列表框1")) {
         const auto& entries = ctx.segments.entries();
-        auto it = std::find_if(entries.begin(), entries.end(), [&](const SegmentEntry& e) { return e.label == label; });
+        auto it = std::find_if(entries.begin(), entries.end(),
+                               [&](const SegmentEntry& e) { return e.label == label; });
         if (it != entries.end() && it - entries.begin() < list->count()) {
             // Selected from code: the list's own navigation (which moves the caret) stays out.
             const QSignalBlocker quiet(list);

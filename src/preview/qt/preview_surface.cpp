@@ -1,7 +1,7 @@
 #include "preview/qt/preview_surface.h"
 
-#include <QImageReader>
 #include <QBuffer>
+#include <QImageReader>
 #include <QResizeEvent>
 
 #include "preview/qt/caption_picture.h"
@@ -9,7 +9,8 @@
 
 namespace ms {
 
-PreviewSurface::PreviewSurface(QWidget* parent) : QGraphicsView(parent) {
+PreviewSurface::PreviewSurface(QWidget* parent)
+    : QGraphicsView(parent) {
     setObjectName(QStringLiteral("动画框1"));
     setScene(&scene_);
     setFrameShape(QFrame::NoFrame);
@@ -69,7 +70,8 @@ void PreviewSurface::setPictureBytes(int id, const QByteArray& bytes, std::optio
         QImageReader reader(&buffer);
         const QByteArray format = reader.format().toLower();
         // Only the formats a background is documented to take; anything else shows nothing.
-        if (format == "png" || format == "jpeg" || format == "jpg" || format == "bmp") picture = reader.read();
+        if (format == "png" || format == "jpeg" || format == "jpg" || format == "bmp")
+            picture = reader.read();
     }
     setPicture(id, picture, transparent);
 }
@@ -107,8 +109,8 @@ void PreviewSurface::moveObject(int id, int x, int y) {
 }
 
 int PreviewSurface::objectAt(int x, int y) const {
-    for (QGraphicsItem* item : scene_.items(QPointF(x + 0.5, y + 0.5), Qt::IntersectsItemBoundingRect,
-                                            Qt::DescendingOrder)) {
+    for (QGraphicsItem* item :
+         scene_.items(QPointF(x + 0.5, y + 0.5), Qt::IntersectsItemBoundingRect, Qt::DescendingOrder)) {
         if (auto* o = dynamic_cast<SurfaceObject*>(item)) return o->id();
     }
     return 0;

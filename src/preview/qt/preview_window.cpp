@@ -9,10 +9,10 @@
 #include "common/file_io.h"
 #include "common/text_codec.h"
 #include "documents/qt/file_dialog.h"
+#include "preview/background_picture.h"
 #include "preview/qt/caption_picture.h"
 #include "preview/qt/preview_surface.h"
 #include "preview/qt/surface_object.h"
-#include "preview/background_picture.h"
 
 namespace ms {
 
@@ -54,7 +54,8 @@ bool isButtonName(const GbkText& name) { return name.compare(0, ButtonMarker.siz
 
 }  // namespace
 
-PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+PreviewWindow::PreviewWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("window2"));
     setWindowTitle(QStringLiteral("对话预览"));
     // The preview never keeps the program running once the main window has closed.
@@ -116,7 +117,8 @@ bool PreviewWindow::showDialog(const GbkText& text, int engineKind) {
     placed_.clear();
     background_ = surface_->create(0, kSurfaceTop);
     const std::string& picture = appContext().backgroundPicture;
-    surface_->setPictureBytes(background_, QByteArray(picture.data(), static_cast<qsizetype>(picture.size())));
+    surface_->setPictureBytes(background_,
+                              QByteArray(picture.data(), static_cast<qsizetype>(picture.size())));
 
     const int lineShift = lineBase() - dialog::kLineBase;
     for (const DialogRun& run : DialogLayout(text, metrics(), engineKind)) placeRun(run, lineShift);
@@ -133,14 +135,16 @@ void PreviewWindow::placeRun(const DialogRun& run, int lineShift) {
         surface_->setText(id, caption, toQColor(run.colours.empty() ? colours::kWhite : run.colours[0]));
         break;
     case DialogRunKind::Picture:
-        surface_->setPicture(id, renderCaption(caption, toQColor(run.colours.empty() ? colours::kWhite : run.colours[0])));
+        surface_->setPicture(
+            id, renderCaption(caption, toQColor(run.colours.empty() ? colours::kWhite : run.colours[0])));
         break;
     case DialogRunKind::Animation: {
         if (run.colours.empty()) break;
         const QColor black = toQColor(colours::kBlack);
         surface_->setPicture(id, renderCaption(caption, toQColor(run.colours[0])), black);
         for (size_t i = 1; i < run.colours.size(); ++i)
-            surface_->addFrame(id, renderCaption(caption, toQColor(run.colours[i])), black, dialog::kFrameTimeMs);
+            surface_->addFrame(id, renderCaption(caption, toQColor(run.colours[i])), black,
+                               dialog::kFrameTimeMs);
         surface_->play(id, 0);
         break;
     }
@@ -151,12 +155,15 @@ void PreviewWindow::placeRun(const DialogRun& run, int lineShift) {
 
 void PreviewWindow::enterObject(int id) {
     const GbkText name = surface_->nameOf(id);
-    if (isButtonName(name)) surface_->setPicture(id, renderCaption(toQString(buttonPart(name, false)), toQColor(colours::kRed)));
+    if (isButtonName(name))
+        surface_->setPicture(id, renderCaption(toQString(buttonPart(name, false)), toQColor(colours::kRed)));
 }
 
 void PreviewWindow::leaveObject(int id) {
     const GbkText name = surface_->nameOf(id);
-    if (isButtonName(name)) surface_->setPicture(id, renderCaption(toQString(buttonPart(name, false)), toQColor(colours::kYellow)));
+    if (isButtonName(name))
+        surface_->setPicture(id,
+                             renderCaption(toQString(buttonPart(name, false)), toQColor(colours::kYellow)));
 }
 
 void PreviewWindow::pressObject(int id) {
@@ -165,7 +172,8 @@ void PreviewWindow::pressObject(int id) {
     if (name.empty()) return;
     if (name == VariableMarker) {
         bool ok = false;
-        QString value = askInput(QStringLiteral("输入欲修改娈量的值"), QStringLiteral("青岚提醒你!"), QStringLiteral("变量"), &ok);
+        QString value = askInput(QStringLiteral("输入欲修改娈量的值"), QStringLiteral("青岚提醒你!"),
+                                 QStringLiteral("变量"), &ok);
         if (!ok) return;
         surface_->setPicture(id, renderCaption(value, toQColor(colours::kBrown)));
         closeUpLine(id);

@@ -22,7 +22,9 @@ QImage keyedOut(const QImage& picture, std::optional<QColor> transparent) {
 }
 }  // namespace
 
-SurfaceObject::SurfaceObject(int id, GbkText name) : id_(id), name_(std::move(name)) {
+SurfaceObject::SurfaceObject(int id, GbkText name)
+    : id_(id),
+      name_(std::move(name)) {
     setAcceptHoverEvents(true);
     setAcceptedMouseButtons(Qt::LeftButton);
     timer_.setSingleShot(true);
@@ -72,7 +74,9 @@ void SurfaceObject::play(int repeat) {
     showFrame(0);
 }
 
-QImage SurfaceObject::currentPicture() const { return frames_.empty() ? QImage() : frames_[current_].picture; }
+QImage SurfaceObject::currentPicture() const {
+    return frames_.empty() ? QImage() : frames_[current_].picture;
+}
 
 void SurfaceObject::showFrame(size_t index) {
     prepareGeometryChange();

@@ -20,7 +20,9 @@
 namespace ms {
 
 ConversionRunner::ConversionRunner(MainWindow& window, ScriptViewController& view)
-    : QObject(&view), window_(window), view_(view) {
+    : QObject(&view),
+      window_(window),
+      view_(view) {
     connect(&window, &MainWindow::toolbarClicked, this, [this](int index) {
         if (index == 8) start(Operation::ToEnglish);
         else if (index == 9) start(Operation::ToChinese);
@@ -96,16 +98,26 @@ void ConversionRunner::start(Operation operation) {
     QPointer<ConversionRunner> self(this);
     QThread* worker = QThread::create([self, converter, direction, snapshot] {
         auto tickOnGui = [self] {
-            QMetaObject::invokeMethod(self.data(), [self] { if (self) self->tick(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self] {
+                    if (self) self->tick();
+                },
+                Qt::QueuedConnection);
         };
         size_t unencodable = 0;
-        GbkText out = converter->convertCommands(toGbk(snapshot->text, &unencodable),
-                                                 static_cast<size_t>(snapshot->lineCount), direction, tickOnGui);
+        GbkText out =
+            converter->convertCommands(toGbk(snapshot->text, &unencodable),
+                                       static_cast<size_t>(snapshot->lineCount), direction, tickOnGui);
         auto result = std::make_shared<std::string>(toUtf8(out));
-        const Operation op = direction == ConvertDirection::ToEnglish ? Operation::ToEnglish : Operation::ToChinese;
-        QMetaObject::invokeMethod(self.data(), [self, snapshot, result, op, unencodable] {
-            if (self) self->writeBack(*snapshot, *result, op, unencodable);
-        }, Qt::QueuedConnection);
+        const Operation op =
+            direction == ConvertDirection::ToEnglish ? Operation::ToEnglish : Operation::ToChinese;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, snapshot, result, op, unencodable] {
+                if (self) self->writeBack(*snapshot, *result, op, unencodable);
+            },
+            Qt::QueuedConnection);
     });
     worker->setParent(this);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
@@ -114,12 +126,13 @@ void ConversionRunner::start(Operation operation) {
 }
 
 bool ConversionRunner::acceptsLoss(size_t unencodable) {
-    return askYesNo(QStringLiteral("文档中有%1个字符无法用GBK表示，转换后将变为“?”。\r\n是否继续?").arg(unencodable)) ==
-           QMessageBox::Yes;
+    return askYesNo(QStringLiteral("文档中有%1个字符无法用GBK表示，转换后将变为“?”。\r\n是否继续?")
+                        .arg(unencodable)) == QMessageBox::Yes;
 }
 
 void ConversionRunner::openChineseAddress() {
-    const QString address = QString::fromStdString(appContext().config().readText("ml", kAddressKey)).trimmed();
+    const QString address =
+        QString::fromStdString(appContext().config().readText("ml", kAddressKey)).trimmed();
     if (address.isEmpty()) return;
     // Only a web page: the setting must not make the editor start programs or open local files.
     const QUrl url(address, QUrl::StrictMode);
@@ -134,7 +147,8 @@ void ConversionRunner::writeBack(const Snapshot& before, const std::string& resu
     setBlocked(false);
     // The conversion works on GBK text; characters outside it came back as "?".
     const bool keep = unencodable == 0 || acceptsLoss(unencodable);
-    const bool sameDocument = !docs || (docs->current() == before.document && docs->path(before.document) == before.path);
+    const bool sameDocument =
+        !docs || (docs->current() == before.document && docs->path(before.document) == before.path);
     if (!keep) {
         // The document stays as it was.
     } else if (!sameDocument || editor->text() != before.text) {

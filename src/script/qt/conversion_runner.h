@@ -49,7 +49,8 @@ private:
     void setBlocked(bool blocked);
     void tick();
     // unencodable: characters of the text that GBK cannot hold (they became "?" in the result).
-    void writeBack(const Snapshot& before, const std::string& result, Operation operation, size_t unencodable);
+    void writeBack(const Snapshot& before, const std::string& result, Operation operation,
+                   size_t unencodable);
     void openChineseAddress();
     static bool acceptsLoss(size_t unencodable);  // asks whether "?" may replace those characters
 

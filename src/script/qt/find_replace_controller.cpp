@@ -80,10 +80,8 @@ bool FindReplaceController::eventFilter(QObject* watched, QEvent* event) {
     forwarding_ = true;
     QCoreApplication::sendEvent(box, event);
     forwarding_ = false;
-    if (box->hasSelectedText())
-        box->selectAll();
-    else
-        box->deselect();
+    if (box->hasSelectedText()) box->selectAll();
+    else box->deselect();
     return true;
 }
 

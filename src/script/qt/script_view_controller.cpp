@@ -62,7 +62,8 @@ void ScriptViewController::refreshIndex() {
     refreshing_ = true;
     AppContext& ctx = appContext();
     words_.syncWith(ctx.commands);
-    const RefreshWindow w = refreshWindow(editor_->firstVisibleLine(), editor_->linesOnScreen(), editor_->lineCount());
+    const RefreshWindow w =
+        refreshWindow(editor_->firstVisibleLine(), editor_->linesOnScreen(), editor_->lineCount());
     const long start = editor_->positionFromLine(w.firstLine);
     const long end = editor_->lineEndPosition(w.lastLine);
     const std::vector<WindowLine> lines = splitWindowLines(editor_->textRange(start, end));

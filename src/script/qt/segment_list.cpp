@@ -24,7 +24,8 @@ void fillSegmentList(QListWidget* list, const SegmentIndex& index) {
     for (const SegmentEntry& e : index.entries()) list->addItem(makeItem(e));
 }
 
-void applyLabelUpdates(QListWidget* list, const SegmentIndex& index, const std::vector<LabelUpdate>& updates) {
+void applyLabelUpdates(QListWidget* list, const SegmentIndex& index,
+                       const std::vector<LabelUpdate>& updates) {
     if (!list) return;
     for (const LabelUpdate& u : updates) {
         if (u.textChanged >= 0 && u.textChanged < list->count())

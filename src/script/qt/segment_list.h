@@ -1,8 +1,8 @@
 #pragma once
 // The segment list (列表框1) mirrors the SegmentIndex: item k is entry k, its text the label and
 // its value (kLineRole) the line. These helpers keep the two in step.
-#include <Qt>
 #include <QString>
+#include <Qt>
 
 #include <vector>
 

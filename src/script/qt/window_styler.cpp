@@ -6,7 +6,9 @@
 
 namespace ms {
 
-WindowStyler::WindowStyler(EditorControl* editor, QObject* parent) : QObject(parent), editor_(editor) {
+WindowStyler::WindowStyler(EditorControl* editor, QObject* parent)
+    : QObject(parent),
+      editor_(editor) {
     connect(editor, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
                 onModified(position, type, length);
@@ -73,7 +75,8 @@ void WindowStyler::apply(long windowStart, long windowEnd, const std::vector<Lin
     // What the previous pass styled outside this window goes back to plain.
     const long oldStart = std::clamp(styledStart_, 0L, length);
     const long oldEnd = std::clamp(styledEnd_, oldStart, length);
-    if (oldStart < start) restyle(oldStart, std::vector<char>(static_cast<size_t>(std::min(oldEnd, start) - oldStart), 0));
+    if (oldStart < start)
+        restyle(oldStart, std::vector<char>(static_cast<size_t>(std::min(oldEnd, start) - oldStart), 0));
     if (oldEnd > end) {
         const long from = std::max(oldStart, end);
         restyle(from, std::vector<char>(static_cast<size_t>(oldEnd - from), 0));
@@ -82,7 +85,8 @@ void WindowStyler::apply(long windowStart, long windowEnd, const std::vector<Lin
     // Command words first, dialog blocks over them.
     std::vector<char> styles(static_cast<size_t>(end - start), 0);
     for (const Span& s : spans)
-        std::fill(styles.begin() + (s.start - start), styles.begin() + (s.end - start), static_cast<char>(s.style));
+        std::fill(styles.begin() + (s.start - start), styles.begin() + (s.end - start),
+                  static_cast<char>(s.style));
     restyle(start, styles);
     styledStart_ = start;
     styledEnd_ = end;
