@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "common/file_io.h"
+#include "common/file_text.h"
 #include "common/path_resolve.h"
 
 namespace ms::cli {
@@ -44,8 +45,9 @@ std::vector<std::string> collectScriptFiles(const Args& paths, std::vector<std::
     return files;
 }
 
-bool hasTextSignature(std::string_view bytes) {
-    return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xEF\xBB");
+std::string notGbkText(std::string_view bytes) {
+    const FileEncoding encoding = detectFileEncoding(bytes);
+    return encoding.encoding == TextEncoding::Gbk ? std::string() : encodingName(encoding);
 }
 
 int rewriteFiles(const std::vector<std::string>& files, const FileTransform& transform) {
@@ -56,9 +58,8 @@ int rewriteFiles(const std::vector<std::string>& files, const FileTransform& tra
             status = fail(error.empty() ? "cannot read " + path : error);
             continue;
         }
-        if (hasTextSignature(bytes)) {
-            status =
-                fail(path + ": not GBK text (it starts with a UTF-8 or UTF-16 signature); left unchanged");
+        if (const std::string what = notGbkText(bytes); !what.empty()) {
+            status = fail(path + ": not GBK text (" + what + "); left unchanged");
             continue;
         }
         std::string summary;
@@ -74,8 +75,9 @@ int rewriteFiles(const std::vector<std::string>& files, const FileTransform& tra
 
 bool readScriptStdin(std::string& bytes) {
     bytes = readStdin();
-    if (!hasTextSignature(bytes)) return true;
-    fail("standard input is not GBK text (it starts with a UTF-8 or UTF-16 signature)");
+    const std::string what = notGbkText(bytes);
+    if (what.empty()) return true;
+    fail("standard input is not GBK text (" + what + ")");
     return false;
 }
 

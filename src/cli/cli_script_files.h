@@ -15,18 +15,18 @@ namespace ms::cli {
 // Expands paths into files; a path that is neither a file nor a folder is reported in *missing.
 std::vector<std::string> collectScriptFiles(const Args& paths, std::vector<std::string>* missing);
 
-// True when the bytes start with a UTF-16LE or UTF-8 signature: such a file is not GBK text, and
-// rewriting it as GBK bytes would mix two encodings in one file.
-bool hasTextSignature(std::string_view bytes);
+// Empty when the bytes read as GBK text (decodeFileBytes's rule); else what they read as, such as
+// "UTF-16LE". Rewriting such a file as GBK bytes would mix two encodings in one file.
+std::string notGbkText(std::string_view bytes);
 
 // Reads each file, lets transform produce the new bytes and a summary, writes the file back
 // atomically when the bytes changed, and prints "path: summary" on stderr. A file that cannot
-// be read, has a signature or cannot be written is reported and left untouched; the others go
+// be read, is not GBK text or cannot be written is reported and left untouched; the others go
 // on. Returns 0 when every file succeeded, else 1.
 using FileTransform = std::function<std::string(const std::string& bytes, std::string& summary)>;
 int rewriteFiles(const std::vector<std::string>& files, const FileTransform& transform);
 
-// Standard input as GBK script text; false (with the message printed) for signed text.
+// Standard input as GBK script text; false (with the message printed) for other text.
 bool readScriptStdin(std::string& bytes);
 
 }  // namespace ms::cli

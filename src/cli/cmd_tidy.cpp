@@ -71,8 +71,8 @@ int runTidy(const ms::cli::Args& args) {
                 status = ms::cli::fail(error.empty() ? "cannot read " + path : error);
                 continue;
             }
-            if (ms::cli::hasTextSignature(bytes)) {
-                status = ms::cli::fail(path + ": not GBK text (it starts with a UTF-8 or UTF-16 signature)");
+            if (const std::string what = ms::cli::notGbkText(bytes); !what.empty()) {
+                status = ms::cli::fail(path + ": not GBK text (" + what + ")");
                 continue;
             }
             for (const ms::ScriptLabel& l : ms::tidy(bytes, ms::countEditorLines(bytes)).labels)

@@ -1,83 +1,36 @@
 #include "common/text_codec.h"
 
-#include <iconv.h>
-
 #include <array>
-#include <cstring>
 #include <memory>
 #include <mutex>
+
+#include "common/gbk_table.h"
 
 namespace ms {
 
 namespace {
 
 constexpr char16_t kInvalid = 0xFFFD;
+constexpr char16_t kSignature = 0xFEFF;
 
-// Tables built once from the C library's CP936 converter (the Windows table), completed with
-// the user-defined areas that Windows maps to the private use area.
-struct Cp936Tables {
-    std::array<char16_t, 65536> decode{};  // index lead*256+trail; 0 means no character
-    std::array<uint16_t, 65536> encode{};  // UTF-16 unit -> bytes (high byte first); 0 = none
+struct EncodeTable {
+    std::array<uint16_t, 65536> code{};  // UTF-16 unit -> bytes (high byte first); 0 = none
 };
 
-char16_t userDefined(unsigned lead, unsigned trail) {
-    if (lead >= 0xAA && lead <= 0xAF && trail >= 0xA1 && trail <= 0xFE)
-        return static_cast<char16_t>(0xE000 + (lead - 0xAA) * 94 + (trail - 0xA1));
-    if (lead >= 0xF8 && lead <= 0xFE && trail >= 0xA1 && trail <= 0xFE)
-        return static_cast<char16_t>(0xE234 + (lead - 0xF8) * 94 + (trail - 0xA1));
-    if (lead >= 0xA1 && lead <= 0xA7 && trail >= 0x40 && trail <= 0xA0 && trail != 0x7F) {
-        unsigned t = trail < 0x7F ? trail - 0x40 : trail - 0x41;
-        return static_cast<char16_t>(0xE4C6 + (lead - 0xA1) * 96 + t);
-    }
-    return 0;
-}
-
-std::unique_ptr<Cp936Tables> buildTables() {
-    auto t = std::make_unique<Cp936Tables>();
-    iconv_t cd = iconv_open("UTF-16LE", "CP936");
-    auto decodeBytes = [&](const char* in, size_t len) -> char16_t {
-        if (cd == reinterpret_cast<iconv_t>(-1)) return 0;
-        char inBuf[2];
-        std::memcpy(inBuf, in, len);
-        char outBuf[8];
-        char* ip = inBuf;
-        char* op = outBuf;
-        size_t inLeft = len, outLeft = sizeof outBuf;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(cd, &ip, &inLeft, &op, &outLeft) == static_cast<size_t>(-1) || inLeft != 0 ||
-            sizeof outBuf - outLeft != 2)
-            return 0;
-        return static_cast<char16_t>(static_cast<unsigned char>(outBuf[0]) |
-                                     (static_cast<unsigned char>(outBuf[1]) << 8));
-    };
-    for (unsigned b = 0; b < 0x80; ++b) t->decode[b] = static_cast<char16_t>(b);
-    {
-        char one = static_cast<char>(0x80);
-        char16_t euro = decodeBytes(&one, 1);
-        t->decode[0x80] = euro ? euro : 0x20AC;
-    }
-    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
-        for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
-            if (trail == 0x7F) continue;
-            char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-            char16_t u = decodeBytes(pair, 2);
-            if (!u) u = userDefined(lead, trail);
-            t->decode[lead * 256 + trail] = u;
-        }
-    }
-    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
-    // Encoding table: first the single bytes, then pairs; the first form found wins.
-    for (unsigned b = 1; b <= 0x80; ++b)
-        if (char16_t u = t->decode[b]) t->encode[u] = static_cast<uint16_t>(b);
-    for (unsigned code = 0x8140; code <= 0xFEFE; ++code)
-        if (char16_t u = t->decode[code]; u && !t->encode[u]) t->encode[u] = static_cast<uint16_t>(code);
+std::unique_ptr<EncodeTable> buildEncodeTable() {
+    auto t = std::make_unique<EncodeTable>();
+    t->code[kGbkByte80] = 0x80;
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead)
+        for (unsigned trail = 0x40; trail <= 0xFE; ++trail)
+            if (char16_t u = kGbkPairs[(lead - 0x81) * kGbkTrailCount + (trail - 0x40)])
+                t->code[u] = static_cast<uint16_t>(lead * 256 + trail);
     return t;
 }
 
-const Cp936Tables& tables() {
+const EncodeTable& encodeTable() {
     static std::once_flag once;
-    static std::unique_ptr<Cp936Tables> instance;
-    std::call_once(once, [] { instance = buildTables(); });
+    static std::unique_ptr<EncodeTable> instance;
+    std::call_once(once, [] { instance = buildEncodeTable(); });
     return *instance;
 }
 
@@ -140,11 +93,8 @@ void appendUtf8(std::string& out, char32_t cp) {
 }
 
 std::string toUtf8(std::string_view gbk) {
-    size_t end = gbk.find('\0');
-    if (end != std::string_view::npos) gbk = gbk.substr(0, end);
     std::string out;
     if (gbk.empty()) return out;
-    const auto& t = tables();
     out.reserve(gbk.size() + gbk.size() / 2);
     size_t i = 0;
     const size_t n = gbk.size();
@@ -157,26 +107,25 @@ std::string toUtf8(std::string_view gbk) {
             i = run;
             if (i >= n) break;
         }
-        unsigned char lead = static_cast<unsigned char>(gbk[i]);
+        const unsigned char lead = static_cast<unsigned char>(gbk[i]);
         if (lead == 0x80) {
-            appendUtf8(out, t.decode[0x80]);
+            appendUtf8(out, kGbkByte80);
             ++i;
             continue;
         }
-        if (lead == 0xFF || i + 1 >= n) {
-            appendUtf8(out, kInvalid);
-            ++i;
-            continue;
+        char16_t u = 0;
+        if (lead != 0xFF && i + 1 < n) {
+            const unsigned char trail = static_cast<unsigned char>(gbk[i + 1]);
+            if (isTrailByte(trail)) u = kGbkPairs[(lead - 0x81) * kGbkTrailCount + (trail - 0x40)];
         }
-        unsigned char trail = static_cast<unsigned char>(gbk[i + 1]);
-        if (!isTrailByte(trail)) {
-            appendUtf8(out, kInvalid);  // the lead alone is bad; the next byte starts afresh
+        if (u) {
+            appendUtf8(out, u);
+            i += 2;
+        } else {
+            // The byte alone; the next byte starts afresh.
+            appendUtf8(out, kStrayByteBase + lead);
             ++i;
-            continue;
         }
-        char16_t u = t.decode[lead * 256 + trail];
-        appendUtf8(out, u ? u : kInvalid);
-        i += 2;
     }
     return out;
 }
@@ -185,7 +134,7 @@ GbkText toGbk(std::string_view utf8, size_t* replaced) {
     GbkText out;
     size_t bad = 0;
     if (!utf8.empty()) {
-        const auto& t = tables();
+        const auto& t = encodeTable();
         out.reserve(utf8.size());
         size_t i = 0;
         const size_t n = utf8.size();
@@ -199,7 +148,11 @@ GbkText toGbk(std::string_view utf8, size_t* replaced) {
             }
             bool invalid = false;
             char32_t cp = nextCodePoint(utf8, i, &invalid);
-            uint16_t code = (!invalid && cp < 0x10000) ? t.encode[cp] : 0;
+            if (!invalid && cp == kSignature) continue;
+            uint16_t code = 0;
+            if (!invalid && cp >= kStrayByteBase + 0x80 && cp <= kStrayByteBase + 0xFF)
+                code = static_cast<uint16_t>(cp - kStrayByteBase);
+            else if (!invalid && cp < 0x10000) code = t.code[cp];
             if (!code) {
                 out.push_back('?');
                 ++bad;
@@ -221,19 +174,22 @@ size_t countUnencodable(std::string_view utf8) {
     return bad;
 }
 
-std::string utf16ToUtf8(std::string_view bytes) {
+namespace {
+
+std::string utf16Decode(std::string_view bytes, bool bigEndian, bool stopAtZero) {
     std::string out;
     out.reserve(bytes.size());
-    size_t units = bytes.size() / 2;
+    const size_t units = bytes.size() / 2;
     auto unitAt = [&](size_t k) -> char16_t {
-        return static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * k]) |
-                                     (static_cast<unsigned char>(bytes[2 * k + 1]) << 8));
+        const auto first = static_cast<unsigned char>(bytes[2 * k]);
+        const auto second = static_cast<unsigned char>(bytes[2 * k + 1]);
+        return static_cast<char16_t>(bigEndian ? (first << 8) | second : first | (second << 8));
     };
     for (size_t k = 0; k < units; ++k) {
-        char16_t u = unitAt(k);
-        if (u == 0) break;
+        const char16_t u = unitAt(k);
+        if (u == 0 && stopAtZero) break;
         if (u >= 0xD800 && u <= 0xDBFF && k + 1 < units) {
-            char16_t low = unitAt(k + 1);
+            const char16_t low = unitAt(k + 1);
             if (low >= 0xDC00 && low <= 0xDFFF) {
                 appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
                 ++k;
@@ -241,6 +197,36 @@ std::string utf16ToUtf8(std::string_view bytes) {
             }
         }
         appendUtf8(out, (u >= 0xD800 && u <= 0xDFFF) ? kInvalid : u);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string utf16ToUtf8(std::string_view bytes) { return utf16Decode(bytes, false, true); }
+
+std::string decodeUtf16(std::string_view bytes, bool bigEndian) {
+    return utf16Decode(bytes, bigEndian, false);
+}
+
+std::string encodeUtf16(std::string_view utf8, bool bigEndian) {
+    std::string out;
+    out.reserve(utf8.size() * 2);
+    auto put = [&](char32_t unit) {
+        const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+        out.push_back(bigEndian ? high : low);
+        out.push_back(bigEndian ? low : high);
+    };
+    size_t i = 0;
+    while (i < utf8.size()) {
+        bool invalid = false;
+        const char32_t cp = nextCodePoint(utf8, i, &invalid);
+        if (cp >= 0x10000) {
+            put(0xD800 + ((cp - 0x10000) >> 10));
+            put(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            put(cp);
+        }
     }
     return out;
 }

@@ -1,19 +1,26 @@
 #pragma once
-// Conversions between GbkText (code page 936, the Windows table: 0x80 is the euro sign and the
-// user-defined areas map to the private use area) and UTF-8. They never fail: bytes that are
-// not valid input become U+FFFD and conversion goes on.
+// Conversions between GbkText (code page 936, the Windows table: 0x80 is the euro sign, the
+// user-defined areas map to U+E000..U+E765) and UTF-8. They never fail and GBK -> UTF-8 -> GBK
+// gives back every byte: the double-byte codes code page 936 leaves undefined decode to their
+// GB18030 characters, and any other byte b that is not part of a character (a lone lead byte,
+// 0xFF) decodes to U+F700 + b and encodes back to b. Zero bytes are ordinary characters.
 #include <string>
 #include <string_view>
 
+#include "common/gbk_table.h"
 #include "common/gbk_text.h"
 
 namespace ms {
 
-// Decodes up to the first zero byte. Empty in, empty out.
+// Base of the characters that stand for single bytes that are not part of a GBK character.
+inline constexpr char32_t kStrayByteBase = 0xF700;
+
+// Decodes the whole input, zero bytes included. Empty in, empty out.
 std::string toUtf8(std::string_view gbk);
 
 // Encodes UTF-8 as code page 936. A character with no form there becomes "?" and is counted in
 // *replaced when given; the text around it survives. Invalid UTF-8 bytes count as replaced too.
+// U+FEFF (a byte order mark, invisible) is left out without counting.
 GbkText toGbk(std::string_view utf8, size_t* replaced = nullptr);
 
 // Number of characters toGbk would replace; 0 means the text saves losslessly.
@@ -22,6 +29,13 @@ size_t countUnencodable(std::string_view utf8);
 // Decodes UTF-16LE up to the first U+0000 or the end; unpaired surrogates become U+FFFD and an
 // odd last byte is dropped.
 std::string utf16ToUtf8(std::string_view bytes);
+
+// Decodes UTF-16 of either byte order, U+0000 included; unpaired surrogates become U+FFFD and an
+// odd last byte is dropped.
+std::string decodeUtf16(std::string_view bytes, bool bigEndian);
+
+// Encodes UTF-8 as UTF-16 of either byte order; invalid UTF-8 bytes become U+FFFD.
+std::string encodeUtf16(std::string_view utf8, bool bigEndian);
 
 // Length the editor would give the text: the UTF-8 byte count of toUtf8(gbk).
 size_t utf8Length(std::string_view gbk);

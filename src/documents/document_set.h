@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "common/file_text.h"
+#include "documents/disk_stamp.h"
+
 namespace ms {
 
 struct ViewState {
@@ -14,11 +17,15 @@ struct ViewState {
 };
 
 struct DocumentEntry {
-    bool saved = true;  // false once the text changed since creation, load or save
-    std::string path;   // UTF-8, empty for a document never opened or saved
-    ViewState view;     // stored when the document stops being current
-    std::string text;   // UTF-8 text while the document is not current; empty while it is,
-                        // because the editor then holds the live text
+    bool saved = true;           // false once the text changed since creation, load or save
+    std::string path;            // UTF-8, empty for a document never opened or saved
+    ViewState view;              // stored when the document stops being current
+    std::string text;            // UTF-8 text while the document is not current; empty while it is,
+                                 // because the editor then holds the live text
+    FileEncoding encoding;       // what the file was read as; saves write GBK unless keepEncoding
+    bool encodingAsked = false;  // the user chose between GBK and encoding for this document
+    bool keepEncoding = false;   // saves write encoding instead of GBK
+    DiskStamp disk;              // the file as last read or written
 };
 
 class DocumentSet {

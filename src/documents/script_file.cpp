@@ -1,19 +1,12 @@
 #include "documents/script_file.h"
 
+#include "common/file_text.h"
 #include "common/text_codec.h"
 
 namespace ms {
 
 std::string decodeScriptBytes(std::string_view bytes, bool detectSignature) {
-    if (detectSignature && bytes.size() >= 2) {
-        const auto b0 = static_cast<unsigned char>(bytes[0]);
-        const auto b1 = static_cast<unsigned char>(bytes[1]);
-        // The UTF-16 signature stays as the text's first (invisible) character, as the file has it.
-        if (b0 == 0xFF && b1 == 0xFE) return utf16ToUtf8(bytes);
-        if (b0 == 0xEF && b1 == 0xBB)
-            return std::string(bytes.size() >= 3 ? bytes.substr(3) : std::string_view{});
-    }
-    return toUtf8(bytes);
+    return detectSignature ? decodeFileBytes(bytes).text : toUtf8(bytes);
 }
 
 std::string withTxtSuffix(const std::string& path) {
@@ -21,9 +14,36 @@ std::string withTxtSuffix(const std::string& path) {
     return path + ".txt";
 }
 
-std::string unencodableQuestion(size_t count) {
-    return "文档中有 " + std::to_string(count) +
-           " 个字符无法用 GBK 编码保存，保存后它们将变成“?”。\r\n是否仍然保存?";
+UnencodableText findUnencodable(std::string_view utf8) {
+    UnencodableText found;
+    found.count = countUnencodable(utf8);
+    if (found.count == 0) return found;
+    size_t line = 1, start = 0;
+    while (start <= utf8.size()) {
+        const size_t end = utf8.find('\n', start);
+        const std::string_view text =
+            utf8.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (countUnencodable(text) > 0) {
+            found.firstLine = line;
+            break;
+        }
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+        ++line;
+    }
+    return found;
+}
+
+std::string unencodableQuestion(const UnencodableText& found) {
+    return "文档中有 " + std::to_string(found.count) + " 个字符无法用 GBK 编码保存(第一个在第 " +
+           std::to_string(found.firstLine) + " 行)，保存后它们将变成“?”。\r\n是否仍然保存?";
+}
+
+std::string keepEncodingQuestion(const std::string& encodingName) {
+    return "此文档读入时是 " + encodingName +
+           " 编码，保存时将写成 GBK 编码。\r\n"
+           "选“是”写成 GBK，选“否”保持 " +
+           encodingName + " 编码。";
 }
 
 }  // namespace ms

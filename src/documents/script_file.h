@@ -1,20 +1,33 @@
 #pragma once
-// How script files become editor text and back. Files are read as UTF-16LE after FF FE, as
-// UTF-8 after EF BB (the three signature bytes dropped), otherwise as GBK up to the first zero
-// byte; they are always written as GBK.
+// How script files become editor text and back. Files are read by decodeFileBytes
+// (common/file_text.h), the same rule on every open path; they are written as GBK unless the
+// user kept a document's own encoding.
 #include <string>
 #include <string_view>
 
 namespace ms {
 
-// Editor text (UTF-8) of a file's bytes. With detectSignature false the bytes are GBK.
+// Editor text (UTF-8) of a file's bytes, as decodeFileBytes reads them. With detectSignature
+// false the bytes are GBK.
 std::string decodeScriptBytes(std::string_view bytes, bool detectSignature = true);
 
 // The path a new document is saved under: ".txt" appended unless the name already ends in
 // exactly ".txt" (case matters, so "a.TXT" becomes "a.TXT.txt").
 std::string withTxtSuffix(const std::string& path);
 
+// Characters of the text GBK cannot hold: how many, and the 1-based line of the first (0 when
+// there are none). Lines end at LF.
+struct UnencodableText {
+    size_t count = 0;
+    size_t firstLine = 0;
+};
+UnencodableText findUnencodable(std::string_view utf8);
+
 // Message shown before a save that would replace characters GBK cannot hold.
-std::string unencodableQuestion(size_t count);
+std::string unencodableQuestion(const UnencodableText& found);
+
+// Message shown before the first save of a document that was not read as GBK: Yes writes GBK,
+// No keeps the encoding it was read as.
+std::string keepEncodingQuestion(const std::string& encodingName);
 
 }  // namespace ms

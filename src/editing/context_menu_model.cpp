@@ -47,6 +47,9 @@ const std::vector<ContextMenuItem>& contextMenuItems() {
         ContextMenuItem lock = plain("锁定当前行", EditCommand::LockLine);
         lock.functionKey = 9;
         v.push_back(lock);
+        v.push_back(plain("------------", EditCommand::Separator));
+        v.push_back(plain("以 GBK 编码重新读入", EditCommand::ReopenAsGbk));
+        v.push_back(plain("以 UTF-8 编码重新读入", EditCommand::ReopenAsUtf8));
         return v;
     }();
     return items;

@@ -18,6 +18,8 @@ enum class EditCommand {
     OpenFile,
     InsertTag,
     LockLine,
+    ReopenAsGbk,  // read the document's file again as GBK / as UTF-8
+    ReopenAsUtf8,
 };
 
 struct ContextMenuItem {

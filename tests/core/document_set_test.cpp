@@ -87,12 +87,12 @@ TEST_P(ScriptDecode, GivesEditorText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ScriptDecode,
-    ::testing::Values(DecodeRow{"Gbk", "\xb2\xe2\xca\xd4", true, "测试"},
-                      DecodeRow{"GbkStopsAtZero", std::string("\xb2\xe2\0\xca\xd4", 5), true, "测"},
-                      DecodeRow{"Utf8SignatureDropped", "\xef\xbb\xbf\xe6\xb5\x8b\xe8\xaf\x95", true, "测试"},
-                      DecodeRow{"Utf16KeepsSignatureCharacter", std::string("\xff\xfe\x4b\x6d\xd5\x8b", 6),
-                                true, "\xef\xbb\xbf测试"},
-                      DecodeRow{"Empty", "", true, ""}),
+    ::testing::Values(
+        DecodeRow{"Gbk", "\xb2\xe2\xca\xd4", true, "测试"},
+        DecodeRow{"GbkKeepsZero", std::string("\xb2\xe2\0\xca\xd4", 5), true, std::string("测\0试", 7)},
+        DecodeRow{"Utf8SignatureDropped", "\xef\xbb\xbf\xe6\xb5\x8b\xe8\xaf\x95", true, "测试"},
+        DecodeRow{"Utf16DropsSignature", std::string("\xff\xfe\x4b\x6d\xd5\x8b", 6), true, "测试"},
+        DecodeRow{"Empty", "", true, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScriptDecodeWithoutSignatureTest, SignatureBytesAreReadAsGbk) {

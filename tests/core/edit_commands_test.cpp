@@ -46,11 +46,26 @@ TEST(ContextMenuModel, ItemsInOrderWithShortcuts) {
         std::string label = shortcutLabel(item);
         shown.push_back(label.empty() ? item.text : item.text + "\t" + label);
     }
-    EXPECT_EQ(shown,
-              (std::vector<std::string>{"剪切", "复制", "粘帖", "全选", "------------", "删除", "删除一行",
-                                        "选择一行", "打开文件", "------------", "插入</@>\tF1",
-                                        "插入<$STR()>\tF2", "插入<$HUMAN()>\tF3", "插入</AUTOCOLOR=>\tF4",
-                                        "插入</SCOLOR=>\tF5", "插入<COLOR=>\tF6", "锁定当前行\tF9"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"剪切",
+                                               "复制",
+                                               "粘帖",
+                                               "全选",
+                                               "------------",
+                                               "删除",
+                                               "删除一行",
+                                               "选择一行",
+                                               "打开文件",
+                                               "------------",
+                                               "插入</@>\tF1",
+                                               "插入<$STR()>\tF2",
+                                               "插入<$HUMAN()>\tF3",
+                                               "插入</AUTOCOLOR=>\tF4",
+                                               "插入</SCOLOR=>\tF5",
+                                               "插入<COLOR=>\tF6",
+                                               "锁定当前行\tF9",
+                                               "------------",
+                                               "以 GBK 编码重新读入",
+                                               "以 UTF-8 编码重新读入"}));
     EXPECT_EQ(itemForFunctionKey(9)->command, EditCommand::LockLine);
     EXPECT_EQ(itemForFunctionKey(7), nullptr);
     EXPECT_EQ(itemForFunctionKey(0), nullptr);

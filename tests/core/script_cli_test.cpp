@@ -113,6 +113,45 @@ TEST_F(ScriptCli, ConvertsFolderInPlace) {
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
+TEST_F(ScriptCli, RefusesInputThatIsNotGbk) {
+    // Rewriting these as GBK bytes would mix two encodings in one file: refused, left as they are.
+    struct Row {
+        const char* name;
+        std::string bytes;
+        const char* what;  // how the refusal names the file's text; empty: GBK, accepted
+    } rows[] = {
+        {"Utf8Signature", "\xEF\xBB\xBF#ACT\r\n\xe6\xb5\x8b\r\n", "UTF-8 (BOM)"},
+        {"Utf16LeSignature", std::string("\xFF\xFE#\0A\0C\0T\0", 10), "UTF-16LE (BOM)"},
+        {"Utf16BeSignature", std::string("\xFE\xFF\0#\0A\0C\0T", 10), "UTF-16BE (BOM)"},
+        {"Utf16LeWithoutSignature", std::string("#\0A\0C\0T\0\r\0\n\0", 12), "UTF-16LE"},
+        {"Utf8WithoutSignature", "#ACT\r\n\xe6\xb5\x8b\xe8\xaf\x95\r\n", "UTF-8"},
+        // 锘 (EF BB) opening a GBK script is GBK.
+        {"GbkStartingWithEfBb", "\xEF\xBB#act\r\n", ""},
+        {"GbkValidAsTwoByteUtf8", "#act\r\n[@\xd2\xbb]\r\n", ""},
+    };
+    for (const char* command : {"convert --to english ", "tidy "}) {
+        for (const Row& row : rows) {
+            const std::string path = dir_ + "/" + row.name + ".txt";
+            ASSERT_TRUE(writeFileAtomic(path, row.bytes));
+            const bool tidy = command[0] == 't';
+            CliRun r = run(std::string(command) + (tidy ? "" : dataArgs() + " ") + quote(path));
+            if (*row.what) {
+                EXPECT_EQ(r.status, 1) << command << row.name;
+                EXPECT_EQ(readFileOrEmpty(path), row.bytes) << command << row.name;
+                EXPECT_EQ(r.err,
+                          "mirscript-cli: " + path + ": not GBK text (" + row.what + "); left unchanged\n")
+                    << command << row.name;
+            } else {
+                EXPECT_EQ(r.status, 0) << command << row.name << ": " << r.err;
+                EXPECT_NE(readFileOrEmpty(path), row.bytes) << command << row.name;  // upper-cased
+            }
+        }
+    }
+    CliRun r = run("tidy", std::string("#\0A\0C\0T\0\r\0\n\0", 12));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "mirscript-cli: standard input is not GBK text (UTF-16LE)\n");
+}
+
 TEST_F(ScriptCli, TidiesFilesAndListsLabels) {
     writeFileAtomic(dir_ + "/a.txt", "[@main]\n#act\n give   1 \n");
     CliRun r = run("tidy --labels", "x\n  [@main]  \r\n[@\xb2\xe2\xca\xd4]");

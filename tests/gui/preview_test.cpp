@@ -144,7 +144,7 @@ void PreviewTest::cleanup() {
 void PreviewTest::load(const std::string& gbk) {
     const QString path = test::writeHomeFile(home_, QStringLiteral("s%1.txt").arg(++files_), gbk);
     QVERIFY(!path.isEmpty());
-    QVERIFY(window_->documents()->loadFileIntoCurrent(path.toStdString(), false));
+    QVERIFY(window_->documents()->loadFileIntoCurrent(path.toStdString()));
     settle();
 }
 

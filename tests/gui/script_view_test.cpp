@@ -143,7 +143,7 @@ void ScriptViewTest::cleanup() {
 void ScriptViewTest::load(const std::string& gbk) {
     const QString path = test::writeHomeFile(home_, QStringLiteral("s%1.txt").arg(++files_), gbk);
     QVERIFY(!path.isEmpty());
-    QVERIFY(window_->documents()->loadFileIntoCurrent(path.toStdString(), false));
+    QVERIFY(window_->documents()->loadFileIntoCurrent(path.toStdString()));
     settle();
 }
 
@@ -419,7 +419,7 @@ void ScriptViewTest::runBlocksEditingAndASecondRun() {
     const int tabsBefore = window_->documents()->count();
     const int converted = window_->documents()->current();
     MessageBoxScript::clear();
-    QVERIFY(!window_->documents()->loadFileIntoCurrent(handed.toStdString(), true));
+    QVERIFY(!window_->documents()->loadFileIntoCurrent(handed.toStdString()));
     QCOMPARE(MessageBoxScript::shown().size(), 1);
     window_->documents()->addFromPath(handed.toStdString());
     QCOMPARE(window_->documents()->count(), tabsBefore);

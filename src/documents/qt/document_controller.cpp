@@ -9,6 +9,7 @@
 #include "common/file_io.h"
 #include "common/path_resolve.h"
 #include "common/text_codec.h"
+#include "documents/disk_stamp.h"
 #include "documents/qt/document_tab_bar.h"
 #include "documents/qt/file_dialog.h"
 #include "documents/script_file.h"
@@ -25,6 +26,28 @@ QString q(const std::string& utf8) { return QString::fromStdString(utf8); }
 QString fileTitle(const std::string& path) {
     const std::string name = fileNamePart(path);
     return q(name.empty() ? path : name);
+}
+
+// A file as an open reads it: every open path goes through here, so all read alike.
+struct LoadedFile {
+    FileText text;
+    DiskStamp disk;
+};
+
+bool readDocumentFile(const std::string& path, LoadedFile& out, std::string* error,
+                      const TextEncoding* forced = nullptr) {
+    std::string bytes;
+    if (!readFileBytes(path, bytes, error)) return false;
+    out.text = forced ? decodeFileBytesAs(bytes, *forced) : decodeFileBytes(bytes);
+    out.disk = stampFile(path, bytes);
+    return true;
+}
+
+void takeLoaded(DocumentEntry& entry, LoadedFile& loaded) {
+    entry.encoding = loaded.text.encoding;
+    entry.encodingAsked = false;
+    entry.keepEncoding = false;
+    entry.disk = loaded.disk;
 }
 }  // namespace
 
@@ -118,17 +141,17 @@ bool DocumentController::confirmSaveIfModified() {
 
 void DocumentController::openInto(const std::string& path) {
     if (path.empty() || !confirmSaveIfModified()) return;
-    loadFileIntoCurrent(path, true);
+    loadFileIntoCurrent(path);
 }
 
 void DocumentController::openIntoWithDialog() {
     if (!confirmSaveIfModified()) return;
     std::string chosen = set_.currentEntry().path;
     if (!pickOpenPath(chosen)) return;
-    loadFileIntoCurrent(chosen, true);
+    loadFileIntoCurrent(chosen);
 }
 
-bool DocumentController::loadFileIntoCurrent(const std::string& path, bool detectSignature) {
+bool DocumentController::loadFileIntoCurrent(const std::string& path) {
     if (appContext().conversionRunning) {
         info(QStringLiteral("正在转换脚本,请等转换结束后再打开文件。"));
         return false;
@@ -138,40 +161,68 @@ bool DocumentController::loadFileIntoCurrent(const std::string& path, bool detec
         info(QStringLiteral("文件:") + q(path) + QStringLiteral(",不存在!"));
         return false;
     }
-    std::string text;
-    {
-        std::string bytes;
-        std::string error;
-        if (!readFileBytes(resolved, bytes, &error)) {
-            info(QStringLiteral("无法读取文件:\r\n") + q(error));
-            return false;
-        }
-        text = decodeScriptBytes(bytes, detectSignature);
+    LoadedFile loaded;
+    std::string error;
+    if (!readDocumentFile(resolved, loaded, &error)) {
+        info(QStringLiteral("无法读取文件:\r\n") + q(error));
+        return false;
     }
-    editor_.setDocumentText(text);
-    std::string().swap(text);
+    editor_.setDocumentText(loaded.text.text);
+    std::string().swap(loaded.text.text);
     DocumentEntry& entry = set_.currentEntry();
+    takeLoaded(entry, loaded);
     entry.path = resolved;
     entry.saved = true;
     entry.view = ViewState{};
     setCaption(q(resolved));
     rememberFolder(resolved);
     tabs_.setTabText(set_.current(), fileTitle(resolved));
+    showFileInfo(set_.current());
     editor_.emptyUndoBuffer();
     emit fileOpened(q(resolved));
     return true;
 }
 
+bool DocumentController::reopenCurrentAs(TextEncoding encoding) {
+    DocumentEntry& entry = set_.currentEntry();
+    if (entry.path.empty() || appContext().conversionRunning) return false;
+    if (!entry.saved &&
+        askYesNo(QStringLiteral("重新读入将放弃对文档的修改。\r\n是否继续?")) != QMessageBox::Yes)
+        return false;
+    LoadedFile loaded;
+    std::string error;
+    if (!readDocumentFile(entry.path, loaded, &error, &encoding)) {
+        info(QStringLiteral("无法读取文件:\r\n") + q(error.empty() ? entry.path : error));
+        return false;
+    }
+    editor_.setDocumentText(loaded.text.text);
+    takeLoaded(entry, loaded);
+    entry.saved = true;
+    entry.view = ViewState{};
+    showFileInfo(set_.current());
+    editor_.emptyUndoBuffer();
+    return true;
+}
+
+void DocumentController::showFileInfo(int i) {
+    // Until the window has a status line, the tab's tip tells what the file was read as.
+    const DocumentEntry& entry = set_.at(i);
+    tabs_.setTabToolTip(i, q(entry.path + "\n编码: " + encodingName(entry.encoding)));
+}
+
 void DocumentController::loadStartupFile(const std::string& path) {
     const std::string resolved = resolvePath(path);
-    std::string text = decodeScriptBytes(readFileOrEmpty(resolved));
-    editor_.setDocumentText(text);
-    std::string().swap(text);
+    LoadedFile loaded;
+    readDocumentFile(resolved, loaded, nullptr);  // an unreadable file gives an empty document
+    editor_.setDocumentText(loaded.text.text);
+    std::string().swap(loaded.text.text);
     DocumentEntry& entry = set_.currentEntry();
+    takeLoaded(entry, loaded);
     entry.path = fileExists(resolved) ? resolved : path;
     entry.saved = true;
     setCaption(q(entry.path));
     tabs_.setTabText(set_.current(), fileTitle(entry.path));
+    showFileInfo(set_.current());
 }
 
 std::string DocumentController::saveFolder() const {
@@ -183,11 +234,38 @@ void DocumentController::rememberFolder(const std::string& path) {
     if (!folder.empty()) appContext().config().writeText("ml", "csml", folder);
 }
 
-bool DocumentController::writeDocument(const std::string& path, std::string_view utf8, bool& cancelled) {
+bool DocumentController::writeDocument(int i, const std::string& path, std::string_view utf8,
+                                       bool& cancelled) {
     cancelled = false;
+    DocumentEntry& entry = set_.at(i);
+    if (path == entry.path && changedOnDisk(entry.disk, path) &&
+        askYesNo(QStringLiteral("文件“") + q(path) +
+                 QStringLiteral("”在读入后已被其他程序修改。\r\n是否仍然用此文档覆盖它?")) !=
+            QMessageBox::Yes) {
+        cancelled = true;
+        return false;
+    }
+    FileEncoding target;  // GBK unless the user keeps the document's own encoding
+    if (entry.encoding.encoding != TextEncoding::Gbk) {
+        if (!entry.encodingAsked) {
+            switch (askYesNoCancel(q(keepEncodingQuestion(encodingName(entry.encoding))))) {
+            case QMessageBox::Yes:
+                entry.keepEncoding = false;
+                break;
+            case QMessageBox::No:
+                entry.keepEncoding = true;
+                break;
+            default:
+                cancelled = true;
+                return false;
+            }
+            entry.encodingAsked = true;
+        }
+        if (entry.keepEncoding) target = entry.encoding;
+    }
     size_t replaced = 0;
-    const GbkText bytes = toGbk(utf8, &replaced);
-    if (replaced > 0 && askYesNo(q(unencodableQuestion(replaced))) != QMessageBox::Yes) {
+    const std::string bytes = encodeFileText(utf8, target, &replaced);
+    if (replaced > 0 && askYesNo(q(unencodableQuestion(findUnencodable(utf8)))) != QMessageBox::Yes) {
         cancelled = true;
         return false;
     }
@@ -196,6 +274,8 @@ bool DocumentController::writeDocument(const std::string& path, std::string_view
         info(QStringLiteral("保存文件失败,文件未被修改:\r\n") + q(error.empty() ? path : error));
         return false;
     }
+    entry.encoding = target;
+    entry.disk = stampFile(path, bytes);
     return true;
 }
 
@@ -211,12 +291,14 @@ bool DocumentController::saveDocument(int i) {
     }
     const bool isCurrent = i == set_.current();
     bool cancelled = false;
-    if (!writeDocument(target, isCurrent ? editor_.textView() : std::string_view(set_.at(i).text), cancelled))
+    if (!writeDocument(i, target, isCurrent ? editor_.textView() : std::string_view(set_.at(i).text),
+                       cancelled))
         return false;
     DocumentEntry& entry = set_.at(i);
     entry.path = target;
     entry.saved = true;
     rememberFolder(target);
+    showFileInfo(i);
     return true;
 }
 
@@ -227,11 +309,12 @@ void DocumentController::saveAs() {
     std::string chosen;
     if (!pickSavePath(chosen)) return;
     bool cancelled = false;
-    if (!writeDocument(chosen, editor_.textView(), cancelled)) return;
+    if (!writeDocument(set_.current(), chosen, editor_.textView(), cancelled)) return;
     DocumentEntry& entry = set_.currentEntry();
     entry.saved = true;
     entry.path = chosen;
     rememberFolder(chosen);
+    showFileInfo(set_.current());
 }
 
 void DocumentController::closeDocument(int i) {
@@ -276,12 +359,16 @@ void DocumentController::addFromPath(const std::string& path) {
     const std::string resolved = resolvePath(path);
     DocumentEntry entry;
     entry.path = fileExists(resolved) ? resolved : path;
-    entry.text = decodeScriptBytes(readFileOrEmpty(resolved));
+    LoadedFile loaded;
+    readDocumentFile(resolved, loaded, nullptr);  // an unreadable file gives an empty document
+    takeLoaded(entry, loaded);
+    entry.text = std::move(loaded.text.text);
     entry.saved = true;
     const std::string shown = entry.path;
-    set_.append(std::move(entry));
+    const int added = set_.append(std::move(entry));
     setCaption(q(shown));
     tabs_.addTab(fileTitle(shown));
+    showFileInfo(added);
     tabs_.setCurrentIndex(tabs_.count() - 1);
 }
 

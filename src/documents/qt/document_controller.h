@@ -2,12 +2,16 @@
 // DocumentController: the document operations of the main window over DocumentSet, the tab strip
 // (选择夹3, tab i shows document i, tab 0 the file browser) and the one editor, which holds the
 // current document's live text. Every edit of the editor text marks the current document
-// modified; the program's own loads do not. Saves write GBK atomically and report failures.
+// modified; the program's own loads do not. Every open reads the file through decodeFileBytes and
+// the document remembers what it was read as. Saves write GBK atomically (or, if the user chose,
+// the encoding the document was read as), never over a file another program changed without
+// asking, and report failures.
 #include <QObject>
 #include <QString>
 
 #include <string>
 
+#include "common/file_text.h"
 #include "documents/document_set.h"
 
 class QWidget;
@@ -48,9 +52,13 @@ public:
     // "文件已被修改是否保存!" for the current document: Yes saves; false when the operation
     // that asked must stop (Cancel, or Yes and the save did not happen).
     bool confirmSaveIfModified();
-    // Loads a file into the current document without asking (the caller asked already). With
-    // detectSignature false the bytes are read as GBK. False when the file does not exist.
-    bool loadFileIntoCurrent(const std::string& path, bool detectSignature = true);
+    // Loads a file into the current document without asking (the caller asked already). False
+    // when the file does not exist or cannot be read.
+    bool loadFileIntoCurrent(const std::string& path);
+    // Reads the current document's file again as the given encoding, for when the guess was
+    // wrong; asks before dropping changes. False when nothing was read.
+    bool reopenCurrentAs(TextEncoding encoding);
+    FileEncoding encoding(int i) const { return set_.at(i).encoding; }
     // Start-up: document 1 takes the file named on the command line (also when unreadable).
     void loadStartupFile(const std::string& path);
 
@@ -65,7 +73,8 @@ private:
     void storeCurrent();
     void showDocument(int i);
     void selectTab(int index);
-    bool writeDocument(const std::string& path, std::string_view utf8, bool& cancelled);
+    bool writeDocument(int i, const std::string& path, std::string_view utf8, bool& cancelled);
+    void showFileInfo(int i);
     void rememberFolder(const std::string& path);
     std::string saveFolder() const;
 

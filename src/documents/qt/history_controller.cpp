@@ -77,8 +77,7 @@ void HistoryController::openHistoryItem(int comboIndex) {
         info(QStringLiteral("“") + q(entry) + QStringLiteral("”不存在！"));
         return;
     }
-    // History entries are read as GBK, as they were written by this program.
-    if (!documents.loadFileIntoCurrent(entry, false)) return;
+    if (!documents.loadFileIntoCurrent(entry)) return;
     EditorControl& editor = *window_.editor();
     editor.setFocus();
     editor.setSel(0, 0);

@@ -104,6 +104,12 @@ void EditCommandsController::run(const ContextMenuItem& item) {
     case EditCommand::LockLine:
         lockCaretLine();
         break;
+    case EditCommand::ReopenAsGbk:
+    case EditCommand::ReopenAsUtf8:
+        if (DocumentController* docs = window_.documents())
+            docs->reopenCurrentAs(item.command == EditCommand::ReopenAsGbk ? TextEncoding::Gbk
+                                                                           : TextEncoding::Utf8);
+        break;
     }
 }
 

@@ -5,6 +5,9 @@
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <cstdio>
+
+#include "common/text_codec.h"
 
 namespace ms {
 
@@ -25,6 +28,15 @@ EditorControl::EditorControl(QWidget* parent)
     // Scripts are CR LF text and the segment pass splits at CR LF: Enter must insert CR LF here
     // too (Scintilla's default on Windows, LF elsewhere).
     SendScintilla(Base::SCI_SETEOLMODE, static_cast<unsigned long>(Base::SC_EOL_CRLF));
+    // A byte of a script that is no GBK character is kept as the character U+F700 + byte; show it
+    // as "xFE" rather than as an empty box. Zero bytes already show as "NUL".
+    for (unsigned b = 0x80; b <= 0xFF; ++b) {
+        std::string character;
+        appendUtf8(character, kStrayByteBase + b);
+        char shown[4];
+        std::snprintf(shown, sizeof shown, "x%02X", b);
+        SendScintilla(Base::SCI_SETREPRESENTATION, character.c_str(), shown);
+    }
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { emit uiUpdated(); });
     connect(this, &QsciScintillaBase::SCN_CHARADDED, this, [this](int ch) {
         const char32_t cp = static_cast<char32_t>(ch);
