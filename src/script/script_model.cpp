@@ -302,20 +302,37 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble) const {
                 seg.refs.push_back(std::move(ref));
             }
             seg.calls.push_back(std::move(call));
+        } else if (equalsUpper(t, "#OR")) {
+            // Engines with "#OR" take the conditions after it as alternatives to those before.
+            info.kind = LineKind::Marker;
+            section = SectionKind::If;
+        } else if (t[0] == '[') {
+            // "[goods]", "[recipe]" and the like: item lists of a shop, read to the next label.
+            info.kind = LineKind::Header;
+            section = SectionKind::Header;
+            pendingIf = -1;
         } else if (t == "{" || t == "}") {
             info.kind = LineKind::Brace;
         } else if (t[0] == '#' && (startsWithUpper(t, "#S") || equalsUpper(t, "#ELSESAY"))) {
             info.kind = LineKind::Marker;
             section = equalsUpper(t, "#ELSESAY") ? SectionKind::ElseSay : SectionKind::Say;
             pendingIf = -1;
+        } else if (startsWithUpper(t, "#INCLUDE")) {
+            // A definitions file pulled in at load time; it opens no section.
+            info.kind = LineKind::Header;
         } else if (t[0] == '#' &&
                    (startsWithUpper(t, "#A") || startsWithUpper(t, "#I") || equalsUpper(t, "#ELSEACT"))) {
             info.kind = LineKind::Marker;
             if (startsWithUpper(t, "#I")) {
+                // "#INCLUDE" opens a command section for the converter too, but only a real #IF
+                // waits for its #ACT or #SAY.
                 closeIf();
                 section = SectionKind::If;
-                pendingIf = rel;
-                pendingIfSpan = {rel, ib, static_cast<int>(t.size())};
+                if (equalsUpper(t.substr(0, std::min<size_t>(t.size(), 3)), "#IF") &&
+                    (t.size() == 3 || t[3] == ' ' || t[3] == '\t')) {
+                    pendingIf = rel;
+                    pendingIfSpan = {rel, ib, static_cast<int>(t.size())};
+                }
             } else {
                 section = equalsUpper(t, "#ELSEACT") ? SectionKind::ElseAct : SectionKind::Act;
                 pendingIf = -1;
