@@ -5,6 +5,7 @@
 #include "commands/command_table.h"
 #include "commands/compressed_block.h"
 #include "commands/encrypted_block.h"
+#include "common/file_text.h"
 #include "common/gbk_text.h"
 #include "common/text_codec.h"
 #include "fuzz_target.h"
@@ -63,8 +64,17 @@ void settings(const uint8_t* data, size_t size) {
     ms::findProfileValue(in, "ml", "m2", value);
     std::string changed = ms::setProfileValue(in, "ml", "m2", "3");
     if (!ms::findProfileValue(changed, "ml", "m2", value) || value != "3") __builtin_trap();
-    ms::toGbk(ms::toUtf8(in));
     ms::utf16ToUtf8(in);
+}
+
+// Any bytes read as GBK and written back are the same bytes; any file decodes, and a document
+// kept in its own encoding writes back what it read, except where UTF-16 or UTF-8 was invalid.
+void fileText(const uint8_t* data, size_t size) {
+    std::string_view in(reinterpret_cast<const char*>(data), size);
+    if (ms::toGbk(ms::toUtf8(in)) != in) __builtin_trap();
+    const ms::FileText read = ms::decodeFileBytes(in);
+    const std::string back = ms::encodeFileText(read.text, read.encoding);
+    if (read.encoding.encoding == ms::TextEncoding::Gbk && back != in) __builtin_trap();
 }
 
 }  // namespace
@@ -72,3 +82,4 @@ void settings(const uint8_t* data, size_t size) {
 MS_FUZZ_TARGET(blocks, blocks);
 MS_FUZZ_TARGET(command_text, commandText);
 MS_FUZZ_TARGET(settings, settings);
+MS_FUZZ_TARGET(file_text, fileText);
