@@ -85,7 +85,7 @@ void CommandTreeTest::init() {
                                 {"SWP", "TAKE", kTake, ""},
                                 {"JCJB", "CHECKGOLD", kCheck, ""}})));
     QVERIFY(writeFile(home_.filePath("data3"), dataFile({{"SKY", "SKYCMD", "\xcc\xec", ""}})));
-    appContext().config().writeValue("ml", "sfdg", "2");
+    appContext().settings().setSeveralInstances(true);
     MessageBoxScript::clear();
     window_ = std::make_unique<MainWindow>();
     QVERIFY(startUp(*window_, {}));
@@ -171,7 +171,7 @@ void CommandTreeTest::switchingEngineSavesCountsAndReloads() {
     QVERIFY(!popup->isVisible());  // its items named records of the table left behind
     QVERIFY(sky->isChecked());
     QCOMPARE(appContext().engineKind, 3);
-    QCOMPARE(appContext().config().readValue("ml", "m2"), std::string("3"));
+    QCOMPARE(appContext().settings().stored(setting::kEngine), std::string("3"));
     QCOMPARE(appContext().commands.count(), 1);
     QCOMPARE(tree()->topLevelItem(4)->childCount(), 1);
     QCOMPARE(tree()->topLevelItem(4)->child(0)->text(0), QStringLiteral("天"));
@@ -199,20 +199,20 @@ void CommandTreeTest::threeKIsNotOffered() {
         QVERIFY(!window_->control<QRadioButton>(name)->isChecked());
     QCOMPARE(appContext().engineKind, 2);
     QCOMPARE(appContext().commands.count(), 3);
-    QCOMPARE(appContext().config().readValue("ml", "m2"), std::string());
+    QCOMPARE(appContext().settings().stored(setting::kEngine), std::string());
 }
 
 void CommandTreeTest::inputSortingBoxKeepsItsState() {
     auto* box = window_->control<QCheckBox>("选择框3");
     QVERIFY(!box->isChecked());  // no "px" yet
     box->click();
-    QCOMPARE(appContext().config().readValue("ml", "px"), std::string("1"));
+    QCOMPARE(appContext().settings().stored(setting::kInputSorting), std::string("1"));
     window_.reset();
     window_ = std::make_unique<MainWindow>();
     QVERIFY(startUp(*window_, {}));
     QVERIFY(window_->control<QCheckBox>("选择框3")->isChecked());
     window_->control<QCheckBox>("选择框3")->click();
-    QCOMPARE(appContext().config().readValue("ml", "px"), std::string("0"));
+    QCOMPARE(appContext().settings().stored(setting::kInputSorting), std::string("0"));
 }
 
 QTEST_MAIN(CommandTreeTest)

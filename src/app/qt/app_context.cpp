@@ -9,12 +9,6 @@ AppContext& appContext() {
     return context;
 }
 
-std::string AppContext::runFolder() const {
-    std::string folder = baseFolder;
-    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    return folder;
-}
-
 void initBaseFolder(const std::string& executableFolder) {
     const char* home = std::getenv("MIRSCRIPT_HOME");
     std::string folder = (home && *home) ? std::string(home) : executableFolder;

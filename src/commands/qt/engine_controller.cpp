@@ -33,7 +33,7 @@ void EngineController::selectEngine(int kind) {
     // Counts gained since the table was loaded would otherwise be lost with the old table.
     if (ctx.commands.count() >= 1) ctx.commands.saveUsage(ctx.baseFolder, ctx.engineKind);
     ctx.engineKind = kind;
-    ctx.config().writeValue("ml", "m2", std::to_string(kind));
+    ctx.settings().setEngine(kind);
     ctx.commands.load(ctx.baseFolder, kind);
     // The popup's items name records of the old table; choosing one would insert another command.
     ctx.popup.reset();
