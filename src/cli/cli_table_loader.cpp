@@ -33,7 +33,7 @@ bool takeTableOptions(Args& args, TableOptions& options, std::string* error) {
 }
 
 CommandTable loadTable(const TableOptions& options) {
-    std::string dir = options.dataDir.empty() ? executableFolder() : options.dataDir;
+    std::string dir = options.dataDir.empty() ? baseFolder() : options.dataDir;
     const Settings settings = Settings::inFolder(dir);
     int engine = options.engine > 0 ? options.engine : settings.engine();
     CommandTable table;

@@ -88,8 +88,8 @@ std::string runJson(const ms::DialogRun& run) {
 }
 
 int runLayout(const ms::cli::Args& args) {
-    // Defaults are the editor's settings beside the program.
-    const ms::Settings settings = ms::Settings::inFolder(ms::cli::executableFolder());
+    // Defaults are the editor's own settings, from its base folder.
+    const ms::Settings settings = ms::Settings::inFolder(ms::cli::baseFolder());
     int32_t engine = settings.engine();
     ms::LayoutMetrics metrics;
     metrics.lineHeight = settings.lineHeight();

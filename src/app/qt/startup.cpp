@@ -92,7 +92,7 @@ bool startUp(MainWindow& window, const QStringList& arguments) {
 
     installFatalErrorHandler();
 
-    ctx.commands.load(ctx.baseFolder, ctx.engineKind);
+    ctx.commands.load(ctx.baseFolder, ctx.engineKind, settings.commandPassword());
 
     ctx.sortMode = settings.sortMode();
     ctx.dialogFolder = settings.dialogFolder();

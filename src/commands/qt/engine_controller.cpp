@@ -34,7 +34,7 @@ void EngineController::selectEngine(int kind) {
     if (ctx.commands.count() >= 1) ctx.commands.saveUsage(ctx.baseFolder, ctx.engineKind);
     ctx.engineKind = kind;
     ctx.settings().setEngine(kind);
-    ctx.commands.load(ctx.baseFolder, kind);
+    ctx.commands.load(ctx.baseFolder, kind, ctx.settings().commandPassword());
     // The popup's items name records of the old table; choosing one would insert another command.
     ctx.popup.reset();
     if (auto* popup = window_.control<QListWidget>("列表框")) {
