@@ -89,7 +89,9 @@ TEST(ReferenceTable, ShippedTablesFillAllFourTreesForBothSets) {
             size_t end = variables.find('\n', pos);
             if (end == std::string::npos) end = variables.size();
             std::string name = variables.substr(pos, variables.find('\t', pos) - pos);
-            if (pos < end) EXPECT_EQ(constants.count(name), 1u) << name;
+            if (pos < end) {
+                EXPECT_EQ(constants.count(name), 1u) << name;
+            }
             pos = end + 1;
         }
     }
