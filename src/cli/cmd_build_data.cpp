@@ -25,11 +25,12 @@ int runBuildData(const Args& args) {
 
     std::string block = packCompressed(formatCommandSourceText(source.rows));
     if (block.empty()) return fail(sourcePath + ": compression failed");
-    std::string file = encryptBlock(block, kDefaultCommandPassword);
+    const std::string password = dataFilePassword();
+    std::string file = encryptBlock(block, password);
 
     // Read the result back the way the editor does, so a file that would load differently is never written.
     CommandTable check;
-    check.loadFromBytes(file, {});
+    check.loadFromBytes(file, {}, password);
     bool same = check.count() == static_cast<int>(source.rows.size());
     for (int i = 1; same && i <= check.count(); ++i) {
         const CommandRecord& got = check.record(i);
