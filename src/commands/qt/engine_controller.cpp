@@ -45,7 +45,9 @@ void EngineController::selectEngine(int kind) {
 }
 
 void EngineController::fillTree() {
-    if (auto* tree = window_.control<QTreeWidget>("树型框1")) ms::fillTree(*tree, appContext().commands);
+    AppContext& ctx = appContext();
+    if (auto* tree = window_.control<QTreeWidget>("树型框1"))
+        ms::fillTree(*tree, ctx.commands, loadReferenceTrees(ctx.baseFolder, ctx.engineKind));
 }
 
 void EngineController::onThreeK() {
