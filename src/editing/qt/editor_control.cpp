@@ -1,5 +1,7 @@
 #include "editing/qt/editor_control.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -16,10 +18,27 @@ long colourValue(const QColor& c) {
     return static_cast<long>(c.red()) | (static_cast<long>(c.green()) << 8) |
            (static_cast<long>(c.blue()) << 16);
 }
+// QScintilla's own accessible object converts the caret's byte position to a character count
+// from the start of the document on every UI update, that is on every key: in a 20 MiB script
+// that scan costs more than everything else a key does. Qt creates the object for the widget
+// as soon as any accessibility event is raised (a focus change is enough), whether or not an
+// assistive tool listens. The editor gets a plain editable-text object instead, asked for by
+// its own class name so it wins over QScintilla's factory.
+QAccessibleInterface* editorAccessible(const QString& className, QObject* object) {
+    if (object && object->isWidgetType() &&
+        className == QLatin1String(EditorControl::staticMetaObject.className()))
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::EditableText);
+    return nullptr;
+}
 }  // namespace
 
 EditorControl::EditorControl(QWidget* parent)
     : QsciScintilla(parent) {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(editorAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
     SendScintilla(Base::SCI_SETCODEPAGE, 65001UL);
     SendScintilla(Base::SCI_SETMARGINWIDTHN, 1UL, 0L);
     // Scripts are CR LF text and the segment pass splits at CR LF: Enter must insert CR LF here
