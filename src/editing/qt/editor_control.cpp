@@ -137,6 +137,11 @@ void EditorControl::setDocumentText(const std::string& utf8) {
     // and let undo bring back another document's text.
     SendScintilla(Base::SCI_SETUNDOCOLLECTION, 0UL);
     SendScintilla(Base::SCI_CLEARALL);
+    // Scintilla sizes its text and style buffers to what it is given, leaving no room: one of
+    // the first keys typed would then copy both whole buffers into new memory (tens of
+    // milliseconds in a 20 MiB script). Room for a sixth more, as Scintilla itself grows them,
+    // is set aside before the text goes in.
+    SendScintilla(Base::SCI_ALLOCATE, static_cast<unsigned long>(utf8.size() + utf8.size() / 6 + 4096));
     if (!utf8.empty())
         SendScintilla(Base::SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.data());
     SendScintilla(Base::SCI_EMPTYUNDOBUFFER);
