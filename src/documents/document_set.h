@@ -19,6 +19,7 @@ struct DocumentEntry {
     ViewState view;     // stored when the document stops being current
     std::string text;   // UTF-8 text while the document is not current; empty while it is,
                         // because the editor then holds the live text
+    long id = 0;        // set by DocumentSet, never reused within it (names a recovery copy)
 };
 
 class DocumentSet {
@@ -34,7 +35,8 @@ public:
     const DocumentEntry& at(int i) const;
     DocumentEntry& currentEntry() { return at(current_); }
 
-    int append(DocumentEntry entry);  // returns the new document's number
+    int append(DocumentEntry entry);  // returns the new document's number; gives it a fresh id
+    int indexOfId(long id) const;     // 0 when no document has that id
     // Removes document i (2..count()); current moves with the documents after it and becomes
     // i - 1 when it was i. False for document 1 or an index out of range.
     bool remove(int i);
@@ -42,6 +44,7 @@ public:
 private:
     std::vector<DocumentEntry> entries_;
     int current_ = 1;
+    long nextId_ = 1;
 };
 
 }  // namespace ms

@@ -17,6 +17,7 @@
 #include "common/file_io.h"
 #include "common/path_resolve.h"
 #include "documents/qt/document_controller.h"
+#include "documents/qt/recovery_controller.h"
 #include "editing/qt/editor_control.h"
 #include "preview/background_picture.h"
 
@@ -118,6 +119,9 @@ bool startUp(MainWindow& window, const QStringList& arguments) {
     editor.styleSetFore(6, bgr(0xC06000));
 
     installFeatures(window);
+    // Last, so a restored copy meets every feature like a document opened by hand.
+    auto* recovery = new RecoveryController(*window.documents(), editor, &window);
+    recovery->offerLeftCopies();
     editor.setFocus();
     return true;
 }

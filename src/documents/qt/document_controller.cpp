@@ -159,6 +159,7 @@ bool DocumentController::loadFileIntoCurrent(const std::string& path, bool detec
     tabs_.setTabText(set_.current(), fileTitle(resolved));
     editor_.emptyUndoBuffer();
     emit fileOpened(q(resolved));
+    emit documentStateChanged();
     return true;
 }
 
@@ -217,6 +218,7 @@ bool DocumentController::saveDocument(int i) {
     entry.path = target;
     entry.saved = true;
     rememberFolder(target);
+    emit documentStateChanged();
     return true;
 }
 
@@ -232,6 +234,7 @@ void DocumentController::saveAs() {
     entry.saved = true;
     entry.path = chosen;
     rememberFolder(chosen);
+    emit documentStateChanged();
 }
 
 void DocumentController::closeDocument(int i) {
@@ -259,12 +262,28 @@ void DocumentController::closeDocument(int i) {
     selecting_ = was;
     showDocument(i - 1);
     emit currentChanged(i - 1);
+    emit documentStateChanged();
 }
 
 void DocumentController::closeSelected() {
     const int selected = tabs_.currentIndex();
     if (tabs_.count() < 3 || selected <= 1) return;
     closeDocument(selected);
+}
+
+void DocumentController::addRecovered(const std::string& path, const std::string& text, long caret) {
+    DocumentEntry entry;
+    entry.path = path;
+    entry.text = text;
+    entry.saved = false;
+    entry.view = ViewState{caret, caret, 0};
+    set_.append(std::move(entry));
+    const QString title = path.empty() ? kNewTitle : fileTitle(path);
+    setCaption(path.empty() ? kNewTitle + QStringLiteral(".txt") : q(path));
+    tabs_.addTab(title);
+    tabs_.setCurrentIndex(tabs_.count() - 1);
+    // The copy now belongs to this editor: it is written again into this editor's own folder.
+    emit documentStateChanged();
 }
 
 void DocumentController::addFromPath(const std::string& path) {

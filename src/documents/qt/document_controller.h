@@ -37,6 +37,8 @@ public:
     void closeDocument(int i);
     void closeSelected();  // toolbar "关闭": only a selected document tab above 1
     void addFromPath(const std::string& path);
+    // A recovered copy in a new tab: modified, with the path it had (empty: never saved).
+    void addRecovered(const std::string& path, const std::string& text, long caret);
     void markModified();
 
     int current() const { return set_.current(); }
@@ -60,6 +62,8 @@ signals:
     void currentChanged(int document);
     // A file was loaded into the current document by an open (history entries follow this).
     void fileOpened(const QString& path);
+    // A document was saved, closed or replaced by a load: its unsaved state may have ended.
+    void documentStateChanged();
 
 private:
     void storeCurrent();
