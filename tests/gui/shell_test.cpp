@@ -366,6 +366,34 @@ private slots:
         QCOMPARE(readFileOrEmpty(path), std::string("a\xa8\xa6?b"));
     }
 
+    void noThenACancelledOpenDialogKeepsTheEdits() {
+        const std::string path = write("kept.txt", "on disk");
+        docs().loadFileIntoCurrent(path);
+        editor().gotoPos(editor().length());
+        type(QStringLiteral(" edited"));
+        MessageBoxScript::push(QMessageBox::No);
+        FileDialogScript::push(std::nullopt);
+        window_->toolbarAction(1)->trigger();
+        QCOMPARE(FileDialogScript::lastTitle(), QStringLiteral("选择要打开的文件!"));
+        QCOMPARE(editor().text(), std::string("on disk edited"));
+        QVERIFY(docs().isModified(docs().current()));
+    }
+
+    void keysOnTheBrowserPageNeverReachTheDocument() {
+        editor().setDocumentText("doc");
+        editor().setFocus();
+        tabs().setCurrentIndex(0);
+        QVERIFY(window_->control<QWidget>("分组框1")->isVisible());
+        QTest::keyClicks(&editor(), QStringLiteral("typed"));
+        QTest::keyClick(&editor(), Qt::Key_Backspace);
+        QTest::keyClick(&editor(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(editor().text(), std::string("doc"));
+        QVERIFY(!docs().isModified(docs().current()));
+        tabs().setCurrentIndex(1);
+        type(QStringLiteral("!"));
+        QCOMPARE(editor().text().size(), std::string("doc!").size());
+    }
+
     void yesWithACancelledSaveStopsTheOpen() {
         type(QStringLiteral("unsaved"));
         MessageBoxScript::push(QMessageBox::Yes);

@@ -1,5 +1,6 @@
 #include "documents/qt/document_controller.h"
 
+#include <QEvent>
 #include <QGroupBox>
 #include <QTimer>
 
@@ -41,6 +42,25 @@ DocumentController::DocumentController(MainWindow& window)
     connect(&tabs_, &DocumentTabBar::tabRightReleased, this, [this](int index) {
         if (index >= 2) closeDocument(index);
     });
+    editor_.installEventFilter(this);
+}
+
+bool DocumentController::eventFilter(QObject* watched, QEvent* event) {
+    // While the browser page covers the editor, typing must not reach the document beneath it.
+    if (watched == &editor_ && browser_.isVisible()) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::InputMethod:
+        case QEvent::Drop:
+            event->accept();
+            return true;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void DocumentController::setCaption(const QString& caption) { window_.setWindowTitle(caption); }
@@ -83,6 +103,7 @@ void DocumentController::switchTo(int tab) {
     if (tab == 0) {
         browser_.show();
         browser_.raise();
+        if (editor_.hasFocus()) browser_.setFocus();
         return;
     }
     if (!set_.valid(tab)) return;
@@ -124,11 +145,12 @@ void DocumentController::openInto(const std::string& path) {
 void DocumentController::openIntoWithDialog() {
     if (!confirmSaveIfModified()) return;
     std::string chosen = set_.currentEntry().path;
-    if (!pickOpenPath(chosen)) return;
+    bool confirmed = false;
+    if (!pickOpenPath(chosen, &confirmed) || !confirmed) return;
     loadFileIntoCurrent(chosen, true);
 }
 
-bool DocumentController::loadFileIntoCurrent(const std::string& path, bool detectSignature) {
+bool DocumentController::loadFileIntoCurrent(const std::string& path, bool detectSignature, bool remember) {
     if (appContext().conversionRunning) {
         info(QStringLiteral("正在转换脚本,请等转换结束后再打开文件。"));
         return false;
@@ -155,10 +177,10 @@ bool DocumentController::loadFileIntoCurrent(const std::string& path, bool detec
     entry.saved = true;
     entry.view = ViewState{};
     setCaption(q(resolved));
-    rememberFolder(resolved);
+    if (remember) rememberFolder(resolved);
     tabs_.setTabText(set_.current(), fileTitle(resolved));
     editor_.emptyUndoBuffer();
-    emit fileOpened(q(resolved));
+    if (remember) emit fileOpened(q(resolved));
     emit documentStateChanged();
     return true;
 }

@@ -28,7 +28,7 @@ public:
     // only shows "文件:<path>,不存在!" and changes nothing.
     void openInto(const std::string& path);
     // Toolbar "打开": asks about a modified document, then the open dialog (starting with the
-    // document's path); a cancelled dialog reloads a document that has a path.
+    // document's path); a cancelled dialog leaves the document exactly as it was.
     void openIntoWithDialog();
     bool save();  // false when cancelled or when the write failed
     void saveAs();
@@ -51,8 +51,10 @@ public:
     // that asked must stop (Cancel, or Yes and the save did not happen).
     bool confirmSaveIfModified();
     // Loads a file into the current document without asking (the caller asked already). With
-    // detectSignature false the bytes are read as GBK. False when the file does not exist.
-    bool loadFileIntoCurrent(const std::string& path, bool detectSignature = true);
+    // detectSignature false the bytes are read as GBK. With remember false (a file chosen from
+    // the history list) neither "csml" nor the history changes: fileOpened is not emitted.
+    // False when the file does not exist.
+    bool loadFileIntoCurrent(const std::string& path, bool detectSignature = true, bool remember = true);
     // Start-up: document 1 takes the file named on the command line (also when unreadable).
     void loadStartupFile(const std::string& path);
 
@@ -66,6 +68,7 @@ signals:
     void documentStateChanged();
 
 private:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void storeCurrent();
     void showDocument(int i);
     void selectTab(int index);

@@ -79,7 +79,8 @@ void HistoryController::openHistoryItem(int comboIndex) {
         return;
     }
     // History entries are read as GBK, as they were written by this program.
-    if (!documents.loadFileIntoCurrent(entry, false)) return;
+    // The entry stays as stored and "csml" as it was: choosing from the list changes neither.
+    if (!documents.loadFileIntoCurrent(entry, false, false)) return;
     EditorControl& editor = *window_.editor();
     editor.setFocus();
     editor.setSel(0, 0);
