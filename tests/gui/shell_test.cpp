@@ -513,6 +513,39 @@ private slots:
         first.waitForFinished();
         QLocalServer::removeServer(name);  // the killed editor's socket file
     }
+
+    // Simultaneous starts with "sfdg" = 1: exactly one stays as the window, every other one hands
+    // its file over and ends.
+    void simultaneousStartsGiveOneWindow() {
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("MIRSCRIPT_HOME", home.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        constexpr int kStarts = 5;
+        std::vector<std::unique_ptr<QProcess>> starts;
+        for (int i = 0; i < kStarts; ++i) {
+            starts.push_back(std::make_unique<QProcess>());
+            starts.back()->setProcessEnvironment(env);
+            starts.back()->setProcessChannelMode(QProcess::ForwardedChannels);
+        }
+        for (int i = 0; i < kStarts; ++i)
+            starts[static_cast<size_t>(i)]->start(
+                QStringLiteral(MIRSCRIPT_BIN_DIR "/mirscript"),
+                {QString::fromStdString(write(("race" + std::to_string(i) + ".txt").c_str(), "x"))});
+        auto running = [&starts] {
+            int n = 0;
+            for (auto& p : starts) n += p->state() != QProcess::NotRunning;
+            return n;
+        };
+        // The ones that ended handed over (exit code 0); a second window would never end.
+        QTRY_COMPARE_WITH_TIMEOUT(running(), 1, 60000);
+        for (auto& p : starts)
+            if (p->state() == QProcess::NotRunning) QCOMPARE(p->exitCode(), 0);
+        for (auto& p : starts) {
+            p->kill();
+            p->waitForFinished();
+        }
+    }
 };
 
 QTEST_MAIN(ShellTest)

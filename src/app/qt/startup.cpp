@@ -7,6 +7,7 @@
 #include <QRadioButton>
 
 #include <algorithm>
+#include <memory>
 
 #include "app/qt/app_context.h"
 #include "app/qt/fatal_error.h"
@@ -15,6 +16,7 @@
 #include "app/qt/single_instance.h"
 #include "commands/command_settings.h"
 #include "common/file_io.h"
+#include "common/file_lock.h"
 #include "common/path_resolve.h"
 #include "documents/qt/document_controller.h"
 #include "documents/qt/recovery_controller.h"
@@ -54,8 +56,12 @@ bool startUp(MainWindow& window, const QStringList& arguments) {
     const AppConfig config = ctx.config();
     const QString firstArgument = arguments.value(0);
 
-    // Instance check.
+    // Instance check. Under the decision lock, so of any number of simultaneous starts one
+    // becomes the running instance and every other one hands over to it.
+    std::unique_ptr<FileLock> deciding;
     if (config.readValue("ml", "sfdg", "1") == "1") {
+        const QString lockName = SingleInstance::decisionLockName();
+        if (!lockName.isEmpty()) deciding = std::make_unique<FileLock>(lockName.toStdString());
         const QString handed =
             firstArgument.isEmpty() ? QString() : QFileInfo(firstArgument).absoluteFilePath();
         if (SingleInstance::handOver(handed)) return false;
@@ -65,6 +71,7 @@ bool startUp(MainWindow& window, const QStringList& arguments) {
 
     auto* instance = new SingleInstance(&window);
     instance->listen();
+    deciding.reset();
     QObject::connect(instance, &SingleInstance::raiseRequested, &window,
                      [&window] { window.restoreAndRaise(); });
     QObject::connect(instance, &SingleInstance::fileHandedOver, &window, [&window](const QString& path) {

@@ -4,11 +4,13 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 
+#include "app/instance_channel.h"
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
 #include "app/qt/message_box.h"
 #include "commands/command_settings.h"
 #include "commands/qt/command_tree.h"
+#include "common/file_lock.h"
 
 namespace ms {
 
@@ -32,7 +34,10 @@ void EngineController::selectEngine(int kind) {
         return;
     }
     // Counts gained since the table was loaded would otherwise be lost with the old table.
-    if (ctx.commands.count() >= 1) ctx.commands.saveUsage(ctx.baseFolder, ctx.engineKind);
+    if (ctx.commands.count() >= 1) {
+        FileLock shared(sharedWritesLockPath(ctx.baseFolder));
+        ctx.commands.saveUsage(ctx.baseFolder, ctx.engineKind);
+    }
     ctx.engineKind = kind;
     ctx.config().writeValue("ml", "m2", std::to_string(kind));
     ctx.commands.load(ctx.baseFolder, kind, commandPassword(ctx.config()));
