@@ -2,6 +2,7 @@
 // and types into it without pause; the test kills it with SIGKILL, starts a new editor and
 // restores what the killed one had on disk. A second run stops typing first, so its copy holds
 // every keystroke by the time of the kill.
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "app/qt/app_context.h"
@@ -100,7 +102,8 @@ private:
     };
 
     // Starts a typist, waits until `ready` says so, kills it with SIGKILL.
-    Killed typeAndKill(const QStringList& extra, const std::function<bool(const QString& out)>& ready) {
+    void typeAndKill(const QStringList& extra, const std::function<bool(const QString& out)>& ready,
+                     Killed& k) {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("MIRSCRIPT_HOME", home_.path());
@@ -112,8 +115,7 @@ private:
         connect(&child, &QProcess::readyReadStandardOutput, this,
                 [&] { out += child.readAllStandardOutput(); });
         child.start(QCoreApplication::applicationFilePath(), QStringList{"--typist", script_} + extra);
-        Killed k;
-        if (!child.waitForStarted()) return k;
+        QVERIFY(child.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(ready(out), 60000);
         ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
         k.killedMs = QDateTime::currentMSecsSinceEpoch();
@@ -126,7 +128,6 @@ private:
                 k.lastKeyMs = w[2].toLongLong();
             }
         }
-        return k;
     }
 
     // A new editor after the kill: answers "是" to the offer and returns the restored text.
@@ -156,10 +157,15 @@ private slots:
     }
 
     void killDuringSteadyTypingLosesOnlyTheLastMoments() {
-        Killed k = typeAndKill({}, [this](const QString& out) {
-            // Killed while typing goes on, once a copy with some typing is on disk.
-            return out.count('\n') > 120 && !copiesOnDisk(state_).isEmpty();
-        });
+        Killed k;
+        typeAndKill(
+            {},
+            [this](const QString& out) {
+                // Killed while typing goes on, once a copy with some typing is on disk.
+                return out.count('\n') > 120 && !copiesOnDisk(state_).isEmpty();
+            },
+            k);
+        if (QTest::currentTestFailed()) return;
         QVERIFY(k.typed > 120);
         const std::string restored = restartAndRestore();
         QVERIFY2(restored.rfind(kScript, 0) == 0, restored.c_str());
@@ -176,18 +182,26 @@ private slots:
     }
 
     void killAfterTypingStopsLosesNothing() {
-        Killed k = typeAndKill({"40"}, [this](const QString& out) {
-            return out.contains("done 40") &&
-                   copiesOnDisk(state_).value(0).endsWith(QString::fromStdString(typedText(40)));
-        });
+        Killed k;
+        typeAndKill(
+            {"40"},
+            [this](const QString& out) {
+                return out.contains("done 40") &&
+                       copiesOnDisk(state_).value(0).endsWith(QString::fromStdString(typedText(40)));
+            },
+            k);
+        if (QTest::currentTestFailed()) return;
         QCOMPARE(k.typed, 40);
         QCOMPARE(restartAndRestore(), kScript + typedText(40));
     }
 
     void savingRemovesTheCopyAndDiscardDeletesIt() {
-        Killed k = typeAndKill({"5"}, [this](const QString& out) {
-            return out.contains("done 5") && copiesOnDisk(state_).size() == 1;
-        });
+        Killed k;
+        typeAndKill(
+            {"5"},
+            [this](const QString& out) { return out.contains("done 5") && copiesOnDisk(state_).size() == 1; },
+            k);
+        if (QTest::currentTestFailed()) return;
         QCOMPARE(k.typed, 5);
         MessageBoxScript::clear();
         MessageBoxScript::push(QMessageBox::Cancel);  // kept for a later start

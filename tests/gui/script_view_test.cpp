@@ -1,5 +1,6 @@
 // The script view in the real main window: the segment list as the user scrolls, types and
 // clicks, the colours of the lines around the view, and the toolbar's conversion runs.
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
