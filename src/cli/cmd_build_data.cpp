@@ -36,7 +36,8 @@ int runBuildData(const Args& args) {
         const CommandRecord& got = check.record(i);
         const CommandRecord& want = source.rows[static_cast<size_t>(i - 1)].record;
         same = got.initials == want.initials && got.keyword == want.keyword &&
-               got.chineseName == want.chineseName && got.explanation == want.explanation;
+               got.chineseName == want.chineseName && got.explanation == want.explanation &&
+               got.kind == want.kind && got.signature == want.signature;
     }
     if (!same) return fail(sourcePath + ": the data file would not read back as written");
 

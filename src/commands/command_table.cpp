@@ -34,6 +34,8 @@ std::vector<CommandRecord> parseCommandText(std::string_view text) {
             if (fields.size() > 1) r.keyword = fields[1];
             if (fields.size() > 2) r.chineseName = fields[2];
             if (fields.size() > 3) r.explanation = fields[3];
+            if (fields.size() > 4) r.kind = fields[4];
+            if (fields.size() > 5) r.signature = fields[5];
         }
         fields.clear();
     };
@@ -109,11 +111,18 @@ void CommandTable::loadFromBytes(std::string_view dataFile, std::string_view usa
     savedUsage_ = countsOf(records_);
 }
 
-void CommandTable::load(std::string_view folder, int engine, std::string_view password) {
-    std::string data = readFileOrEmpty(commandDataPath(folder, engine));
-    std::string usage;
-    if (!data.empty()) usage = readFileOrEmpty(usageFilePath(folder, engine));
+bool CommandTable::load(std::string_view folder, int engine, std::string_view password,
+                        std::string* problem) {
+    const std::string dataPath = commandDataPath(folder, engine);
+    std::string data, usage, why;
+    bool usable = true;
+    if (fileExists(dataPath) || isDirectory(dataPath)) {
+        usable = readFileBytes(dataPath, data, &why, kMaxDataFileBytes);
+        if (!usable && problem) *problem = why;
+    }
+    if (!data.empty()) usage = readFileOrEmpty(usageFilePath(folder, engine), kMaxDataFileBytes);
     loadFromBytes(data, usage, password);
+    return usable;
 }
 
 std::string CommandTable::usageBytes() const {
@@ -129,7 +138,7 @@ bool CommandTable::saveUsage(std::string_view folder, int engine, std::string* e
     if (records_.empty()) return false;
     const std::string path = usageFilePath(folder, engine);
     std::vector<CommandRecord> onDisk(records_.size());
-    readUsageCounts(readFileOrEmpty(path), onDisk);
+    readUsageCounts(readFileOrEmpty(path, kMaxDataFileBytes), onDisk);
     std::vector<CommandRecord> merged = records_;
     for (size_t i = 0; i < merged.size(); ++i) {
         const int64_t gained =
@@ -139,8 +148,11 @@ bool CommandTable::saveUsage(std::string_view folder, int engine, std::string* e
     }
     std::swap(records_, merged);
     std::string block = usageBytes();
-    if (block.empty() || !writeFileAtomic(path, block, error)) {
+    std::string why;
+    if (block.empty() || !writeFileAtomic(path, block, &why)) {
         std::swap(records_, merged);
+        if (!block.empty()) noteWriteFailureOnce(path, why);
+        if (error) *error = why;
         return false;
     }
     savedUsage_ = countsOf(records_);
