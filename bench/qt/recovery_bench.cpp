@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
     qputenv("MIRSCRIPT_HOME", dir.path().toUtf8());
     qputenv("XDG_STATE_HOME", dir.filePath("state").toUtf8());
     ms::initBaseFolder(dir.path().toStdString());
-    ms::appContext().config().writeValue("ml", "sfdg", "2");
+    ms::appContext().settings().setSeveralInstances(true);
     ms::MessageBoxScript::enable();
     auto main = std::make_unique<ms::MainWindow>();
     window = main.get();

@@ -8,7 +8,6 @@
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
 #include "app/qt/message_box.h"
-#include "commands/command_settings.h"
 #include "commands/qt/command_tree.h"
 #include "common/file_lock.h"
 
@@ -39,8 +38,8 @@ void EngineController::selectEngine(int kind) {
         ctx.commands.saveUsage(ctx.baseFolder, ctx.engineKind);
     }
     ctx.engineKind = kind;
-    ctx.config().writeValue("ml", "m2", std::to_string(kind));
-    ctx.commands.load(ctx.baseFolder, kind, commandPassword(ctx.config()));
+    ctx.settings().setEngine(kind);
+    ctx.commands.load(ctx.baseFolder, kind, ctx.settings().commandPassword());
     // The popup's items name records of the old table; choosing one would insert another command.
     ctx.popup.reset();
     if (auto* popup = window_.control<QListWidget>("列表框")) {
@@ -51,7 +50,9 @@ void EngineController::selectEngine(int kind) {
 }
 
 void EngineController::fillTree() {
-    if (auto* tree = window_.control<QTreeWidget>("树型框1")) ms::fillTree(*tree, appContext().commands);
+    AppContext& ctx = appContext();
+    if (auto* tree = window_.control<QTreeWidget>("树型框1"))
+        ms::fillTree(*tree, ctx.commands, loadReferenceTrees(ctx.baseFolder, ctx.engineKind));
 }
 
 void EngineController::onThreeK() {

@@ -11,7 +11,7 @@ void useTestHome(const QTemporaryDir& home) {
     qputenv("MIRSCRIPT_HOME", home.path().toUtf8());
     qputenv("XDG_STATE_HOME", home.filePath(QStringLiteral("state")).toUtf8());
     initBaseFolder(home.path().toStdString());
-    appContext().config().writeValue("ml", "sfdg", "2");
+    appContext().settings().setSeveralInstances(true);
     MessageBoxScript::enable();
 }
 
