@@ -1,5 +1,8 @@
 #include "commands/command_table.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "commands/compressed_block.h"
 #include "common/file_io.h"
 #include "common/path_resolve.h"
@@ -76,11 +79,12 @@ std::string usageFilePath(std::string_view folder, int engine) {
     return joinPath(folder, "data2" + std::to_string(engine));
 }
 
-void CommandTable::loadFromBytes(std::string_view dataFile, std::string_view usageFile,
-                                 std::string_view password) {
-    records_ = parseCommandText(unpackCompressed(decryptBlock(dataFile, password)));
-    if (records_.empty() || usageFile.empty()) return;
+namespace {
+// Counts of a usage file for `records` records, by position (missing ones read as 0).
+void readUsageCounts(std::string_view usageFile, std::vector<CommandRecord>& records) {
+    if (records.empty() || usageFile.empty()) return;
     std::string counts = unpackCompressed(usageFile);
+    std::vector<CommandRecord>& records_ = records;
     size_t bytes = std::min(counts.size(), records_.size() * 4);
     for (size_t k = 0; k < bytes; ++k) {
         // Little-endian, by position; a final partial integer replaces only its low bytes.
@@ -90,6 +94,21 @@ void CommandTable::loadFromBytes(std::string_view dataFile, std::string_view usa
                 (static_cast<uint32_t>(static_cast<unsigned char>(counts[k])) << shift);
         records_[k / 4].usageCount = static_cast<int32_t>(value);
     }
+}
+
+std::vector<int32_t> countsOf(const std::vector<CommandRecord>& records) {
+    std::vector<int32_t> counts;
+    counts.reserve(records.size());
+    for (const CommandRecord& r : records) counts.push_back(r.usageCount);
+    return counts;
+}
+}  // namespace
+
+void CommandTable::loadFromBytes(std::string_view dataFile, std::string_view usageFile,
+                                 std::string_view password) {
+    records_ = parseCommandText(unpackCompressed(decryptBlock(dataFile, password)));
+    readUsageCounts(usageFile, records_);
+    savedUsage_ = countsOf(records_);
 }
 
 bool CommandTable::load(std::string_view folder, int engine, std::string_view password,
@@ -115,16 +134,29 @@ std::string CommandTable::usageBytes() const {
     return packCompressed(raw);
 }
 
-bool CommandTable::saveUsage(std::string_view folder, int engine, std::string* error) const {
+bool CommandTable::saveUsage(std::string_view folder, int engine, std::string* error) {
     if (records_.empty()) return false;
-    std::string block = usageBytes();
-    if (block.empty()) return false;
     const std::string path = usageFilePath(folder, engine);
+    std::vector<CommandRecord> onDisk(records_.size());
+    readUsageCounts(readFileOrEmpty(path, kMaxDataFileBytes), onDisk);
+    std::vector<CommandRecord> merged = records_;
+    for (size_t i = 0; i < merged.size(); ++i) {
+        const int64_t gained =
+            int64_t{records_[i].usageCount} - (i < savedUsage_.size() ? int64_t{savedUsage_[i]} : int64_t{0});
+        const int64_t sum = int64_t{onDisk[i].usageCount} + gained;
+        merged[i].usageCount = static_cast<int32_t>(std::clamp<int64_t>(sum, 0, INT32_MAX));
+    }
+    std::swap(records_, merged);
+    std::string block = usageBytes();
     std::string why;
-    if (writeFileAtomic(path, block, &why)) return true;
-    noteWriteFailureOnce(path, why);
-    if (error) *error = why;
-    return false;
+    if (block.empty() || !writeFileAtomic(path, block, &why)) {
+        std::swap(records_, merged);
+        if (!block.empty()) noteWriteFailureOnce(path, why);
+        if (error) *error = why;
+        return false;
+    }
+    savedUsage_ = countsOf(records_);
+    return true;
 }
 
 const CommandRecord& CommandTable::record(int i) const {

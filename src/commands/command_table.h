@@ -47,8 +47,11 @@ public:
     void loadFromBytes(std::string_view dataFile, std::string_view usageFile,
                        std::string_view password = kDefaultCommandPassword);
     // Writes the usage counts (count() >= 1 only), atomically. False when nothing was written; a
-    // failed write is also noted on standard error, once per run.
-    bool saveUsage(std::string_view folder, int engine, std::string* error = nullptr) const;
+    // failed write is also noted on standard error, once per run. Uses gained since the load (or
+    // the last save) are added to the counts the file holds now, so two editors running on the
+    // same folder never lose each other's; the caller serialises the save with other processes
+    // (a FileLock). The table then holds the merged counts.
+    bool saveUsage(std::string_view folder, int engine, std::string* error = nullptr);
     std::string usageBytes() const;  // the usage file's content for the current counts
 
     int count() const { return static_cast<int>(records_.size()); }
@@ -60,6 +63,7 @@ public:
 
 private:
     std::vector<CommandRecord> records_;
+    std::vector<int32_t> savedUsage_;  // counts as last read from or written to the file
 };
 
 }  // namespace ms

@@ -10,7 +10,16 @@ DocumentEntry& scratch() {
 }
 }  // namespace
 
-DocumentSet::DocumentSet() { entries_.emplace_back(); }
+DocumentSet::DocumentSet() {
+    entries_.emplace_back();
+    entries_.back().id = nextId_++;
+}
+
+int DocumentSet::indexOfId(long id) const {
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].id == id) return static_cast<int>(i + 1);
+    return 0;
+}
 
 void DocumentSet::setCurrent(int i) {
     if (valid(i)) current_ = i;
@@ -24,6 +33,7 @@ const DocumentEntry& DocumentSet::at(int i) const {
 
 int DocumentSet::append(DocumentEntry entry) {
     entries_.push_back(std::move(entry));
+    entries_.back().id = nextId_++;
     return count();
 }
 

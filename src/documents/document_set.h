@@ -26,6 +26,7 @@ struct DocumentEntry {
     bool encodingAsked = false;  // the user chose between GBK and encoding for this document
     bool keepEncoding = false;   // saves write encoding instead of GBK
     DiskStamp disk;              // the file as last read or written
+    long id = 0;                 // set by DocumentSet, never reused within it (names a recovery copy)
 };
 
 class DocumentSet {
@@ -41,7 +42,8 @@ public:
     const DocumentEntry& at(int i) const;
     DocumentEntry& currentEntry() { return at(current_); }
 
-    int append(DocumentEntry entry);  // returns the new document's number
+    int append(DocumentEntry entry);  // returns the new document's number; gives it a fresh id
+    int indexOfId(long id) const;     // 0 when no document has that id
     // Removes document i (2..count()); current moves with the documents after it and becomes
     // i - 1 when it was i. False for document 1 or an index out of range.
     bool remove(int i);
@@ -49,6 +51,7 @@ public:
 private:
     std::vector<DocumentEntry> entries_;
     int current_ = 1;
+    long nextId_ = 1;
 };
 
 }  // namespace ms

@@ -265,6 +265,27 @@ private slots:
         QCOMPARE(window_->editor()->text(), std::string("[@main]\r\nA\r\n"));
     }
 
+    // Choosing an entry whose letter case differs from the file on disk opens the file, and
+    // neither "csml" nor the list changes.
+    void historyChoiceWritesNothing() {
+        setRoot();
+        auto* combo = control<QComboBox>("组合框");
+        const std::string stored = (root_ / "MIR200/envir/MARKET_DEF/B-NPC.TXT").string();
+        appContext().history.addHistory(appContext().settings(), stored);
+        combo->addItem(QStringLiteral("B-NPC.TXT"), appContext().history.size());
+        const int item = combo->count() - 1;
+        const std::string folderBefore = "/nowhere/else";
+        appContext().settings().setDialogFolder(folderBefore);
+        const int storedCount = appContext().settings().number(setting::kHistoryCount);
+        DocumentController& docs = *window_->documents();
+        if (docs.isModified(docs.current())) MessageBoxScript::push(QMessageBox::No);
+        emit combo->activated(item);
+        QCOMPARE(window_->editor()->text(), std::string("[@main]\r\nBBBB\r\n"));
+        QCOMPARE(appContext().settings().dialogFolder(), folderBefore);
+        QCOMPARE(appContext().settings().number(setting::kHistoryCount), storedCount);
+        QCOMPARE(combo->count(), item + 1);
+    }
+
     void historySelectClearAndReloadAfterRestart() {
         setRoot();
         click("按钮12");

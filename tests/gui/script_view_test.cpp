@@ -1,10 +1,14 @@
 // The script view in the real main window: the segment list as the user scrolls, types and
 // clicks, the colours of the lines around the view, and the toolbar's conversion runs.
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -92,6 +96,7 @@ private slots:
     void conversionKeepsTheViewAndMarksTheDocument();
     void conversionThatChangesNothingLeavesTheDocumentUnmodified();
     void runBlocksEditingAndASecondRun();
+    void runHidesThePopupAndRefusedEditsChangeNothing();
     void toChineseOpensOnlyAWebAddressFromTheSetting();
     void anIdleViewStaysIdle();
     void charactersOutsideGbkAreKeptUnlessTheUserAgrees();
@@ -433,6 +438,50 @@ void ScriptViewTest::runBlocksEditingAndASecondRun() {
     QVERIFY(!editor()->isReadOnly());
     QVERIFY(window_->control<QWidget>("选择夹3")->isEnabled());
     QCOMPARE(bar->value(), 100);
+}
+
+void ScriptViewTest::runHidesThePopupAndRefusedEditsChangeNothing() {
+    std::vector<std::pair<int, std::string>> put{{0, "#ACT"}};
+    for (int i = 1; i < 200000; i += 2) put.push_back({i, kGive + " 1"});
+    const std::string big = script(200000, put);
+    auto* popup = window_->control<QListWidget>("列表框");
+    auto* menu = window_->findChild<QMenu*>(QStringLiteral("tg"));
+    QVERIFY(menu);
+    auto action = [menu](const QString& text) -> QAction* {
+        for (QAction* a : menu->actions())
+            if (a->text().section(QLatin1Char('\t'), 0, 0) == text) return a;
+        return nullptr;
+    };
+
+    // A popup open when the run starts goes; a choice key then counts nothing.
+    load(big);
+    editor()->gotoPos(editor()->positionFromLine(2));
+    QTest::keyClicks(editor(), "#");
+    QVERIFY(popup->isVisible());
+    const std::string typed = editor()->text();
+    QSignalSpy done(view()->conversions(), &ConversionRunner::finished);
+    window_->toolbarClicked(8);
+    QVERIFY(appContext().conversionRunning);
+    QVERIFY(!popup->isVisible());
+    QTest::keyClick(editor(), Qt::Key_Return);
+    QCOMPARE(editor()->text(), typed);
+    for (const CommandRecord& r : appContext().commands.records()) QCOMPARE(r.usageCount, 0);
+    QVERIFY(done.wait(30000));
+
+    // Cut, paste and delete refused by the read-only editor leave an unmodified document so.
+    load(big);
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    editor()->setSel(0, 4);
+    QSignalSpy again(view()->conversions(), &ConversionRunner::finished);
+    window_->toolbarClicked(8);
+    QVERIFY(appContext().conversionRunning);
+    for (const QString& name : {QStringLiteral("剪切"), QStringLiteral("粘帖"), QStringLiteral("删除")}) {
+        QAction* a = action(name);
+        QVERIFY2(a, qPrintable(name));
+        a->trigger();
+        QVERIFY2(!window_->documents()->isModified(window_->documents()->current()), qPrintable(name));
+    }
+    QVERIFY(again.wait(30000));
 }
 
 void ScriptViewTest::toChineseOpensOnlyAWebAddressFromTheSetting() {

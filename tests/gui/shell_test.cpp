@@ -366,6 +366,34 @@ private slots:
         QCOMPARE(readFileOrEmpty(path), std::string("a\xa8\xa6?b"));
     }
 
+    void noThenACancelledOpenDialogKeepsTheEdits() {
+        const std::string path = write("kept.txt", "on disk");
+        docs().loadFileIntoCurrent(path);
+        editor().gotoPos(editor().length());
+        type(QStringLiteral(" edited"));
+        MessageBoxScript::push(QMessageBox::No);
+        FileDialogScript::push(std::nullopt);
+        window_->toolbarAction(1)->trigger();
+        QCOMPARE(FileDialogScript::lastTitle(), QStringLiteral("选择要打开的文件!"));
+        QCOMPARE(editor().text(), std::string("on disk edited"));
+        QVERIFY(docs().isModified(docs().current()));
+    }
+
+    void keysOnTheBrowserPageNeverReachTheDocument() {
+        editor().setDocumentText("doc");
+        editor().setFocus();
+        tabs().setCurrentIndex(0);
+        QVERIFY(window_->control<QWidget>("分组框1")->isVisible());
+        QTest::keyClicks(&editor(), QStringLiteral("typed"));
+        QTest::keyClick(&editor(), Qt::Key_Backspace);
+        QTest::keyClick(&editor(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(editor().text(), std::string("doc"));
+        QVERIFY(!docs().isModified(docs().current()));
+        tabs().setCurrentIndex(1);
+        type(QStringLiteral("!"));
+        QCOMPARE(editor().text().size(), std::string("doc!").size());
+    }
+
     void yesWithACancelledSaveStopsTheOpen() {
         type(QStringLiteral("unsaved"));
         MessageBoxScript::push(QMessageBox::Yes);
@@ -484,6 +512,39 @@ private slots:
         third.waitForFinished();
         first.waitForFinished();
         QLocalServer::removeServer(name);  // the killed editor's socket file
+    }
+
+    // Simultaneous starts with "sfdg" = 1: exactly one stays as the window, every other one hands
+    // its file over and ends.
+    void simultaneousStartsGiveOneWindow() {
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("MIRSCRIPT_HOME", home.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        constexpr int kStarts = 5;
+        std::vector<std::unique_ptr<QProcess>> starts;
+        for (int i = 0; i < kStarts; ++i) {
+            starts.push_back(std::make_unique<QProcess>());
+            starts.back()->setProcessEnvironment(env);
+            starts.back()->setProcessChannelMode(QProcess::ForwardedChannels);
+        }
+        for (int i = 0; i < kStarts; ++i)
+            starts[static_cast<size_t>(i)]->start(
+                QStringLiteral(MIRSCRIPT_BIN_DIR "/mirscript"),
+                {QString::fromStdString(write(("race" + std::to_string(i) + ".txt").c_str(), "x"))});
+        auto running = [&starts] {
+            int n = 0;
+            for (auto& p : starts) n += p->state() != QProcess::NotRunning;
+            return n;
+        };
+        // The ones that ended handed over (exit code 0); a second window would never end.
+        QTRY_COMPARE_WITH_TIMEOUT(running(), 1, 60000);
+        for (auto& p : starts)
+            if (p->state() == QProcess::NotRunning) QCOMPARE(p->exitCode(), 0);
+        for (auto& p : starts) {
+            p->kill();
+            p->waitForFinished();
+        }
     }
 };
 

@@ -64,6 +64,7 @@ private slots:
     void choosingKeysReplaceTheLinePrefix_data();
     void choosingKeysReplaceTheLinePrefix();
     void hashOffersSectionHeaders();
+    void pagingKeysKeepTheSectionHeaders();
     void secondWordHidesThePopup();
     void unmatchedWordEmptiesThePopup();
     void shiftedDigitSymbolsAreTyped();
@@ -273,6 +274,32 @@ void WritingHelpTest::hashOffersSectionHeaders() {
     QTest::keyClick(editor(), Qt::Key_3);
     QCOMPARE(caretLine(), QStringLiteral("#ELSESAY"));
     QVERIFY(!popup()->isVisible());
+}
+
+// Matches of an earlier word with several pages must not come back under the headers.
+void WritingHelpTest::pagingKeysKeepTheSectionHeaders() {
+    CommandTable& table = appContext().commands;
+    table.records().clear();
+    for (int i = 1; i <= 25; ++i)
+        table.records().push_back({"AJC", "K" + std::to_string(i), "N" + std::to_string(i), ""});
+    appContext().popup.reset();
+    QTest::keyClicks(editor(), "jc");
+    QCOMPARE(popup()->count(), 10);
+    QTest::keyClick(editor(), Qt::Key_Return);
+    QCOMPARE(caretLine(), QStringLiteral("K1"));
+    QTest::keyClick(editor(), Qt::Key_Return);
+    QTest::keyClicks(editor(), "#");
+    const QStringList headers{"0:#IF", "1:#ACT", "2:#SAY", "3:#ELSESAY", "4:#ELSEACT"};
+    QCOMPARE(popupTexts(), headers);
+    QTest::keyClick(editor(), Qt::Key_Right);
+    QCOMPARE(popupTexts(), headers);
+    QTest::keyClick(editor(), Qt::Key_Equal);
+    QCOMPARE(popupTexts(), headers);
+    QTest::keyClick(editor(), Qt::Key_Return);
+    QCOMPARE(caretLine(), QStringLiteral("#IF"));
+    int counted = 0;
+    for (const CommandRecord& r : table.records()) counted += r.usageCount;
+    QCOMPARE(counted, 1);  // K1 only
 }
 
 void WritingHelpTest::secondWordHidesThePopup() {

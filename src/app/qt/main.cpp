@@ -1,5 +1,6 @@
 #include <QDir>
 
+#include "app/fatal_signals.h"
 #include "app/qt/app_context.h"
 #include "app/qt/chinese_ui.h"
 #include "app/qt/fatal_error.h"
@@ -7,6 +8,7 @@
 #include "app/qt/startup.h"
 
 int main(int argc, char** argv) {
+    ms::installFatalSignalHandlers("mirscript");
     ms::Application app(argc, argv);
     ms::initBaseFolder(QDir(QCoreApplication::applicationDirPath()).absolutePath().toStdString());
     ms::installChineseInterface(app);

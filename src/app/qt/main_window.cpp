@@ -25,10 +25,12 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include "app/instance_channel.h"
 #include "app/qt/app_context.h"
 #include "app/qt/message_box.h"
 #include "app/qt/tab_panel.h"
 #include "app/qt/toolbar_icons.h"
+#include "common/file_lock.h"
 #include "documents/qt/document_controller.h"
 #include "documents/qt/document_tab_bar.h"
 #include "editing/qt/editor_control.h"
@@ -382,7 +384,10 @@ bool MainWindow::runCloseSequence() {
         if (answer == QMessageBox::Yes && !documents_->saveDocument(i)) return false;
     }
     AppContext& ctx = appContext();
-    if (ctx.commands.count() >= 1) ctx.commands.saveUsage(ctx.baseFolder, ctx.engineKind);
+    if (ctx.commands.count() >= 1) {
+        FileLock shared(sharedWritesLockPath(ctx.baseFolder));
+        ctx.commands.saveUsage(ctx.baseFolder, ctx.engineKind);
+    }
     return true;
 }
 

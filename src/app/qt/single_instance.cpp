@@ -1,21 +1,17 @@
 #include "app/qt/single_instance.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 
 #include <unistd.h>
 
+#include "app/instance_channel.h"
 #include "app/qt/app_context.h"
 
 namespace ms {
 
 namespace {
-// The marks a running instance is known by: its event name, its window class and the name of
-// its hand-over message.
-constexpr const char* kMarks[] = {"%^123&%^&%^&%&%", "123#$%#$%", "墨舟中文脚本编辑器"};
 constexpr int kMaxMessage = 64 * 1024;
 }  // namespace
 
@@ -23,23 +19,27 @@ SingleInstance::SingleInstance(QObject* parent)
     : QObject(parent) {}
 
 QString SingleInstance::socketName() {
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    for (const char* mark : kMarks) {
-        hash.addData(QByteArray(mark));
-        hash.addData(QByteArray(1, '\0'));
-    }
-    hash.addData(QByteArray::number(static_cast<qulonglong>(getuid())));
-    hash.addData(QByteArray(1, '\0'));
-    hash.addData(QByteArray::fromStdString(appContext().baseFolder));
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty()) folder = QDir::tempPath();
-    return folder + QStringLiteral("/mirscript-") + QString::fromLatin1(hash.result().toHex().left(16));
+    const std::string folder = instanceChannelFolder();
+    if (folder.empty()) return {};
+    return QString::fromStdString(folder + "/" + instanceChannelName(::geteuid(), appContext().baseFolder));
+}
+
+QString SingleInstance::decisionLockName() {
+    const QString name = socketName();
+    return name.isEmpty() ? QString() : name + QStringLiteral(".lock");
 }
 
 bool SingleInstance::handOver(const QString& path, int timeoutMs) {
+    const QString name = socketName();
+    if (name.isEmpty()) return false;
     QLocalSocket socket;
-    socket.connectToServer(socketName());
+    socket.connectToServer(name);
     if (!socket.waitForConnected(timeoutMs)) return false;
+    // Only an editor of this same user may learn the path.
+    if (!peerIsSameUser(static_cast<int>(socket.socketDescriptor()))) {
+        socket.abort();
+        return false;
+    }
     QByteArray message = path.toUtf8();
     message.append('\0');
     socket.write(message);
@@ -55,6 +55,7 @@ bool SingleInstance::handOver(const QString& path, int timeoutMs) {
 
 bool SingleInstance::listen() {
     const QString name = socketName();
+    if (name.isEmpty()) return false;
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server_->listen(name)) {

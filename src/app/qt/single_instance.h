@@ -1,9 +1,11 @@
 #pragma once
 // SingleInstance: one main process per user and base folder, on a local socket whose name is
-// derived from the program's instance marks, the user and the base folder, in the user's private
-// runtime folder. A second process hands its first argument (made absolute) to the running one,
-// which restores itself and opens the file in a new tab. A socket left by a crashed process is
-// detected (nobody answers) and replaced, so it never keeps the editor from starting.
+// derived from the user and the base folder, in the user's private channel folder
+// (app/instance_channel.h). A second process hands its first argument (made absolute) to the
+// running one, which restores itself and opens the file in a new tab; it sends nothing unless
+// the listener runs as the same user. A socket left by a crashed process is detected (nobody
+// answers) and replaced, so it never keeps the editor from starting. Without a private folder
+// there is no channel: every start runs on its own.
 #include <QObject>
 #include <QString>
 
@@ -18,7 +20,10 @@ class SingleInstance : public QObject {
 public:
     explicit SingleInstance(QObject* parent = nullptr);
 
-    static QString socketName();  // full path of the socket
+    static QString socketName();  // full path of the socket; empty when there is no private folder
+    // The lock file that makes "try to hand over, else become the running instance" one step
+    // among simultaneous starts; empty when there is no private folder.
+    static QString decisionLockName();
 
     // Asks a running instance to come to the front and open path (may be empty). True when one
     // answered; the caller then ends.

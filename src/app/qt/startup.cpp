@@ -7,6 +7,7 @@
 #include <QRadioButton>
 
 #include <algorithm>
+#include <memory>
 
 #include "app/qt/app_context.h"
 #include "app/qt/fatal_error.h"
@@ -14,8 +15,10 @@
 #include "app/qt/main_window.h"
 #include "app/qt/single_instance.h"
 #include "common/file_io.h"
+#include "common/file_lock.h"
 #include "common/path_resolve.h"
 #include "documents/qt/document_controller.h"
+#include "documents/qt/recovery_controller.h"
 #include "editing/qt/editor_control.h"
 #include "preview/background_picture.h"
 
@@ -52,8 +55,12 @@ bool startUp(MainWindow& window, const QStringList& arguments) {
     const Settings settings = ctx.settings();
     const QString firstArgument = arguments.value(0);
 
-    // Instance check.
+    // Instance check. Under the decision lock, so of any number of simultaneous starts one
+    // becomes the running instance and every other one hands over to it.
+    std::unique_ptr<FileLock> deciding;
     if (settings.singleInstance()) {
+        const QString lockName = SingleInstance::decisionLockName();
+        if (!lockName.isEmpty()) deciding = std::make_unique<FileLock>(lockName.toStdString());
         const QString handed =
             firstArgument.isEmpty() ? QString() : QFileInfo(firstArgument).absoluteFilePath();
         if (SingleInstance::handOver(handed)) return false;
@@ -63,6 +70,7 @@ bool startUp(MainWindow& window, const QStringList& arguments) {
 
     auto* instance = new SingleInstance(&window);
     instance->listen();
+    deciding.reset();
     QObject::connect(instance, &SingleInstance::raiseRequested, &window,
                      [&window] { window.restoreAndRaise(); });
     QObject::connect(instance, &SingleInstance::fileHandedOver, &window, [&window](const QString& path) {
@@ -116,6 +124,9 @@ bool startUp(MainWindow& window, const QStringList& arguments) {
     editor.styleSetFore(6, bgr(0xC06000));
 
     installFeatures(window);
+    // Last, so a restored copy meets every feature like a document opened by hand.
+    auto* recovery = new RecoveryController(*window.documents(), editor, &window);
+    recovery->offerLeftCopies();
     editor.setFocus();
     return true;
 }

@@ -2,7 +2,8 @@
 // The start-up sequence of the main process, in its fixed order: instance check (a second
 // process hands its first argument to the running one and ends), show the window, become the
 // running instance, the editor's look, the engine and its command table, the restored settings,
-// the file named on the command line, the highlighting colours, and last the features.
+// the file named on the command line, the highlighting colours, the features, and last the
+// recovery copies (this editor's own, and the offer of those left by an editor that ended).
 #include <QStringList>
 
 namespace ms {

@@ -4,10 +4,12 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 
+#include "app/instance_channel.h"
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
 #include "app/qt/message_box.h"
 #include "commands/qt/command_tree.h"
+#include "common/file_lock.h"
 
 namespace ms {
 
@@ -31,7 +33,10 @@ void EngineController::selectEngine(int kind) {
         return;
     }
     // Counts gained since the table was loaded would otherwise be lost with the old table.
-    if (ctx.commands.count() >= 1) ctx.commands.saveUsage(ctx.baseFolder, ctx.engineKind);
+    if (ctx.commands.count() >= 1) {
+        FileLock shared(sharedWritesLockPath(ctx.baseFolder));
+        ctx.commands.saveUsage(ctx.baseFolder, ctx.engineKind);
+    }
     ctx.engineKind = kind;
     ctx.settings().setEngine(kind);
     ctx.commands.load(ctx.baseFolder, kind, ctx.settings().commandPassword());

@@ -1,5 +1,6 @@
 #include "documents/qt/document_controller.h"
 
+#include <QEvent>
 #include <QGroupBox>
 #include <QTimer>
 
@@ -64,6 +65,25 @@ DocumentController::DocumentController(MainWindow& window)
     connect(&tabs_, &DocumentTabBar::tabRightReleased, this, [this](int index) {
         if (index >= 2) closeDocument(index);
     });
+    editor_.installEventFilter(this);
+}
+
+bool DocumentController::eventFilter(QObject* watched, QEvent* event) {
+    // While the browser page covers the editor, typing must not reach the document beneath it.
+    if (watched == &editor_ && browser_.isVisible()) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::InputMethod:
+        case QEvent::Drop:
+            event->accept();
+            return true;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void DocumentController::setCaption(const QString& caption) { window_.setWindowTitle(caption); }
@@ -106,6 +126,7 @@ void DocumentController::switchTo(int tab) {
     if (tab == 0) {
         browser_.show();
         browser_.raise();
+        if (editor_.hasFocus()) browser_.setFocus();
         return;
     }
     if (!set_.valid(tab)) return;
@@ -147,11 +168,12 @@ void DocumentController::openInto(const std::string& path) {
 void DocumentController::openIntoWithDialog() {
     if (!confirmSaveIfModified()) return;
     std::string chosen = set_.currentEntry().path;
-    if (!pickOpenPath(chosen)) return;
+    bool confirmed = false;
+    if (!pickOpenPath(chosen, &confirmed) || !confirmed) return;
     loadFileIntoCurrent(chosen);
 }
 
-bool DocumentController::loadFileIntoCurrent(const std::string& path) {
+bool DocumentController::loadFileIntoCurrent(const std::string& path, bool remember) {
     if (appContext().conversionRunning) {
         info(QStringLiteral("正在转换脚本,请等转换结束后再打开文件。"));
         return false;
@@ -175,11 +197,12 @@ bool DocumentController::loadFileIntoCurrent(const std::string& path) {
     entry.saved = true;
     entry.view = ViewState{};
     setCaption(q(resolved));
-    rememberFolder(resolved);
+    if (remember) rememberFolder(resolved);
     tabs_.setTabText(set_.current(), fileTitle(resolved));
     showFileInfo(set_.current());
     editor_.emptyUndoBuffer();
-    emit fileOpened(q(resolved));
+    if (remember) emit fileOpened(q(resolved));
+    emit documentStateChanged();
     return true;
 }
 
@@ -297,6 +320,7 @@ bool DocumentController::saveDocument(int i) {
     entry.saved = true;
     rememberFolder(target);
     showFileInfo(i);
+    emit documentStateChanged();
     return true;
 }
 
@@ -313,6 +337,7 @@ void DocumentController::saveAs() {
     entry.path = chosen;
     rememberFolder(chosen);
     showFileInfo(set_.current());
+    emit documentStateChanged();
 }
 
 void DocumentController::closeDocument(int i) {
@@ -340,12 +365,28 @@ void DocumentController::closeDocument(int i) {
     selecting_ = was;
     showDocument(i - 1);
     emit currentChanged(i - 1);
+    emit documentStateChanged();
 }
 
 void DocumentController::closeSelected() {
     const int selected = tabs_.currentIndex();
     if (tabs_.count() < 3 || selected <= 1) return;
     closeDocument(selected);
+}
+
+void DocumentController::addRecovered(const std::string& path, const std::string& text, long caret) {
+    DocumentEntry entry;
+    entry.path = path;
+    entry.text = text;
+    entry.saved = false;
+    entry.view = ViewState{caret, caret, 0};
+    set_.append(std::move(entry));
+    const QString title = path.empty() ? kNewTitle : fileTitle(path);
+    setCaption(path.empty() ? kNewTitle + QStringLiteral(".txt") : q(path));
+    tabs_.addTab(title);
+    tabs_.setCurrentIndex(tabs_.count() - 1);
+    // The copy now belongs to this editor: it is written again into this editor's own folder.
+    emit documentStateChanged();
 }
 
 void DocumentController::addFromPath(const std::string& path) {

@@ -32,7 +32,7 @@ public:
     // only shows "文件:<path>,不存在!" and changes nothing.
     void openInto(const std::string& path);
     // Toolbar "打开": asks about a modified document, then the open dialog (starting with the
-    // document's path); a cancelled dialog reloads a document that has a path.
+    // document's path); a cancelled dialog leaves the document exactly as it was.
     void openIntoWithDialog();
     bool save();  // false when cancelled or when the write failed
     void saveAs();
@@ -41,6 +41,8 @@ public:
     void closeDocument(int i);
     void closeSelected();  // toolbar "关闭": only a selected document tab above 1
     void addFromPath(const std::string& path);
+    // A recovered copy in a new tab: modified, with the path it had (empty: never saved).
+    void addRecovered(const std::string& path, const std::string& text, long caret);
     void markModified();
 
     int current() const { return set_.current(); }
@@ -52,9 +54,10 @@ public:
     // "文件已被修改是否保存!" for the current document: Yes saves; false when the operation
     // that asked must stop (Cancel, or Yes and the save did not happen).
     bool confirmSaveIfModified();
-    // Loads a file into the current document without asking (the caller asked already). False
-    // when the file does not exist or cannot be read.
-    bool loadFileIntoCurrent(const std::string& path);
+    // Loads a file into the current document without asking (the caller asked already). With
+    // remember false (a file chosen from the history list) neither "csml" nor the history
+    // changes: fileOpened is not emitted. False when the file does not exist or cannot be read.
+    bool loadFileIntoCurrent(const std::string& path, bool remember = true);
     // Reads the current document's file again as the given encoding, for when the guess was
     // wrong; asks before dropping changes. False when nothing was read.
     bool reopenCurrentAs(TextEncoding encoding);
@@ -68,8 +71,11 @@ signals:
     void currentChanged(int document);
     // A file was loaded into the current document by an open (history entries follow this).
     void fileOpened(const QString& path);
+    // A document was saved, closed or replaced by a load: its unsaved state may have ended.
+    void documentStateChanged();
 
 private:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void storeCurrent();
     void showDocument(int i);
     void selectTab(int index);

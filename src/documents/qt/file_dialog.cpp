@@ -90,10 +90,11 @@ bool FileDialog::showDialog(QWidget* owner, Mode mode, std::string& path, const 
     return true;
 }
 
-bool pickOpenPath(std::string& path) {
+bool pickOpenPath(std::string& path, bool* confirmed) {
     fileDialog().configure(kScriptFilter, 0, appContext().dialogFolder, QStringLiteral("txt"));
-    fileDialog().showDialog(QApplication::activeWindow(), FileDialog::Mode::Open, path,
-                            QStringLiteral("选择要打开的文件!"));
+    const bool chosen = fileDialog().showDialog(QApplication::activeWindow(), FileDialog::Mode::Open, path,
+                                                QStringLiteral("选择要打开的文件!"));
+    if (confirmed) *confirmed = chosen;
     return !path.empty();
 }
 

@@ -36,8 +36,9 @@ private:
 FileDialog& fileDialog();
 
 // The editor's two choices, starting in appContext().dialogFolder. Both report whether the path
-// variable is non-empty afterwards (so a cancelled open keeps an existing path and says true).
-bool pickOpenPath(std::string& path);
+// variable is non-empty afterwards (so a cancelled open keeps an existing path and says true);
+// *confirmed says whether the user chose a file.
+bool pickOpenPath(std::string& path, bool* confirmed = nullptr);
 bool pickSavePath(std::string& path);  // starts with an empty name box
 
 class FileDialogScript {

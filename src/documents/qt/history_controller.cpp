@@ -7,10 +7,12 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
+#include "app/instance_channel.h"
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
 #include "app/qt/message_box.h"
 #include "common/file_io.h"
+#include "common/file_lock.h"
 #include "common/path_resolve.h"
 #include "common/server_root.h"
 #include "documents/qt/document_controller.h"
@@ -63,6 +65,8 @@ void HistoryController::addHistory(const QString& path) {
     HistoryList& history = appContext().history;
     const std::string p = path.toStdString();
     if (history.contains(p)) return;
+    // Another editor on the same folder ("sfdg" = 2) may add an entry at the same moment.
+    FileLock shared(sharedWritesLockPath(appContext().baseFolder));
     history.addHistory(appContext().settings(), p);
     combo_->addItem(q(HistoryList::itemText(p)), history.size());
 }
@@ -78,7 +82,8 @@ void HistoryController::openHistoryItem(int comboIndex) {
         info(QStringLiteral("“") + q(entry) + QStringLiteral("”不存在！"));
         return;
     }
-    if (!documents.loadFileIntoCurrent(entry)) return;
+    // The entry stays as stored and "csml" as it was: choosing from the list changes neither.
+    if (!documents.loadFileIntoCurrent(entry, false)) return;
     EditorControl& editor = *window_.editor();
     editor.setFocus();
     editor.setSel(0, 0);

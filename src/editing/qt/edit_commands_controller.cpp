@@ -85,8 +85,8 @@ void EditCommandsController::run(const ContextMenuItem& item) {
         editor_.selectAllText();
         break;
     case EditCommand::Delete:
-        markModified();
         buffer_->clear();
+        markModified();
         break;
     case EditCommand::DeleteLine:
         deleteCaretLine(*buffer_);
@@ -141,6 +141,8 @@ bool EditCommandsController::popupShown() const {
 }
 
 void EditCommandsController::markModified() {
+    // A read-only editor (a conversion run) refused the edit: the document did not change.
+    if (editor_.isReadOnly()) return;
     if (DocumentController* docs = window_.documents()) docs->markModified();
 }
 

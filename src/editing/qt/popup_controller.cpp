@@ -58,6 +58,10 @@ PopupController::PopupController(MainWindow& window)
 
 void PopupController::refresh() {
     if (!list_) return;
+    if (appContext().conversionRunning) {
+        list_->hide();
+        return;
+    }
     const long caret = editor_.currentPos();
     const long lineStart = editor_.positionFromLine(editor_.lineFromPosition(caret));
     AppContext& ctx = appContext();
@@ -83,18 +87,25 @@ void PopupController::refresh() {
 
 void PopupController::showSections() {
     if (!list_) return;
+    // The headers are a page of their own: paging keys must not bring back the last matches.
+    appContext().popup.reset();
+    appContext().popup.sectionMode = true;
     setItems(sectionItems());
     setCurrentRow(0);
     place();
     list_->show();
     list_->raise();
-    appContext().popup.sectionMode = true;
 }
 
 void PopupController::choose() {
     if (!list_) return;
     const int row = list_->currentRow();
     if (row < 0) return;  // nothing is current: nothing to choose
+    // A read-only editor (a conversion run) would refuse the insertion: no use may be counted.
+    if (editor_.isReadOnly() || appContext().conversionRunning) {
+        list_->hide();
+        return;
+    }
     const QListWidgetItem* current = list_->item(row);
     const PopupItem item{toGbk(current->text().toStdString()), current->data(kValueRole).toInt()};
 

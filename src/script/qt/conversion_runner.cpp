@@ -39,6 +39,8 @@ void ConversionRunner::setBlocked(bool blocked) {
     if (blocked) {
         editorWasReadOnly_ = editor->isReadOnly();
         editor->setReadOnly(true);
+        // A choice made during the run would count a use and insert nothing.
+        if (auto* popup = window_.control<QWidget>("列表框")) popup->hide();
     } else {
         editor->setReadOnly(editorWasReadOnly_);
     }

@@ -1,0 +1,28 @@
+#pragma once
+// The private channel between editors of one user: where its socket lives and who may be at the
+// other end. The folder is $XDG_RUNTIME_DIR/mirscript, or <temporary folder>/mirscript-<uid>
+// when no runtime folder is set (su, sudo, ssh, cron); either is made mode 0700 and checked
+// (owned by this user, not a link, no access for others) before every use, so another local
+// user can neither take the socket's name first nor read what is handed over. When no such
+// folder can be had, the answer is empty and the editor runs on its own.
+#include <string>
+#include <string_view>
+
+namespace ms {
+
+std::string instanceChannelFolder(std::string* error = nullptr);
+
+// The socket's file name inside that folder for one user and base folder (the same for every
+// start of the same user over the same base folder, different otherwise).
+std::string instanceChannelName(unsigned uid, std::string_view baseFolder);
+
+// The lock file that serialises the shared writes of editors running on one base folder (the
+// history entries in jbpz.ini, the usage file); empty when there is no private folder, and then
+// the writes go unguarded as before.
+std::string sharedWritesLockPath(std::string_view baseFolder);
+
+// True when the process at the other end of the connected local socket fd runs as this
+// process's effective user (SO_PEERCRED). False when that cannot be told.
+bool peerIsSameUser(int fd);
+
+}  // namespace ms

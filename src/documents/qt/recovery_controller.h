@@ -1,0 +1,51 @@
+#pragma once
+// RecoveryController: keeps a recovery copy of every modified document in this editor's own
+// recovery subfolder (documents/recovery_store.h). The first edit after a copy starts a timer of
+// kDelayMs; when it fires, the changed documents are copied (the current one straight from the
+// editor, around its gap) and handed to a writer thread. A document that is saved, closed or
+// reloaded loses its copy at once. When the recovery folder cannot be had safely, nothing is
+// written and editing goes on as before.
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+#include <set>
+
+namespace ms {
+
+class DocumentController;
+class EditorControl;
+class RecoveryInstance;
+class RecoveryWriter;
+
+class RecoveryController : public QObject {
+    Q_OBJECT
+public:
+    // Below 2 s, so the copy is on disk at most 2 s after an edit even with the write's time.
+    static constexpr int kDelayMs = 1500;
+
+    RecoveryController(DocumentController& documents, EditorControl& editor, QObject* parent);
+    ~RecoveryController() override;
+
+    bool active() const;
+    // Offers, one by one, the copies left by editors that ended without cleaning up: "是"
+    // restores one into a new modified tab, "否" discards it, "取消" keeps it for a later start.
+    void offerLeftCopies();
+    // Writes every pending copy now and waits for the disk (tests).
+    void flushNow();
+
+private:
+    void onEdited();
+    void reconcile();
+    void writeChanged();
+
+    DocumentController& documents_;
+    EditorControl& editor_;
+    QTimer timer_;
+    std::set<long> dirty_;   // documents changed since their last copy
+    std::set<long> stored_;  // documents with a copy on disk (or queued)
+    std::unique_ptr<RecoveryInstance> instance_;
+    std::unique_ptr<RecoveryWriter> writer_;  // after instance_: it stops before the folder goes
+};
+
+}  // namespace ms

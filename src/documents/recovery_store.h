@@ -1,0 +1,94 @@
+#pragma once
+// Recovery copies of unsaved documents, so a kill, a power cut or a fatal signal loses at most
+// the last moments of typing. The copies live in the user's own state folder
+// ($XDG_STATE_HOME/mirscript/recovery, else ~/.local/state/mirscript/recovery), which is made
+// mode 0700 and refused unless it is a real folder owned by the user with no access for others.
+// Each running editor keeps its copies in a subfolder it holds with an exclusive flock on the
+// subfolder's "lock" file; a subfolder whose lock can be taken belongs to an editor that ended
+// without cleaning up, and only then may another editor offer, restore or discard its copies.
+// Nothing here throws: failures come back as false or empty results with a message.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ms {
+
+// One document's copy: the text exactly as the editor holds it (UTF-8), its path (empty for a
+// document never saved), the encoding it is saved in, and the caret (a byte position).
+struct RecoveryCopy {
+    std::string path;
+    std::string encoding;
+    long caret = 0;
+    std::string text;
+};
+
+// The copy's file: a header line, three fields with their byte length, then the text.
+//   mirscript-recovery 1\n path <n>\n <n bytes>\n encoding <n>\n <n bytes>\n caret <c>\n text <n>\n <n bytes>
+// textHead + textTail is the text, so an editor can pass the two halves of its gap buffer.
+std::string recoveryHeader(const RecoveryCopy& meta, size_t textLength);
+// False for anything that is not a whole copy (a torn write, another file).
+bool parseRecoveryCopy(std::string_view bytes, RecoveryCopy& copy);
+
+// The recovery folder for this user, created if needed and checked. Empty with *error when it
+// cannot be had safely (then no copy is written anywhere).
+std::string recoveryFolder(std::string* error = nullptr);
+
+// This editor's own subfolder, held by its lock for the object's lifetime. The destructor
+// removes the subfolder with every copy in it: a clean end leaves nothing to recover.
+class RecoveryInstance {
+public:
+    RecoveryInstance() = default;
+    explicit RecoveryInstance(const std::string& recoveryFolder);
+    ~RecoveryInstance();
+    RecoveryInstance(const RecoveryInstance&) = delete;
+    RecoveryInstance& operator=(const RecoveryInstance&) = delete;
+
+    bool valid() const { return lockFd_ >= 0; }
+    const std::string& folder() const { return folder_; }
+
+    // Writes the copy of document `id` (replacing the previous one in one rename). Safe to call
+    // from one worker thread while the owner thread does nothing else with this object.
+    bool write(long id, const RecoveryCopy& meta, std::string_view textHead, std::string_view textTail,
+               std::string* error = nullptr) const;
+    void remove(long id) const;
+    std::string copyPath(long id) const;
+
+private:
+    std::string folder_;
+    int lockFd_ = -1;
+};
+
+// Copies left by editors that are no longer running, each with the folder it came from. Listing
+// takes the lock of every such folder and keeps it until release() or destruction, so two
+// editors starting together never offer the same copies.
+struct OrphanCopy {
+    std::string file;        // the copy's file
+    long long modified = 0;  // seconds since the epoch
+    RecoveryCopy copy;
+};
+
+class OrphanCopies {
+public:
+    OrphanCopies() = default;
+    ~OrphanCopies() { release(); }
+    OrphanCopies(const OrphanCopies&) = delete;
+    OrphanCopies& operator=(const OrphanCopies&) = delete;
+
+    // Scans recoveryFolder; subfolders still locked by a running editor are left alone.
+    void collect(const std::string& recoveryFolder);
+    const std::vector<OrphanCopy>& copies() const { return copies_; }
+    // Deletes one copy's file (restored or discarded).
+    void forget(const OrphanCopy& copy) const;
+    // Removes the folders left empty and lets go of the locks.
+    void release();
+
+private:
+    struct Held {
+        std::string folder;
+        int fd;
+    };
+    std::vector<Held> held_;
+    std::vector<OrphanCopy> copies_;
+};
+
+}  // namespace ms

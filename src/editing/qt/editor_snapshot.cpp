@@ -1,0 +1,29 @@
+#include "editing/qt/editor_snapshot.h"
+
+#include <cstring>
+
+#include "editing/qt/editor_control.h"
+
+namespace ms {
+
+std::string editorTextSnapshot(const EditorControl& editor) {
+    const long length = editor.length();
+    if (length <= 0) return {};
+    long gap = editor.send(QsciScintillaBase::SCI_GETGAPPOSITION);
+    if (gap < 0 || gap > length) gap = length;
+    std::string out(static_cast<size_t>(length), '\0');
+    // A range that ends at the gap or starts at it is answered in place.
+    if (gap > 0) {
+        const auto* head =
+            reinterpret_cast<const char*>(editor.send(QsciScintillaBase::SCI_GETRANGEPOINTER, 0, gap));
+        if (head) std::memcpy(out.data(), head, static_cast<size_t>(gap));
+    }
+    if (gap < length) {
+        const auto* tail = reinterpret_cast<const char*>(editor.send(
+            QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<unsigned long>(gap), length - gap));
+        if (tail) std::memcpy(out.data() + gap, tail, static_cast<size_t>(length - gap));
+    }
+    return out;
+}
+
+}  // namespace ms

@@ -1,0 +1,179 @@
+// Recovery copies: their file format, the private folder, the per-editor lock and the listing of
+// copies left by editors that are gone; and the fatal-signal handler that goes with them.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "app/fatal_signals.h"
+#include "common/file_io.h"
+#include "documents/recovery_store.h"
+#include "documents/recovery_writer.h"
+#include "temp_dir.h"
+
+namespace ms {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets an environment variable for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value)
+        : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_) ::setenv(name_, old_->c_str(), 1);
+        else ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+mode_t modeOf(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
+}
+
+const RecoveryCopy kCopy{"/srv/m2/Mir200/Envir/QuestDiary/\xe4\xbc\xa0.txt", "GBK", 7,
+                         "[@main]\r\n#SAY\r\n\xe4\xbd\xa0\xe5\xa5\xbd text 5\n"};
+
+TEST(RecoveryCopyFormat, ReadsBackWhatWasWrittenAndRefusesTornFiles) {
+    const std::string whole = recoveryHeader(kCopy, kCopy.text.size()) + kCopy.text;
+    RecoveryCopy back;
+    ASSERT_TRUE(parseRecoveryCopy(whole, back));
+    EXPECT_EQ(back.path, kCopy.path);
+    EXPECT_EQ(back.encoding, "GBK");
+    EXPECT_EQ(back.caret, 7);
+    EXPECT_EQ(back.text, kCopy.text);
+
+    struct Row {
+        const char* name;
+        std::string bytes;
+    } bad[] = {
+        {"Empty", ""},
+        {"Torn", whole.substr(0, whole.size() - 1)},
+        {"TrailingBytes", whole + "x"},
+        {"OtherFile", "[@main]\r\n"},
+        {"HugeLength", "mirscript-recovery 1\npath 99999999999999999999\n"},
+        {"NegativeCaret", "mirscript-recovery 1\npath 0\n\nencoding 0\n\ncaret -1\ntext 0\n"},
+    };
+    for (const Row& row : bad) EXPECT_FALSE(parseRecoveryCopy(row.bytes, back)) << row.name;
+}
+
+TEST(RecoveryFolder, IsMadePrivateAndRefusedWhenOthersCouldReachIt) {
+    test::TempDir dir;
+    {
+        ScopedEnv state("XDG_STATE_HOME", dir.path());
+        std::string error;
+        const std::string folder = recoveryFolder(&error);
+        ASSERT_EQ(folder, dir.path() + "/mirscript/recovery") << error;
+        EXPECT_EQ(modeOf(folder), 0700u);
+        EXPECT_EQ(modeOf(dir.path() + "/mirscript"), 0700u);
+
+        ::chmod(folder.c_str(), 0755);
+        EXPECT_EQ(recoveryFolder(&error), "");
+        EXPECT_NE(error.find("0700"), std::string::npos) << error;
+    }
+    test::TempDir elsewhere;
+    fs::create_directories(dir.path() + "/linked");
+    fs::create_directory_symlink(elsewhere.path(), dir.path() + "/linked/mirscript");
+    ::chmod(elsewhere.path().c_str(), 0700);
+    ScopedEnv state("XDG_STATE_HOME", dir.path() + "/linked");
+    std::string error;
+    EXPECT_EQ(recoveryFolder(&error), "");
+    EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
+}
+
+TEST(RecoveryInstance, ARunningEditorsCopiesAreNeverTakenAndACleanEndLeavesNothing) {
+    test::TempDir dir;
+    std::string folder;
+    {
+        RecoveryInstance running(dir.path());
+        ASSERT_TRUE(running.valid());
+        folder = running.folder();
+        EXPECT_EQ(modeOf(folder), 0700u);
+        ASSERT_TRUE(running.write(3, kCopy, kCopy.text.substr(0, 5), kCopy.text.substr(5)));
+        EXPECT_EQ(modeOf(running.copyPath(3)), 0600u);
+        OrphanCopies others;
+        others.collect(dir.path());
+        EXPECT_TRUE(others.copies().empty());
+        others.release();
+        EXPECT_TRUE(fs::exists(running.copyPath(3)));
+    }
+    EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST(RecoveryInstance, CopiesOfAKilledEditorAreOfferedOnceThenForgotten) {
+    test::TempDir dir;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        RecoveryInstance editor(dir.path());
+        const bool ok = editor.write(1, kCopy, kCopy.text, {}) &&
+                        editor.write(2, RecoveryCopy{"", "GBK", 0, "new"}, "n", "ew");
+        ::kill(::getpid(), ok ? SIGKILL : SIGTERM);  // ends without any clean-up
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+    OrphanCopies first;
+    first.collect(dir.path());
+    ASSERT_EQ(first.copies().size(), 2u);
+    OrphanCopies second;  // another editor starting at the same moment
+    second.collect(dir.path());
+    EXPECT_TRUE(second.copies().empty());
+    for (const OrphanCopy& c : first.copies()) {
+        if (c.copy.path.empty()) EXPECT_EQ(c.copy.text, "new");
+        else EXPECT_EQ(c.copy.text, kCopy.text);
+    }
+    first.forget(first.copies()[0]);
+    first.release();  // one copy kept: its folder stays for the next start
+    OrphanCopies later;
+    later.collect(dir.path());
+    ASSERT_EQ(later.copies().size(), 1u);
+    later.forget(later.copies()[0]);
+    later.release();
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST(RecoveryWriter, KeepsOnlyTheNewestRequestPerDocument) {
+    test::TempDir dir;
+    RecoveryInstance editor(dir.path());
+    RecoveryWriter writer(editor);
+    for (int i = 0; i < 50; ++i)
+        writer.write(1, RecoveryCopy{"/a.txt", "GBK", i, std::string(1000, 'a' + i % 26)});
+    writer.write(2, kCopy);
+    writer.remove(2);
+    writer.flush();
+    RecoveryCopy back;
+    ASSERT_TRUE(parseRecoveryCopy(readFileOrEmpty(editor.copyPath(1)), back));
+    EXPECT_EQ(back.caret, 49);
+    EXPECT_FALSE(fs::exists(editor.copyPath(2)));
+}
+
+TEST(FatalSignals, EndTheProgramWithAMessageAndTheSignalsOwnStatus) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGABRT}) {
+        EXPECT_EXIT(
+            {
+                installFatalSignalHandlers("mirscript-test");
+                ::raise(signal);
+            },
+            testing::KilledBySignal(signal), "mirscript-test: fatal signal")
+            << signal;
+    }
+}
+
+}  // namespace
+}  // namespace ms

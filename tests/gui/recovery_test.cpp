@@ -1,0 +1,239 @@
+// Crash recovery end to end: an editor started as a second process (offscreen) opens a script
+// and types into it without pause; the test kills it with SIGKILL, starts a new editor and
+// restores what the killed one had on disk. A second run stops typing first, so its copy holds
+// every keystroke by the time of the kill.
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <signal.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+#include "app/qt/app_context.h"
+#include "app/qt/main_window.h"
+#include "app/qt/message_box.h"
+#include "app/qt/startup.h"
+#include "common/file_io.h"
+#include "documents/qt/document_controller.h"
+#include "documents/qt/recovery_controller.h"
+#include "documents/recovery_store.h"
+#include "editing/qt/editor_control.h"
+#include "support/test_home.h"
+
+using namespace ms;
+
+namespace {
+
+const std::string kScript = "[@main]\r\n#SAY\r\n";
+
+// The n-th character typed: digits, which no popup or key handler takes for itself.
+char typedChar(int n) { return static_cast<char>('0' + n % 10); }
+std::string typedText(int count) {
+    std::string s;
+    for (int i = 0; i < count; ++i) s += typedChar(i);
+    return s;
+}
+
+// Child mode: open the file, type one character every 20 ms (forever, or `limit` of them), and
+// report each one on stdout.
+int runTypist(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QString file = QString::fromLocal8Bit(argv[2]);
+    const int limit = argc > 3 ? std::atoi(argv[3]) : 0;
+    initBaseFolder(qEnvironmentVariable("MIRSCRIPT_HOME").toStdString());
+    MessageBoxScript::enable();
+    MainWindow window;
+    if (!startUp(window, {file})) return 3;
+    EditorControl& editor = *window.editor();
+    editor.gotoPos(editor.length());
+    int typed = 0;
+    QTimer typing;
+    QObject::connect(&typing, &QTimer::timeout, [&] {
+        if (limit > 0 && typed == limit) {
+            typing.stop();
+            std::printf("done %d\n", typed);
+            std::fflush(stdout);
+            return;
+        }
+        QTest::keyClick(&editor, typedChar(typed));
+        ++typed;
+        std::printf("typed %d %lld\n", typed, static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
+        std::fflush(stdout);
+    });
+    typing.start(20);
+    return app.exec();
+}
+
+// Copies on disk in the state folder: their texts.
+QStringList copiesOnDisk(const QString& state) {
+    QStringList texts;
+    QDirIterator it(state + "/mirscript/recovery", {"*.rec"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        RecoveryCopy copy;
+        if (parseRecoveryCopy(readFileOrEmpty(it.next().toStdString()), copy))
+            texts << QString::fromStdString(copy.text);
+    }
+    return texts;
+}
+
+}  // namespace
+
+class RecoveryTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir home_;
+    QString state_;
+    QString script_;
+    std::unique_ptr<MainWindow> window_;
+
+    struct Killed {
+        int typed = 0;         // keystrokes the child reported before the kill
+        qint64 lastKeyMs = 0;  // when the last of them was typed
+        qint64 killedMs = 0;
+    };
+
+    // Starts a typist, waits until `ready` says so, kills it with SIGKILL.
+    void typeAndKill(const QStringList& extra, const std::function<bool(const QString& out)>& ready,
+                     Killed& k) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("MIRSCRIPT_HOME", home_.path());
+        env.insert("XDG_STATE_HOME", state_);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QString out;
+        connect(&child, &QProcess::readyReadStandardOutput, this,
+                [&] { out += child.readAllStandardOutput(); });
+        child.start(QCoreApplication::applicationFilePath(), QStringList{"--typist", script_} + extra);
+        QVERIFY(child.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(ready(out), 60000);
+        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+        k.killedMs = QDateTime::currentMSecsSinceEpoch();
+        child.waitForFinished();
+        out += child.readAllStandardOutput();
+        for (const QString& line : out.split('\n', Qt::SkipEmptyParts)) {
+            const QStringList w = line.split(' ');
+            if (w.value(0) == "typed" && w.size() == 3) {
+                k.typed = w[1].toInt();
+                k.lastKeyMs = w[2].toLongLong();
+            }
+        }
+    }
+
+    // A new editor after the kill: answers "是" to the offer and returns the restored text.
+    std::string restartAndRestore() {
+        MessageBoxScript::clear();
+        MessageBoxScript::push(QMessageBox::Yes);
+        window_ = std::make_unique<MainWindow>();
+        if (!startUp(*window_, {})) return "<no start>";
+        DocumentController& docs = *window_->documents();
+        if (docs.count() != 2 || docs.current() != 2) return "<not restored>";
+        if (docs.path(2) != script_.toStdString() || !docs.isModified(2)) return "<wrong path or state>";
+        return window_->editor()->text();
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(home_.isValid());
+        state_ = home_.filePath("state");
+        QDir().mkpath(state_);
+        qputenv("XDG_STATE_HOME", state_.toUtf8());
+        test::useTestHome(home_);
+        script_ = test::writeHomeFile(home_, "a.txt", kScript);
+    }
+    void cleanup() {
+        window_.reset();
+        QVERIFY(copiesOnDisk(state_).isEmpty());  // restored or cleanly closed: nothing left
+    }
+
+    void killDuringSteadyTypingLosesOnlyTheLastMoments() {
+        Killed k;
+        typeAndKill(
+            {},
+            [this](const QString& out) {
+                // Killed while typing goes on, once a copy with some typing is on disk.
+                return out.count('\n') > 120 && !copiesOnDisk(state_).isEmpty();
+            },
+            k);
+        if (QTest::currentTestFailed()) return;
+        QVERIFY(k.typed > 120);
+        const std::string restored = restartAndRestore();
+        QVERIFY2(restored.rfind(kScript, 0) == 0, restored.c_str());
+        const std::string kept = restored.substr(kScript.size());
+        QCOMPARE(kept, typedText(static_cast<int>(kept.size())));  // a prefix of what was typed
+        QVERIFY(!kept.empty());
+        const int lost = k.typed - static_cast<int>(kept.size());
+        QVERIFY(lost >= 0);
+        qInfo("typed %d keystrokes (one per 20 ms), restored %zu, lost %d = the last %d ms of typing "
+              "(copy delay %d ms)",
+              k.typed, kept.size(), lost, lost * 20, RecoveryController::kDelayMs);
+        QCOMPARE(MessageBoxScript::shown().size(), 1);
+        QVERIFY(MessageBoxScript::shown().value(0).contains(script_));
+    }
+
+    void killAfterTypingStopsLosesNothing() {
+        Killed k;
+        typeAndKill(
+            {"40"},
+            [this](const QString& out) {
+                return out.contains("done 40") &&
+                       copiesOnDisk(state_).value(0).endsWith(QString::fromStdString(typedText(40)));
+            },
+            k);
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(k.typed, 40);
+        QCOMPARE(restartAndRestore(), kScript + typedText(40));
+    }
+
+    void savingRemovesTheCopyAndDiscardDeletesIt() {
+        Killed k;
+        typeAndKill(
+            {"5"},
+            [this](const QString& out) { return out.contains("done 5") && copiesOnDisk(state_).size() == 1; },
+            k);
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(k.typed, 5);
+        MessageBoxScript::clear();
+        MessageBoxScript::push(QMessageBox::Cancel);  // kept for a later start
+        window_ = std::make_unique<MainWindow>();
+        QVERIFY(startUp(*window_, {}));
+        QCOMPARE(window_->documents()->count(), 1);
+        window_.reset();
+        QCOMPARE(copiesOnDisk(state_).size(), 1);
+        MessageBoxScript::push(QMessageBox::No);  // discarded
+        window_ = std::make_unique<MainWindow>();
+        QVERIFY(startUp(*window_, {}));
+        QCOMPARE(window_->documents()->count(), 1);
+        QVERIFY(copiesOnDisk(state_).isEmpty());
+
+        // This editor's own copy: written after an edit, gone after the save.
+        EditorControl& editor = *window_->editor();
+        window_->documents()->loadFileIntoCurrent(script_.toStdString());
+        QTest::keyClick(&editor, '7');
+        auto* recovery = window_->findChild<RecoveryController*>(QStringLiteral("recovery"));
+        QVERIFY(recovery && recovery->active());
+        QTRY_COMPARE_WITH_TIMEOUT(copiesOnDisk(state_).size(), 1, 10000);
+        QVERIFY(window_->documents()->save());
+        recovery->flushNow();
+        QVERIFY(copiesOnDisk(state_).isEmpty());
+    }
+};
+
+int main(int argc, char** argv) {
+    if (argc >= 3 && std::string(argv[1]) == "--typist") return runTypist(argc, argv);
+    QApplication app(argc, argv);
+    RecoveryTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "recovery_test.moc"
