@@ -1,6 +1,8 @@
 // Find and replace, the editor's context menu and tag keys, the variable save-path lookup and the
 // line-end repair, driven on the real main window.
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -68,6 +70,8 @@ private slots:
     void enterReplacesMarkerWithDeclaredPath();
     void missingLoginScriptReportsReadFailure();
     void repairGivesLoneCrAnLf();
+    void changesAreReportedOnceWhenMade_data();
+    void changesAreReportedOnceWhenMade();
 
 private:
     void startWindow();
@@ -491,6 +495,79 @@ void EditingToolsTest::repairGivesLoneCrAnLf() {
     editor()->undo();
     QCOMPARE(QString::fromStdString(editor()->text()),
              QStringLiteral("[@main]\r#SAY\rHello\\\r\n<close/@exit>\r"));
+}
+
+// The editor reports insertions and deletions itself (after Scintilla's before-change
+// notifications): each must arrive once, by the time the key or call returns, with the change
+// already in the text, and with what Scintilla's own after-change notification carried.
+void EditingToolsTest::changesAreReportedOnceWhenMade_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("insertion");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("linesAdded");
+    QTest::addColumn<int>("performed");
+    const int user = QsciScintillaBase::SC_PERFORMED_USER;
+    // The text is "line 1\r\nline 2\r\nline 3\r\n", the caret after "line 1".
+    QTest::newRow("letter") << "x" << true << 6 << QByteArray("x") << 0 << user;
+    QTest::newRow("Enter") << "enter" << true << 6 << QByteArray("\r\n") << 1 << user;
+    QTest::newRow("Backspace") << "backspace" << false << 5 << QByteArray("1") << 0 << user;
+    QTest::newRow("Delete of a line end") << "delete" << false << 6 << QByteArray("\r\n") << -1 << user;
+    QTest::newRow("paste") << "paste" << true << 6 << QByteArray("ab\r\ncd") << 1 << user;
+    QTest::newRow("undo of an insertion")
+        << "undo" << false << 0 << QByteArray("zz\r\n") << -1 << int(QsciScintillaBase::SC_PERFORMED_UNDO);
+    QTest::newRow("program insertion") << "insert" << true << 8 << QByteArray("\xe6\x95\xb0") << 0 << user;
+}
+
+void EditingToolsTest::changesAreReportedOnceWhenMade() {
+    QFETCH(QString, action);
+    QFETCH(bool, insertion);
+    QFETCH(int, position);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, linesAdded);
+    QFETCH(int, performed);
+    EditorControl* e = editor();
+    e->setDocumentText(numberedLines(3));
+    e->gotoPos(6);
+    if (action == "undo") e->insertTextAt(0, "zz\r\n");
+    QApplication::clipboard()->setText(QStringLiteral("ab\r\ncd"));
+
+    struct Report {
+        int type, position, length, linesAdded;
+        QByteArray bytes;
+        long lengthThen;
+    };
+    std::vector<Report> reports;
+    const auto connection =
+        connect(e, &QsciScintillaBase::SCN_MODIFIED, this,
+                [&](int pos, int type, const char* text, int len, int added) {
+                    if (type & (QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT))
+                        reports.push_back({type, pos, len, added, text ? QByteArray(text, len) : QByteArray(),
+                                           e->length()});
+                });
+    int edits = 0;
+    const auto editConnection = connect(e, &EditorControl::textEdited, this, [&] { ++edits; });
+    if (action == "x") QTest::keyClick(e, Qt::Key_X);
+    else if (action == "enter") QTest::keyClick(e, Qt::Key_Return);
+    else if (action == "backspace") QTest::keyClick(e, Qt::Key_Backspace);
+    else if (action == "delete") QTest::keyClick(e, Qt::Key_Delete);
+    else if (action == "paste") QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+    else if (action == "undo") e->undo();
+    else if (action == "insert") e->insertTextAt(8, "\xe6\x95\xb0");
+    disconnect(connection);
+    disconnect(editConnection);
+
+    QCOMPARE(reports.size(), size_t(1));
+    const Report& r = reports.front();
+    const int kind = insertion ? QsciScintillaBase::SC_MOD_INSERTTEXT : QsciScintillaBase::SC_MOD_DELETETEXT;
+    QCOMPARE(r.type & (QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT), kind);
+    QCOMPARE(r.type & performed, performed);
+    QCOMPARE(r.position, position);
+    QCOMPARE(r.length, int(bytes.size()));
+    QCOMPARE(r.bytes, bytes);
+    QCOMPARE(r.linesAdded, linesAdded);
+    QCOMPARE(r.lengthThen, e->length());  // reported after the change, not before
+    QCOMPARE(edits, 1);
 }
 
 QTEST_MAIN(EditingToolsTest)
