@@ -10,7 +10,7 @@ DocumentEntry& scratch() {
 }
 }  // namespace
 
-DocumentSet::DocumentSet() { entries_.emplace_back(); }
+DocumentSet::DocumentSet() { entries_.emplace_back().id = 1; }
 
 void DocumentSet::setCurrent(int i) {
     if (valid(i)) current_ = i;
@@ -23,6 +23,7 @@ const DocumentEntry& DocumentSet::at(int i) const {
 }
 
 int DocumentSet::append(DocumentEntry entry) {
+    entry.id = nextId_++;
     entries_.push_back(std::move(entry));
     return count();
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "documents/line_ends.h"
+
 namespace ms {
 
 struct ViewState {
@@ -14,11 +16,14 @@ struct ViewState {
 };
 
 struct DocumentEntry {
-    bool saved = true;  // false once the text changed since creation, load or save
-    std::string path;   // UTF-8, empty for a document never opened or saved
-    ViewState view;     // stored when the document stops being current
-    std::string text;   // UTF-8 text while the document is not current; empty while it is,
-                        // because the editor then holds the live text
+    bool saved = true;                // false once the text changed since creation, load or save
+    std::string path;                 // UTF-8, empty for a document never opened or saved
+    ViewState view;                   // stored when the document stops being current
+    std::string text;                 // UTF-8 text while the document is not current; empty while it is,
+                                      // because the editor then holds the live text
+    LineEnd lineEnd = LineEnd::CrLf;  // what Enter inserts: the kind the loaded text mostly used
+    std::string readAs = "GBK";       // how the file's bytes were decoded (saves are always GBK)
+    int id = 0;                       // stable while the document is open, unlike its number
 };
 
 class DocumentSet {
@@ -34,7 +39,7 @@ public:
     const DocumentEntry& at(int i) const;
     DocumentEntry& currentEntry() { return at(current_); }
 
-    int append(DocumentEntry entry);  // returns the new document's number
+    int append(DocumentEntry entry);  // returns the new document's number; gives it a fresh id
     // Removes document i (2..count()); current moves with the documents after it and becomes
     // i - 1 when it was i. False for document 1 or an index out of range.
     bool remove(int i);
@@ -42,6 +47,7 @@ public:
 private:
     std::vector<DocumentEntry> entries_;
     int current_ = 1;
+    int nextId_ = 2;
 };
 
 }  // namespace ms

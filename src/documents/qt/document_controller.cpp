@@ -45,9 +45,22 @@ DocumentController::DocumentController(MainWindow& window)
 
 void DocumentController::setCaption(const QString& caption) { window_.setWindowTitle(caption); }
 
+void DocumentController::showTitles() {
+    for (int i = 1; i <= set_.count() && i < tabs_.count(); ++i) {
+        const std::string& path = set_.at(i).path;
+        tabs_.setTabText(i, path.empty() ? kNewTitle : fileTitle(path));
+    }
+    const std::string& path = set_.currentEntry().path;
+    setCaption(path.empty() ? kNewTitle + QStringLiteral(".txt") : q(path));
+    emit stateChanged();
+}
+
 void DocumentController::markModified() {
     if (editor_.loading()) return;
-    set_.currentEntry().saved = false;
+    DocumentEntry& entry = set_.currentEntry();
+    if (!entry.saved) return;
+    entry.saved = false;
+    emit stateChanged();
 }
 
 void DocumentController::storeCurrent() {
@@ -59,6 +72,7 @@ void DocumentController::storeCurrent() {
 void DocumentController::showDocument(int i) {
     DocumentEntry& entry = set_.at(i);
     editor_.setDocumentText(entry.text);
+    useLineEnd(entry.lineEnd);
     // The editor now holds the live text; a second copy would only cost memory.
     std::string().swap(entry.text);
     editor_.setSel(entry.view.selectionStart, entry.view.selectionEnd);
@@ -94,6 +108,7 @@ void DocumentController::switchTo(int tab) {
     } else {
         editor_.setFocus();
     }
+    showTitles();
     emit currentChanged(tab);
 }
 
@@ -147,16 +162,18 @@ bool DocumentController::loadFileIntoCurrent(const std::string& path, bool detec
             return false;
         }
         text = decodeScriptBytes(bytes, detectSignature);
+        set_.currentEntry().readAs = scriptEncodingName(bytes, detectSignature);
     }
+    DocumentEntry& entry = set_.currentEntry();
+    entry.lineEnd = majorityLineEnd(text);
     editor_.setDocumentText(text);
     std::string().swap(text);
-    DocumentEntry& entry = set_.currentEntry();
+    useLineEnd(entry.lineEnd);
     entry.path = resolved;
     entry.saved = true;
     entry.view = ViewState{};
-    setCaption(q(resolved));
     rememberFolder(resolved);
-    tabs_.setTabText(set_.current(), fileTitle(resolved));
+    showTitles();
     editor_.emptyUndoBuffer();
     emit fileOpened(q(resolved));
     return true;
@@ -164,14 +181,26 @@ bool DocumentController::loadFileIntoCurrent(const std::string& path, bool detec
 
 void DocumentController::loadStartupFile(const std::string& path) {
     const std::string resolved = resolvePath(path);
-    std::string text = decodeScriptBytes(readFileOrEmpty(resolved));
+    const std::string bytes = readFileOrEmpty(resolved);
+    std::string text = decodeScriptBytes(bytes);
+    DocumentEntry& entry = set_.currentEntry();
+    entry.readAs = scriptEncodingName(bytes);
+    entry.lineEnd = majorityLineEnd(text);
     editor_.setDocumentText(text);
     std::string().swap(text);
-    DocumentEntry& entry = set_.currentEntry();
+    useLineEnd(entry.lineEnd);
     entry.path = fileExists(resolved) ? resolved : path;
     entry.saved = true;
+    // A file name that could not be read still names the document, as given.
     setCaption(q(entry.path));
     tabs_.setTabText(set_.current(), fileTitle(entry.path));
+    emit stateChanged();
+}
+
+void DocumentController::useLineEnd(LineEnd end) {
+    editor_.setEolMode(end == LineEnd::Lf   ? QsciScintilla::EolUnix
+                       : end == LineEnd::Cr ? QsciScintilla::EolMac
+                                            : QsciScintilla::EolWindows);
 }
 
 std::string DocumentController::saveFolder() const { return appContext().settings().dialogFolder(); }
@@ -215,6 +244,7 @@ bool DocumentController::saveDocument(int i) {
     entry.path = target;
     entry.saved = true;
     rememberFolder(target);
+    showTitles();
     return true;
 }
 
@@ -230,6 +260,7 @@ void DocumentController::saveAs() {
     entry.saved = true;
     entry.path = chosen;
     rememberFolder(chosen);
+    showTitles();
 }
 
 void DocumentController::closeDocument(int i) {
@@ -247,6 +278,7 @@ void DocumentController::closeDocument(int i) {
         }
     }
     if (i != set_.current()) storeCurrent();
+    const int closedId = set_.at(i).id;
     const bool was = selecting_;
     selecting_ = true;
     tabs_.removeTab(i);
@@ -256,6 +288,8 @@ void DocumentController::closeDocument(int i) {
     tabs_.setCurrentIndex(i - 1);
     selecting_ = was;
     showDocument(i - 1);
+    showTitles();
+    emit documentClosed(closedId);
     emit currentChanged(i - 1);
 }
 
@@ -274,7 +308,10 @@ void DocumentController::addFromPath(const std::string& path) {
     const std::string resolved = resolvePath(path);
     DocumentEntry entry;
     entry.path = fileExists(resolved) ? resolved : path;
-    entry.text = decodeScriptBytes(readFileOrEmpty(resolved));
+    const std::string bytes = readFileOrEmpty(resolved);
+    entry.text = decodeScriptBytes(bytes);
+    entry.readAs = scriptEncodingName(bytes);
+    entry.lineEnd = majorityLineEnd(entry.text);
     entry.saved = true;
     const std::string shown = entry.path;
     set_.append(std::move(entry));
