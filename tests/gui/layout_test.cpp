@@ -3,6 +3,7 @@
 // their size, the same places after maximize and restore, and the window's place and splitters
 // kept in jbpz.ini.
 #include <QLineEdit>
+#include <QScreen>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
@@ -41,7 +42,9 @@ bool within(const QWidget* w, const QWidget* ancestor) {
 QList<QWidget*> shownControls(QWidget& window) {
     QList<QWidget*> shown;
     for (QWidget* w : window.findChildren<QWidget*>()) {
-        if (w->objectName().isEmpty() || floats(w) || !w->isVisibleTo(&window)) continue;
+        // Qt's own parts (splitter handles, a tab widget's bar) are judged through their owners.
+        if (w->objectName().isEmpty() || w->objectName().startsWith(QStringLiteral("qt_"))) continue;
+        if (floats(w) || !w->isVisibleTo(&window)) continue;
         if (w->window() != &window) continue;  // menus and other top-level windows
         shown << w;
     }
@@ -120,10 +123,11 @@ private:
     void verifyLayout(const char* where) {
         for (bool browser : {false, true}) {
             showBrowser(browser);
-            const QStringList faults = layoutFaults(*window_);
-            QVERIFY2(faults.isEmpty(),
-                     qPrintable(QString::fromUtf8(where) + (browser ? " (browser): " : ": ") +
-                                faults.join(QStringLiteral("; "))));
+            // Showing a page may grow the window's minimum size: wait for the layout to settle.
+            QStringList faults;
+            QTRY_VERIFY2((faults = layoutFaults(*window_)).isEmpty(),
+                         qPrintable(QString::fromUtf8(where) + (browser ? " (browser): " : ": ") +
+                                    faults.join(QStringLiteral("; "))));
         }
         showBrowser(false);
     }
@@ -138,7 +142,9 @@ private slots:
     void cleanup() { window_.reset(); }
 
     void opensAtTheFormSize() {
-        QCOMPARE(window_->size(), QSize(848, 555));
+        // The form's client area and the status line, as far as the screen allows.
+        const QSize form(848, 555 + control("状态栏").sizeHint().height());
+        QCOMPARE(window_->size(), form.boundedTo(window_->screen()->availableGeometry().size()));
         QCOMPARE(control("工具条1").size(), QSize(374, 26));
         QCOMPARE(control("选择夹1").width(), 152);
         QCOMPARE(control("选择夹2").height(), 130);
@@ -185,23 +191,23 @@ private slots:
     }
 
     void windowPlaceAndSplittersAreRemembered() {
-        window_->resize(1000, 700);
-        QTRY_COMPARE(window_->size(), QSize(1000, 700));
+        window_->resize(780, 560);
+        QTRY_COMPARE(window_->size(), QSize(780, 560));
         auto* leftSplit = window_->control<QSplitter>("分隔条1");
         auto* bottomSplit = window_->control<QSplitter>("分隔条2");
         leftSplit->setSizes({220, leftSplit->width() - 220 - leftSplit->handleWidth()});
-        bottomSplit->setSizes({bottomSplit->height() - 200 - bottomSplit->handleWidth(), 200});
+        bottomSplit->setSizes({bottomSplit->height() - 150 - bottomSplit->handleWidth(), 150});
         QTRY_COMPARE(control("选择夹1").width(), 220);
         QVERIFY(window_->close());
         const WindowPlacement stored = appContext().settings().windowPlacement();
-        QCOMPARE(QSize(stored.width, stored.height), QSize(1000, 700));
+        QCOMPARE(QSize(stored.width, stored.height), QSize(780, 560));
         QCOMPARE(stored.leftPanelWidth, 220);
-        QCOMPARE(stored.bottomPanelHeight, 200);
+        QCOMPARE(stored.bottomPanelHeight, 150);
 
         open();
-        QCOMPARE(window_->size(), QSize(1000, 700));
+        QCOMPARE(window_->size(), QSize(780, 560));
         QTRY_COMPARE(control("选择夹1").width(), 220);
-        QTRY_COMPARE(control("选择夹2").height(), 200);
+        QTRY_COMPARE(control("选择夹2").height(), 150);
         verifyLayout("reopened");
 
         // The next test starts from the form again.

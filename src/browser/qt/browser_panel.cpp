@@ -95,7 +95,9 @@ void ensureBrowserControls(QWidget& panel) {
     auto* column = new QVBoxLayout(&panel);
     column->setContentsMargins(4, 4, 4, 4);
     column->setSpacing(4);
+    // The page is never narrower than the editor column's minimum (320).
     auto* top = new FlowRow(nullptr, 8);
+    top->setNarrowest(300);
     for (QWidget* w : quick) top->addWidget(w);
     column->addLayout(top);
     auto* split = new QSplitter(Qt::Horizontal, &panel);
@@ -108,6 +110,7 @@ void ensureBrowserControls(QWidget& panel) {
     split->setSizes({216, 472});
     column->addWidget(split, 1);
     auto* foot = new FlowRow(nullptr, 8);
+    foot->setNarrowest(300);
     for (QWidget* w : bottom) foot->addWidget(w);
     column->addLayout(foot);
 }

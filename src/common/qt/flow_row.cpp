@@ -31,7 +31,9 @@ QSize FlowRow::minimumSize() const {
     QSize size;
     for (const QLayoutItem* item : items_) size = size.expandedTo(item->minimumSize());
     const QMargins m = contentsMargins();
-    return size + QSize(m.left() + m.right(), m.top() + m.bottom());
+    size += QSize(m.left() + m.right(), m.top() + m.bottom());
+    const int width = std::max(size.width(), narrowest_);
+    return QSize(size.width(), std::max(size.height(), heightForWidth(width)));
 }
 
 QSize FlowRow::sizeHint() const {

@@ -10,6 +10,9 @@ namespace ms {
 class FlowRow : public QLayout {
 public:
     explicit FlowRow(QWidget* parent = nullptr, int spacing = 6);
+    // The narrowest width the row will be given: its minimum height is the height of the lines
+    // it wraps into at that width, so a parent never squeezes wrapped lines over each other.
+    void setNarrowest(int width) { narrowest_ = width; }
     ~FlowRow() override;
 
     void addItem(QLayoutItem* item) override;
@@ -28,6 +31,7 @@ private:
 
     QList<QLayoutItem*> items_;
     int gap_;
+    int narrowest_ = 0;
 };
 
 }  // namespace ms
