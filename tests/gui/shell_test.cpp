@@ -348,7 +348,7 @@ private slots:
         QCOMPARE(readFileOrEmpty(file("out.log.txt")), std::string("\xb2\xe2\xca\xd4"));
         QCOMPARE(docs().path(1), file("out.log.txt"));
         QVERIFY(!docs().isModified(1));
-        QCOMPARE(window_->windowTitle(), QStringLiteral("群:欢迎你!"));  // a save leaves the caption
+        QCOMPARE(window_->windowTitle(), QString::fromStdString(file("out.log.txt")));  // the caption follows
         FileDialogScript::push(file("copy.log"));
         docs().saveAs();
         QCOMPARE(readFileOrEmpty(file("copy.log")), std::string("\xb2\xe2\xca\xd4"));
