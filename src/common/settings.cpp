@@ -1,5 +1,7 @@
 #include "common/settings.h"
 
+#include <algorithm>
+
 #include "common/file_io.h"
 #include "common/path_resolve.h"
 #include "common/text_codec.h"
@@ -39,6 +41,28 @@ std::string Settings::folder(const SettingKey& key) const {
 bool Settings::setOrigin(int x, int y) const {
     const bool first = setNumber(setting::kOriginX, x);
     return setNumber(setting::kOriginY, y) && first;
+}
+
+WindowPlacement Settings::windowPlacement() const {
+    WindowPlacement p;
+    p.x = number(setting::kWindowX);
+    p.y = number(setting::kWindowY);
+    p.width = std::max(0, number(setting::kWindowWidth));
+    p.height = std::max(0, number(setting::kWindowHeight));
+    p.maximized = number(setting::kWindowMaximized) != 0;
+    p.leftPanelWidth = std::max(0, number(setting::kLeftPanelWidth));
+    p.bottomPanelHeight = std::max(0, number(setting::kBottomPanelHeight));
+    return p;
+}
+
+bool Settings::setWindowPlacement(const WindowPlacement& p) const {
+    bool ok = setNumber(setting::kWindowX, p.x);
+    ok = setNumber(setting::kWindowY, p.y) && ok;
+    ok = setNumber(setting::kWindowWidth, p.width) && ok;
+    ok = setNumber(setting::kWindowHeight, p.height) && ok;
+    ok = setNumber(setting::kWindowMaximized, p.maximized ? 1 : 0) && ok;
+    ok = setNumber(setting::kLeftPanelWidth, p.leftPanelWidth) && ok;
+    return setNumber(setting::kBottomPanelHeight, p.bottomPanelHeight) && ok;
 }
 
 std::vector<std::string> Settings::historyEntries(int count) const {

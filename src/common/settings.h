@@ -40,7 +40,27 @@ inline constexpr SettingKey kChineseHelpAddress{"ml", "zwwz", ""};  // what "到
 inline constexpr SettingKey kHistoryCount{"ml", "mlsl", "0"};
 // History entry i (1-based) is key "ml<i>" in this section.
 inline constexpr std::string_view kHistorySection = "lsml";
+
+// Section "ck": the window as the user left it. A width or height of 0 means the form's size.
+inline constexpr SettingKey kWindowX{"ck", "x", "50"};
+inline constexpr SettingKey kWindowY{"ck", "y", "50"};
+inline constexpr SettingKey kWindowWidth{"ck", "w", "0"};
+inline constexpr SettingKey kWindowHeight{"ck", "h", "0"};
+inline constexpr SettingKey kWindowMaximized{"ck", "max", "0"};
+inline constexpr SettingKey kLeftPanelWidth{"ck", "zb", "152"};     // left panel | editor
+inline constexpr SettingKey kBottomPanelHeight{"ck", "db", "130"};  // editor | bottom panel
 }  // namespace setting
+
+// The main window's place (normal state), whether it is maximized, and its two splitters.
+struct WindowPlacement {
+    int x = 50;
+    int y = 50;
+    int width = 0;  // 0: the form's size
+    int height = 0;
+    bool maximized = false;
+    int leftPanelWidth = 152;
+    int bottomPanelHeight = 130;
+};
 
 class Settings {
 public:
@@ -102,6 +122,9 @@ public:
     std::string supportNumber() const { return text(setting::kSupportNumber); }
     std::string supportPage() const { return text(setting::kSupportPage); }
     std::string chineseHelpAddress() const { return text(setting::kChineseHelpAddress); }
+
+    WindowPlacement windowPlacement() const;
+    bool setWindowPlacement(const WindowPlacement& placement) const;
 
     int historyCount() const { return number(setting::kHistoryCount); }
     bool setHistoryCount(int n) const { return setNumber(setting::kHistoryCount, n); }

@@ -32,6 +32,7 @@ const DocumentEntry& DocumentSet::at(int i) const {
 }
 
 int DocumentSet::append(DocumentEntry entry) {
+    entry.id = nextId_++;
     entries_.push_back(std::move(entry));
     entries_.back().id = nextId_++;
     return count();

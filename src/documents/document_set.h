@@ -7,6 +7,7 @@
 
 #include "common/file_text.h"
 #include "documents/disk_stamp.h"
+#include "documents/line_ends.h"
 
 namespace ms {
 
@@ -17,16 +18,17 @@ struct ViewState {
 };
 
 struct DocumentEntry {
-    bool saved = true;           // false once the text changed since creation, load or save
-    std::string path;            // UTF-8, empty for a document never opened or saved
-    ViewState view;              // stored when the document stops being current
-    std::string text;            // UTF-8 text while the document is not current; empty while it is,
-                                 // because the editor then holds the live text
-    FileEncoding encoding;       // what the file was read as; saves write GBK unless keepEncoding
-    bool encodingAsked = false;  // the user chose between GBK and encoding for this document
-    bool keepEncoding = false;   // saves write encoding instead of GBK
-    DiskStamp disk;              // the file as last read or written
-    long id = 0;                 // set by DocumentSet, never reused within it (names a recovery copy)
+    bool saved = true;                // false once the text changed since creation, load or save
+    std::string path;                 // UTF-8, empty for a document never opened or saved
+    ViewState view;                   // stored when the document stops being current
+    std::string text;                 // UTF-8 text while the document is not current; empty while it is,
+                                      // because the editor then holds the live text
+    FileEncoding encoding;            // what the file was read as; saves write GBK unless keepEncoding
+    bool encodingAsked = false;       // the user chose between GBK and encoding for this document
+    bool keepEncoding = false;        // saves write encoding instead of GBK
+    DiskStamp disk;                   // the file as last read or written
+    LineEnd lineEnd = LineEnd::CrLf;  // what Enter inserts: the kind the loaded text mostly used
+    long id = 0;                      // set by DocumentSet, never reused within it (names a recovery copy)
 };
 
 class DocumentSet {

@@ -10,6 +10,8 @@ namespace ms {
 // Editor text (UTF-8) of a file's bytes, as decodeFileBytes reads them. With detectSignature
 // false the bytes are GBK.
 std::string decodeScriptBytes(std::string_view bytes, bool detectSignature = true);
+// The name of the encoding decodeScriptBytes reads those bytes as: "UTF-16LE", "UTF-8" or "GBK".
+const char* scriptEncodingName(std::string_view bytes, bool detectSignature = true);
 
 // The path a new document is saved under: ".txt" appended unless the name already ends in
 // exactly ".txt" (case matters, so "a.TXT" becomes "a.TXT.txt").

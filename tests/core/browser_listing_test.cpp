@@ -57,6 +57,7 @@ TEST(TimeText, ConvertsSecondsInLocalTime) {
 // The real Market_Def folder of one server: three scripts and two sub-folders with scripts.
 TEST(ListFolder, ListsOnlyTxtFilesOfTheFolderWithSizesAndTimes) {
     TempTree tree("MirServerNew");
+    SKIP_WITHOUT_FIXTURE(tree);
     const std::string folder = tree.path("Mir200/Envir/Market_Def");
     tree.write("Mir200/Envir/Market_Def/NOTES.TXT", "upper-case extension");
     tree.write("Mir200/Envir/Market_Def/readme.md", "not a script");
@@ -79,6 +80,7 @@ TEST(ListFolder, ListsOnlyTxtFilesOfTheFolderWithSizesAndTimes) {
 
 TEST(ListFolder, SeparatorsAndLetterCaseDoNotMatter) {
     TempTree tree("MirServerNew");
+    SKIP_WITHOUT_FIXTURE(tree);
     const auto expected = sortedNames(listFolder(tree.path("Mir200/Envir/Market_Def")));
     ASSERT_EQ(expected.size(), 3u);
     EXPECT_EQ(sortedNames(listFolder(tree.root() + "\\Mir200\\Envir\\Market_Def\\")), expected);
@@ -87,6 +89,7 @@ TEST(ListFolder, SeparatorsAndLetterCaseDoNotMatter) {
 
 TEST(ListFolder, MissingOrEmptyFolderGivesEmptyListing) {
     TempTree tree("MirServerNew");
+    SKIP_WITHOUT_FIXTURE(tree);
     EXPECT_TRUE(listFolder(tree.path("Mir200/Envir/NoSuchFolder")).empty());
     EXPECT_TRUE(listFolder(tree.path("Mir200")).empty());  // holds only a sub-folder
 }
@@ -94,6 +97,7 @@ TEST(ListFolder, MissingOrEmptyFolderGivesEmptyListing) {
 TEST(ListFolder, CreationTimeSourceIsReported) {
     // Linux ext4, xfs, btrfs and tmpfs record birth times; the answer must at least be stable.
     TempTree tree("MirServerNew");
+    SKIP_WITHOUT_FIXTURE(tree);
     EXPECT_EQ(folderRecordsBirthTime(tree.root()), folderRecordsBirthTime(tree.root() + "/"));
 }
 
@@ -189,6 +193,7 @@ TEST(NameSearch, FindNextStartsAfterSelectionAndStopsAtEnd) {
 
 TEST(QuickFolders, MixedCaseTreeResolves) {
     TempTree tree("MirServer");
+    SKIP_WITHOUT_FIXTURE(tree);
     // The tree on disk has "Envir"; the button writes "envir" and a root typed Windows-style.
     EXPECT_EQ(quickFolderPath(tree.root(), QuickFolder::Envir), tree.path("Mir200/Envir") + "/");
     EXPECT_EQ(quickFolderPath(tree.root() + "\\", QuickFolder::QuestDiary),

@@ -17,13 +17,23 @@ namespace fs = std::filesystem;
 class TempTree {
 public:
     // Copies fixtures/real/<server> (for example "MirServer") into a fresh temporary folder.
+    // Never throws, so the destructor always removes the folder; without the fixture the tree
+    // stays empty and missingFixture() says so (the test then skips).
     explicit TempTree(const std::string& server = {}) {
         std::string pattern = (fs::temp_directory_path() / "mirscript-browser-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
         root_ = pattern;
-        if (!server.empty())
-            fs::copy(fs::path(MIRSCRIPT_FIXTURES) / server, root_, fs::copy_options::recursive);
+        if (server.empty()) return;
+        const fs::path source = fs::path(MIRSCRIPT_FIXTURES) / server;
+        std::error_code ec;
+        if (!fs::is_directory(source, ec)) {
+            missing_ = true;
+            return;
+        }
+        fs::copy(source, root_, fs::copy_options::recursive, ec);
+        if (ec) ADD_FAILURE() << "copying " << source << ": " << ec.message();
     }
+    bool missingFixture() const { return missing_; }
     ~TempTree() {
         std::error_code ec;
         fs::remove_all(root_, ec);
@@ -41,7 +51,12 @@ public:
 
 private:
     std::string root_;
+    bool missing_ = false;
 };
+
+// Skips the running test when the real fixtures are not there (CI refuses to run without them).
+#define SKIP_WITHOUT_FIXTURE(tree)                                                                           \
+    if ((tree).missingFixture()) GTEST_SKIP() << "real fixtures not present"
 
 // Local date and time to seconds since the epoch.
 inline int64_t localSeconds(int y, int mo, int d, int h, int mi, int s) {

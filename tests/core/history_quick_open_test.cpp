@@ -70,7 +70,9 @@ TEST(HistoryList, AddClearAndReloadAfterRestart) {
 
 TEST(QuickOpen, OpensStandardScriptsWhateverTheirLetterCase) {
     TempTree tree("MirServer");
+    SKIP_WITHOUT_FIXTURE(tree);
     TempTree other("MirServerNew");
+    SKIP_WITHOUT_FIXTURE(other);
     EXPECT_EQ(quickOpenPath(tree.root(), QuickOpen::NpcList), tree.path("Mir200/Envir/MerChant.txt"));
     EXPECT_EQ(quickOpenPath(other.root(), QuickOpen::NpcList), other.path("Mir200/Envir/Merchant.txt"));
     EXPECT_EQ(quickOpenPath(tree.root() + "\\", QuickOpen::LoginScript),
@@ -92,6 +94,7 @@ class ReferencedFileTest : public ::testing::TestWithParam<ReferenceRow> {};
 
 TEST_P(ReferencedFileTest, BuildsThePathTheLineRefersTo) {
     TempTree tree("MirServer");
+    SKIP_WITHOUT_FIXTURE(tree);
     tree.write("Mir200/Envir/QuestDiary/NPC/传送员.txt", "[@main]\r\n");
     std::string expected = *GetParam().expected ? tree.path(GetParam().expected) : std::string();
     EXPECT_EQ(referencedFilePath(tree.root(), GetParam().line), expected);

@@ -41,6 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ServerRoot, ScriptReferenceOutOfTheTreeIsCaughtButLinksInsideAreNot) {
     browser_test::TempTree tree("MirServer");
+    SKIP_WITHOUT_FIXTURE(tree);
     const std::string call = referencedFilePath(tree.root(), "#CALL [..\\..\\..\\..\\etc\\passwd] @main\r\n");
     ASSERT_FALSE(call.empty());
     EXPECT_FALSE(staysInsideRoot(tree.root(), call)) << call;

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -18,19 +20,26 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStackedLayout>
 #include <QStyleOptionToolButton>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include "app/instance_channel.h"
 #include "app/qt/app_context.h"
 #include "app/qt/message_box.h"
+#include "app/qt/status_line.h"
 #include "app/qt/tab_panel.h"
 #include "app/qt/toolbar_icons.h"
 #include "common/file_lock.h"
+#include "common/qt/flow_row.h"
 #include "documents/qt/document_controller.h"
 #include "documents/qt/document_tab_bar.h"
 #include "editing/qt/editor_control.h"
@@ -39,13 +48,15 @@ namespace ms {
 
 namespace {
 template <class T>
-T* place(T* widget, const char* formName, int x, int y, int w, int h) {
+T* named(T* widget, const char* formName) {
     widget->setObjectName(QString::fromUtf8(formName));
-    if (w > 0 && h > 0) widget->setGeometry(x, y, w, h);
-    else {
-        widget->adjustSize();
-        widget->move(x, y);
-    }
+    return widget;
+}
+
+// A box, button or check box that keeps its form size whatever the window's size.
+template <class T>
+T* fixed(T* widget, const char* formName, int w, int h) {
+    named(widget, formName)->setFixedSize(w, h);
     return widget;
 }
 
@@ -58,6 +69,18 @@ QTimer* timer(QObject* parent, const char* formName, int interval) {
     }
     return t;
 }
+
+QVBoxLayout* column(QWidget* owner, int left, int top, int right, int bottom, int spacing = 0) {
+    auto* layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(left, top, right, bottom);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+// The form's client size; the status bar is added below it.
+constexpr QSize kFormSize(848, 555);
+constexpr int kLeftPanelWidth = 152;
+constexpr int kBottomPanelHeight = 130;
 
 // A toolbar button that fits icon and text into 26 pixels of height.
 class CompactToolButton : public QToolButton {
@@ -86,10 +109,22 @@ protected:
 struct ToolbarEntry {
     const char* text;  // nullptr: separator
     int image;
+    const char* tip;
 };
 constexpr ToolbarEntry kToolbar[] = {
-    {"新建", 6},  {"打开", 7},   {"保存", 5},   {"另存为", 5}, {"关闭", 1},  {"撤销", 8}, {"重复", 9},
-    {nullptr, 0}, {"到英文", 0}, {"到中文", 2}, {"整理", 3},   {nullptr, 0}, {"帮助", 4},
+    {"新建", 6, "新建文档 (Ctrl+N)"},
+    {"打开", 7, "打开文件 (Ctrl+O)"},
+    {"保存", 5, "保存 (Ctrl+S)"},
+    {"另存为", 5, "另存为 (Ctrl+Shift+S)"},
+    {"关闭", 1, "关闭当前文档 (Ctrl+W)"},
+    {"撤销", 8, "撤销 (Ctrl+Z)"},
+    {"重复", 9, "重复 (Ctrl+Y)"},
+    {nullptr, 0, nullptr},
+    {"到英文", 0, "把脚本中的中文命令转为英文"},
+    {"到中文", 2, "把脚本中的英文命令转为中文"},
+    {"整理", 3, "整理脚本的格式"},
+    {nullptr, 0, nullptr},
+    {"帮助", 4, "帮助与技术支持"},
 };
 }  // namespace
 
@@ -98,24 +133,98 @@ MainWindow::MainWindow(QWidget* parent)
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("群:") + supportGroup() + QStringLiteral("欢迎你!"));
     buildControls();
-    move(50, 50);
-    // The form's controls reach 848 wide and 555 high; the client area is made to hold them all.
-    resize(848, 555);
+    restorePlacement();
     documents_ = new DocumentController(*this);
     connect(this, &MainWindow::toolbarClicked, this, &MainWindow::onToolbar);
+    connect(editor_, &EditorControl::uiUpdated, this, &MainWindow::showStatus);
+    connect(documents_, &DocumentController::stateChanged, this, &MainWindow::showStatus);
+    for (const char* radio : {"单选框1", "单选框2", "单选框3"})
+        connect(control<QRadioButton>(radio), &QRadioButton::toggled, this, &MainWindow::showStatus);
+    installShortcuts();
+    showStatus();
+}
+
+void MainWindow::installShortcuts() {
+    // Only keys with Ctrl, and F3: the function keys, Enter, the popup's keys and Alt+Q stay
+    // with the editing features.
+    auto key = [this](const QKeySequence& sequence, auto handler) {
+        auto* shortcut = new QShortcut(sequence, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, handler);
+    };
+    key(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { onToolbar(0); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_O), [this] { onToolbar(1); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { onToolbar(2); });
+    key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { onToolbar(3); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_W), [this] { onToolbar(4); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { onToolbar(5); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { onToolbar(6); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_F), [this] {
+        auto* box = control<QLineEdit>("编辑框2");
+        box->setFocus(Qt::ShortcutFocusReason);
+        box->selectAll();
+    });
+    key(QKeySequence(Qt::CTRL | Qt::Key_H), [this] {
+        control<TabPanel>("选择夹2")->setCurrentIndex(1);
+        auto* box = control<QLineEdit>("编辑框4");
+        box->setFocus(Qt::ShortcutFocusReason);
+        box->selectAll();
+    });
+    key(QKeySequence(Qt::CTRL | Qt::Key_G), [this] { goToLine(); });
+    key(QKeySequence(Qt::Key_F3), [this] { control<QPushButton>("按钮2")->click(); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_Tab), [this] { stepDocument(1); });
+    key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), [this] { stepDocument(-1); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_Backtab), [this] { stepDocument(-1); });
+}
+
+void MainWindow::goToLine() {
+    bool ok = false;
+    const int lines = editor_->lineCount();
+    const QString answer =
+        askText(QStringLiteral("转到行"), QStringLiteral("行号(1-%1):").arg(lines), QString(), &ok).trimmed();
+    if (!ok) return;
+    bool isNumber = false;
+    const int line = answer.toInt(&isNumber);
+    if (!isNumber || line < 1) return;
+    const long pos = editor_->positionFromLine(std::min(line, lines) - 1);
+    editor_->gotoPos(pos);
+    editor_->setFocus();
+}
+
+void MainWindow::stepDocument(int step) {
+    const int count = documents_->count();
+    if (count < 2) return;
+    const int next = (documents_->current() - 1 + step + count) % count + 1;
+    control<QTabBar>("选择夹3")->setCurrentIndex(next);
+}
+
+void MainWindow::showStatus() {
+    StatusInfo info;
+    const long pos = editor_->currentPos();
+    info.line = editor_->lineFromPosition(pos) + 1;
+    info.column = static_cast<int>(editor_->SendScintilla(QsciScintillaBase::SCI_GETCOLUMN, pos)) + 1;
+    const DocumentEntry& entry = documents_->documents().at(documents_->current());
+    info.readAs = QString::fromStdString(encodingName(entry.encoding));
+    info.lineEnd = QString::fromUtf8(lineEndName(entry.lineEnd).data(),
+                                     static_cast<qsizetype>(lineEndName(entry.lineEnd).size()));
+    // The engine as the tool page shows it: the checked radio button's text.
+    for (const char* radio : {"单选框1", "单选框2", "单选框3"})
+        if (control<QRadioButton>(radio)->isChecked()) info.engine = control<QRadioButton>(radio)->text();
+    info.modified = documents_->isModified(documents_->current());
+    status_->showInfo(info);
 }
 
 MainWindow::~MainWindow() = default;
 
 void MainWindow::buildToolbar() {
-    toolbar_ = place(new QToolBar(this), "工具条1", 8, 8, 374, 40);
+    toolbar_ = named(new QToolBar(this), "工具条1");
     toolbar_->setMovable(false);
     toolbar_->setFloatable(false);
     toolbar_->setStyleSheet(QStringLiteral("QToolBar { border: none; }"));
     QFont font = toolbar_->font();
     font.setPixelSize(10);
-    // Thirteen entries share 374 pixels, and the tab strips start 26 pixels below the toolbar's
-    // top, so the buttons are placed by hand: as wide as their text, 26 pixels high, at the top.
+    // Thirteen entries share 374 pixels in one 26-pixel row: the buttons are as wide as their
+    // text, so they are placed inside the bar by hand and the bar keeps that size.
     int x = 2;
     int index = 0;
     for (const ToolbarEntry& entry : kToolbar) {
@@ -136,7 +245,7 @@ void MainWindow::buildToolbar() {
             button->setIconSize(QSize(14, 14));
             button->setAutoRaise(true);
             button->setFont(font);
-            button->setToolTip(QString());  // the toolbar shows no tooltips
+            button->setToolTip(QString::fromUtf8(entry.tip));
             button->setStyleSheet(QStringLiteral("QToolButton { padding: 0px; margin: 0px; }"));
             const int w = text.size() > 2 ? 38 : 30;
             button->setGeometry(x, 0, w, 26);
@@ -145,65 +254,141 @@ void MainWindow::buildToolbar() {
         }
         ++index;
     }
+    toolbar_->setFixedSize(374, 26);
 }
 
 void MainWindow::buildControls() {
-    buildToolbar();
-    place(new QLineEdit(this), "编辑框2", 480, 8, 88, 24);
-    place(new QPushButton(QStringLiteral("查找"), this), "按钮2", 568, 7, 40, 24);
-    place(new QCheckBox(QStringLiteral("可视化"), this), "选择框1", 612, 8, 56, 24);
-    place(new QComboBox(this), "组合框", 672, 10, 152, 20);
+    auto* outer = column(this, 0, 0, 0, 0);
 
-    auto* docTabs = place(new DocumentTabBar(this), "选择夹3", 152, 34, 688, 20);
+    // Top row: toolbar at the left, find box, preview switch and history at the right.
+    buildToolbar();
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(8, 7, 24, 1);
+    top->setSpacing(4);
+    top->addWidget(toolbar_);
+    top->addStretch(1);
+    top->addWidget(fixed(new QLineEdit(this), "编辑框2", 88, 24));
+    top->addWidget(fixed(new QPushButton(QStringLiteral("查找"), this), "按钮2", 40, 24));
+    auto* preview = named(new QCheckBox(QStringLiteral("可视化"), this), "选择框1");
+    preview->setFixedHeight(24);
+    preview->setMinimumWidth(56);
+    top->addWidget(preview);
+    top->addWidget(fixed(new QComboBox(this), "组合框", 152, 20));
+    outer->addLayout(top);
+
+    // Left panel | (document tabs over the editor or the browser page), and below them the
+    // bottom panel; both splits are the user's to move.
+    auto* bottomSplit = named(new QSplitter(Qt::Vertical, this), "分隔条2");
+    auto* leftSplit = named(new QSplitter(Qt::Horizontal, bottomSplit), "分隔条1");
+    for (QSplitter* split : {bottomSplit, leftSplit}) {
+        split->setChildrenCollapsible(false);
+        split->setHandleWidth(3);
+    }
+    outer->addWidget(bottomSplit, 1);
+    status_ = new StatusLine(this);
+    outer->addWidget(status_);
+
+    auto* left = named(new TabPanel(leftSplit), "选择夹1");
+    QWidget* commonPage = left->addPage(QStringLiteral("常用功能"));
+    QWidget* segmentPage = left->addPage(QStringLiteral("脚本段"));
+    auto* tree = named(new QTreeWidget(commonPage), "树型框1");
+    tree->setHeaderHidden(true);
+    column(commonPage, 0, 0, 0, 0)->addWidget(tree);
+    auto* segmentColumn = column(segmentPage, 0, 0, 0, 0, 2);
+    segmentColumn->addWidget(named(new QListWidget(segmentPage), "列表框1"), 1);
+    auto* segmentSearch = new QHBoxLayout;
+    segmentSearch->setSpacing(4);
+    auto* segmentBox = named(new QLineEdit(segmentPage), "编辑框3");
+    segmentBox->setFixedHeight(20);
+    segmentBox->setMinimumWidth(40);
+    segmentSearch->addWidget(segmentBox, 1);
+    segmentSearch->addWidget(fixed(new QPushButton(QStringLiteral("查找"), segmentPage), "按钮3", 40, 24));
+    segmentColumn->addLayout(segmentSearch);
+    left->setMinimumWidth(100);
+
+    auto* right = new QWidget(leftSplit);
+    auto* rightColumn = column(right, 0, 0, 0, 0, 2);
+    auto* docTabs = named(new DocumentTabBar(right), "选择夹3");
     docTabs->addTab(QStringLiteral("常用位置"));
     docTabs->addTab(QStringLiteral("新建文档"));
     docTabs->setCurrentIndex(1);
-
-    auto* left = place(new TabPanel(this), "选择夹1", 0, 40, 155, 384);
-    QWidget* commonPage = left->addPage(QStringLiteral("常用功能"));
-    QWidget* segmentPage = left->addPage(QStringLiteral("脚本段"));
-    auto* tree = place(new QTreeWidget(commonPage), "树型框1", 1, 20, 152, 364);
-    tree->setHeaderHidden(true);
-    place(new QListWidget(segmentPage), "列表框1", 1, 20, 152, 340);
-    place(new QLineEdit(segmentPage), "编辑框3", 0, 360, 104, 20);
-    place(new QPushButton(QStringLiteral("查找"), segmentPage), "按钮3", 112, 357, 40, 24);
-
-    editor_ = place(new EditorControl(this), "代码编辑框", 152, 56, 688, 368);
-
-    auto* popup = place(new QListWidget(this), "列表框", 608, 160, 144, 133);
-    popup->hide();
-    auto* browser = place(new QGroupBox(this), "分组框1", 152, 104, 696, 368);
+    docTabs->setExpanding(false);
+    docTabs->setUsesScrollButtons(true);
+    rightColumn->addWidget(docTabs);
+    // The browser page lies over the editor while the tab "常用位置" is current; the editor keeps
+    // the current document underneath.
+    auto* pages = new QWidget(right);
+    auto* stack = new QStackedLayout(pages);
+    stack->setStackingMode(QStackedLayout::StackAll);
+    editor_ = named(new EditorControl(pages), "代码编辑框");
+    auto* browser = named(new QGroupBox(pages), "分组框1");
+    stack->addWidget(editor_);
+    stack->addWidget(browser);
+    stack->setCurrentWidget(editor_);
     browser->hide();
+    rightColumn->addWidget(pages, 1);
+    right->setMinimumWidth(320);
+    leftSplit->setStretchFactor(0, 0);
+    leftSplit->setStretchFactor(1, 1);
 
-    auto* bottom = place(new TabPanel(this), "选择夹2", 0, 425, 848, 130);
+    auto* bottom = named(new TabPanel(bottomSplit), "选择夹2");
     QWidget* hintPage = bottom->addPage(QStringLiteral("提示"));
     QWidget* toolPage = bottom->addPage(QStringLiteral("工具箱"));
     QWidget* noticePage = bottom->addPage(QStringLiteral("公告"));
-    place(new QPlainTextEdit(hintPage), "编辑框1", 0, 20, 840, 110);
-    place(new QLineEdit(toolPage), "编辑框4", 208, 41, 96, 24);
-    place(new QLabel(QStringLiteral("到"), toolPage), "标签2", 304, 45, 0, 0)->move(306, 45);
-    place(new QLineEdit(toolPage), "编辑框5", 320, 41, 80, 24);
-    place(new QPushButton(QStringLiteral("替换"), toolPage), "按钮1", 400, 40, 40, 24);
-    place(new QCheckBox(QStringLiteral("是否开启输入排序"), toolPage), "选择框3", 544, 39, 120, 24);
-    auto* multi =
-        place(new QCheckBox(QStringLiteral("是否允许多个主进程"), toolPage), "选择框2", 672, 39, 128, 24);
-    place(new QPushButton(QStringLiteral("文件异常处理"), toolPage), "按钮11", 448, 40, 80, 24);
-    auto* engineGroup = place(new QGroupBox(toolPage), "分组框3", 8, 24, 184, 56);
-    place(new QRadioButton(QStringLiteral("3K"), engineGroup), "单选框1", 8, 24, 48, 24);
-    place(new QRadioButton(QStringLiteral("sky"), engineGroup), "单选框2", 64, 24, 52, 24);
-    place(new QRadioButton(QStringLiteral("blue"), engineGroup), "单选框3", 120, 24, 56, 24);
-    auto* engineLabel = place(new QLabel(QStringLiteral("M2选择"), toolPage), "标签4", 64, 24, 0, 0);
-    engineLabel->setAutoFillBackground(true);
-    engineLabel->raise();
-    auto* notice = place(new QLabel(noticePage), "标签1", -16, 23, 496, 88);
-    notice->setIndent(24);
+    column(hintPage, 0, 0, 0, 0)->addWidget(named(new QPlainTextEdit(hintPage), "编辑框1"));
+
+    // The tool page's groups keep their size and wrap to a new line when the window is narrow.
+    auto* tools = new FlowRow(toolPage, 12);
+    tools->setContentsMargins(8, 4, 8, 4);
+    auto* engineGroup = fixed(new QGroupBox(toolPage), "分组框3", 184, 56);
+    auto* engineColumn = column(engineGroup, 8, 2, 8, 4, 0);
+    auto* engineLabel = named(new QLabel(QStringLiteral("M2选择"), engineGroup), "标签4");
+    engineLabel->setAlignment(Qt::AlignHCenter);
+    engineColumn->addWidget(engineLabel);
+    auto* radios = new QHBoxLayout;
+    radios->addWidget(named(new QRadioButton(QStringLiteral("3K"), engineGroup), "单选框1"));
+    radios->addWidget(named(new QRadioButton(QStringLiteral("sky"), engineGroup), "单选框2"));
+    radios->addWidget(named(new QRadioButton(QStringLiteral("blue"), engineGroup), "单选框3"));
+    engineColumn->addLayout(radios);
+    tools->addWidget(engineGroup);
+    auto* replace = new QWidget(toolPage);
+    auto* replaceRow = new QHBoxLayout(replace);
+    replaceRow->setContentsMargins(0, 16, 0, 16);
+    replaceRow->setSpacing(2);
+    replaceRow->addWidget(fixed(new QLineEdit(replace), "编辑框4", 96, 24));
+    replaceRow->addWidget(named(new QLabel(QStringLiteral("到"), replace), "标签2"));
+    replaceRow->addWidget(fixed(new QLineEdit(replace), "编辑框5", 80, 24));
+    replaceRow->addWidget(fixed(new QPushButton(QStringLiteral("替换"), replace), "按钮1", 40, 24));
+    replaceRow->addSpacing(8);
+    replaceRow->addWidget(fixed(new QPushButton(QStringLiteral("文件异常处理"), replace), "按钮11", 80, 24));
+    tools->addWidget(replace);
+    auto* options = new QWidget(toolPage);
+    auto* optionRow = new QHBoxLayout(options);
+    optionRow->setContentsMargins(0, 16, 0, 16);
+    optionRow->setSpacing(8);
+    optionRow->addWidget(named(new QCheckBox(QStringLiteral("是否开启输入排序"), options), "选择框3"));
+    auto* multi = named(new QCheckBox(QStringLiteral("是否允许多个主进程"), options), "选择框2");
+    optionRow->addWidget(multi);
+    tools->addWidget(options);
+
+    auto* notice = named(new QLabel(noticePage), "标签1");
+    notice->setIndent(8);
     notice->setWordWrap(true);
     notice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     notice->setText(
         QStringLiteral("MirScript：传奇2服务端 NPC 脚本编辑器。\n"
                        "拼音首字母输入命令、中英文脚本互转、脚本整理、NPC 对话预览、服务端文件浏览。"));
+    column(noticePage, 0, 4, 0, 0)->addWidget(notice);
+    bottom->setMinimumHeight(60);
+    bottomSplit->setStretchFactor(0, 1);
+    bottomSplit->setStretchFactor(1, 0);
 
-    auto* progress = place(new QProgressBar(this), "进度条1", 320, 32, 568, 32);
+    // Floating controls: the command popup follows the caret, the progress bar covers the tab
+    // row while a conversion runs (placed in resizeEvent).
+    auto* popup = named(new QListWidget(this), "列表框");
+    popup->setGeometry(608, 160, 144, 133);
+    popup->hide();
+    auto* progress = named(new QProgressBar(this), "进度条1");
     progress->hide();
 
     auto* historyMenu = new QMenu(this);
@@ -218,6 +403,43 @@ void MainWindow::buildControls() {
 
     connect(multi, &QCheckBox::clicked, this,
             [](bool checked) { appContext().settings().setSeveralInstances(checked); });
+}
+
+void MainWindow::restorePlacement() {
+    const WindowPlacement stored = appContext().settings().windowPlacement();
+    auto* leftSplit = control<QSplitter>("分隔条1");
+    auto* bottomSplit = control<QSplitter>("分隔条2");
+    QSize size(stored.width, stored.height);
+    // The form's client area, with the status line below it.
+    if (size.width() <= 0 || size.height() <= 0) size = kFormSize + QSize(0, status_->sizeHint().height());
+    QPoint at(stored.x, stored.y);
+    // A place from another screen setup must not put the window out of reach.
+    if (const QScreen* screen = QGuiApplication::screenAt(at + QPoint(40, 20))) {
+        size = size.boundedTo(screen->availableGeometry().size());
+    } else {
+        at = QPoint(50, 50);
+    }
+    size = size.expandedTo(minimumSizeHint());
+    move(at);
+    resize(size);
+    const int leftWidth = std::max(stored.leftPanelWidth, 40);
+    const int bottomHeight = std::max(stored.bottomPanelHeight, 40);
+    leftSplit->setSizes({leftWidth, std::max(size.width() - leftWidth, 1)});
+    bottomSplit->setSizes({std::max(size.height() - bottomHeight, 1), bottomHeight});
+    if (stored.maximized) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void MainWindow::savePlacement() const {
+    WindowPlacement p;
+    const QRect normal = (isMaximized() || isFullScreen()) ? normalGeometry() : geometry();
+    p.x = normal.x();
+    p.y = normal.y();
+    p.width = normal.width();
+    p.height = normal.height();
+    p.maximized = isMaximized();
+    p.leftPanelWidth = control<QSplitter>("分隔条1")->sizes().value(0);
+    p.bottomPanelHeight = control<QSplitter>("分隔条2")->sizes().value(1);
+    appContext().settings().setWindowPlacement(p);
 }
 
 QAction* MainWindow::toolbarAction(int index) const {
@@ -309,64 +531,17 @@ void MainWindow::showHelp() {
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    applyLayout();
-}
-
-void MainWindow::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange) applyLayout();
-}
-
-void MainWindow::applyLayout() {
-    const Qt::WindowStates states = windowState();
-    int s = 0;
-    if (states & Qt::WindowMinimized) s = 1;
-    else if (states & (Qt::WindowMaximized | Qt::WindowFullScreen)) s = 3;
-    // A window manager may report the maximized state before the final size arrives, so a new
-    // size while maximized is laid out again.
-    if (s == layoutState_ && !(s == 3 && size() != layoutSize_)) return;
-    auto* left = control<TabPanel>("选择夹1");
-    auto* tabs = control<QWidget>("选择夹3");
-    auto* bottom = control<TabPanel>("选择夹2");
-    auto* tree = control<QWidget>("树型框1");
-    auto* segments = control<QWidget>("列表框1");
-    auto* search = control<QWidget>("编辑框3");
-    auto* searchButton = control<QWidget>("按钮3");
-    auto* help = control<QWidget>("编辑框1");
-    if (!left || !tabs || !bottom || !tree || !segments || !search || !searchButton || !help) return;
-    if (s == 3) {
-        layoutState_ = 3;
-        layoutSize_ = size();
-        const int W = width();
-        const int H = height();
-        left->resize(W, H);
-        editor_->resize(W - 147, H - 165);
-        tabs->resize(editor_->width(), tabs->height());
-        left->resize(left->width(), editor_->height());
-        bottom->move(bottom->x(), editor_->y() + editor_->height());
-        tree->resize(tree->width(), editor_->height() - 26);
-        segments->resize(segments->width(), tree->height() - 22);
-        search->move(search->x(), left->height() - 25);
-        searchButton->move(searchButton->x(), search->y());
-        bottom->resize(W, bottom->height());
-        help->resize(W, help->height());
-    } else if (s == 0) {
-        layoutState_ = 0;
-        editor_->resize(688, 344);
-        tabs->resize(688, tabs->height());
-        left->resize(left->width(), 344);
-        bottom->move(bottom->x(), 425);
-        tree->resize(tree->width(), 318);
-        segments->resize(segments->width(), 296);
-        search->move(search->x(), 320);
-        searchButton->move(searchButton->x(), 320);
-        bottom->resize(848, bottom->height());
-        help->resize(840, help->height());
+    // The progress bar covers the document tab row, which never moves off the window's top.
+    if (auto* bar = control<QProgressBar>("进度条1")) {
+        const QWidget* tabs = control<QWidget>("选择夹3");
+        const QPoint at = tabs->mapTo(this, QPoint(0, 0));
+        bar->setGeometry(at.x(), at.y() - 4, std::max(tabs->width(), 40), 32);
     }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (closing_ || runCloseSequence()) {
+        if (!closing_) savePlacement();
         closing_ = true;
         event->accept();
         return;

@@ -1,7 +1,9 @@
 #pragma once
-// MainWindow: the program's only main window. Every control sits at its fixed place and size
-// (left, top, width, height relative to its parent) and carries its form name as objectName;
-// features find them with control<T>(formName). The window is created hidden; start-up shows it.
+// MainWindow: the program's only main window. Its controls sit in layouts and two splitters
+// (分隔条1: left panel | editor, 分隔条2: editor | bottom panel), so every size keeps them all
+// visible and apart; each carries its form name as objectName and features find them with
+// control<T>(formName). The window opens at the form's size, or where the user left it (jbpz.ini
+// section "ck"); it is created hidden and start-up shows it.
 //
 // Control kinds: 工具条1 QToolBar; 编辑框2 编辑框3 编辑框4 编辑框5 QLineEdit; 按钮1 按钮2 按钮3
 // 按钮11 QPushButton; 选择框1 选择框2 选择框3 QCheckBox; 组合框 QComboBox; 进度条1 QProgressBar;
@@ -21,6 +23,7 @@ class QToolBar;
 namespace ms {
 
 class DocumentController;
+class StatusLine;
 class EditorControl;
 
 class MainWindow : public QWidget {
@@ -42,7 +45,6 @@ public:
     void restoreAndRaise();
 
     QAction* toolbarAction(int index) const;  // nullptr for separators and out of range
-    int layoutState() const { return layoutState_; }
 
     // The support group's number and web page ("ml" keys "qh" and "wz"; empty by default).
     static QString supportGroup();
@@ -54,13 +56,17 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     void buildControls();
     void buildToolbar();
     void onToolbar(int index);
-    void applyLayout();
+    void restorePlacement();
+    void showStatus();
+    void installShortcuts();
+    void goToLine();
+    void stepDocument(int step);  // Ctrl+Tab: the next document, round the ends
+    void savePlacement() const;
     void onFlashTick();
     void showHelp();
     bool runCloseSequence();
@@ -68,9 +74,8 @@ private:
     EditorControl* editor_ = nullptr;
     DocumentController* documents_ = nullptr;
     QToolBar* toolbar_ = nullptr;
+    StatusLine* status_ = nullptr;
     std::vector<QAction*> toolbarActions_;
-    int layoutState_ = 0;
-    QSize layoutSize_;
     int flashTicks_ = 0;
     bool closing_ = false;
 };

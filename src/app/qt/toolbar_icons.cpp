@@ -1,5 +1,6 @@
 #include "app/qt/toolbar_icons.h"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -117,17 +118,41 @@ void draw(QPainter& p, int index) {
         break;
     }
 }
+
+// Draws the picture again at every size asked for, so the icon stays sharp at any scale.
+class DrawnIcon : public QIconEngine {
+public:
+    explicit DrawnIcon(int index)
+        : index_(index) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->translate(rect.topLeft());
+        painter->scale(rect.width() / double(kSize), rect.height() / double(kSize));
+        if (mode == QIcon::Disabled) painter->setOpacity(0.4);
+        draw(*painter, index_);
+        painter->restore();
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        return pixmap;
+    }
+
+    QIconEngine* clone() const override { return new DrawnIcon(index_); }
+
+private:
+    int index_;
+};
 }  // namespace
 
 QIcon toolbarImage(int index) {
     if (index < 0 || index > 9) return {};
-    QPixmap pixmap(kSize, kSize);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    draw(painter, index);
-    painter.end();
-    return QIcon(pixmap);
+    return QIcon(new DrawnIcon(index));
 }
 
 }  // namespace ms

@@ -3,26 +3,31 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "common/qt/flow_row.h"
 
 namespace ms {
 
 namespace {
 
 template <class T>
-T* placed(QWidget& panel, const char* formName, int x, int y, int w, int h) {
+T* made(QWidget& panel, const char* formName) {
     const QString name = QString::fromUtf8(formName);
-    if (auto* existing = panel.findChild<T*>(name, Qt::FindDirectChildrenOnly)) return existing;
+    if (auto* existing = panel.findChild<T*>(name)) return existing;
     auto* widget = new T(&panel);
     widget->setObjectName(name);
-    widget->setGeometry(x, y, w, h);
     return widget;
 }
 
-void button(QWidget& panel, const char* formName, const char* text, int x, int y, int w, int h) {
-    auto* b = placed<QPushButton>(panel, formName, x, y, w, h);
+QPushButton* button(QWidget& panel, const char* formName, const char* text) {
+    auto* b = made<QPushButton>(panel, formName);
     if (b->text().isEmpty()) b->setText(QString::fromUtf8(text));
+    b->setFixedHeight(24);
+    return b;
 }
 
 struct Column {
@@ -60,30 +65,54 @@ void setUpFileList(QTreeWidget& list) {
 }  // namespace
 
 void ensureBrowserControls(QWidget& panel) {
-    auto* tree = placed<QTreeView>(panel, "目录框1", 0, 32, 224, 312);
+    auto* tree = made<QTreeView>(panel, "目录框1");
     tree->setHeaderHidden(true);
-    auto* list = placed<QTreeWidget>(panel, "超级列表框1", 216, 32, 472, 312);
+    auto* list = made<QTreeWidget>(panel, "超级列表框1");
     if (list->columnCount() != 4) setUpFileList(*list);
-    list->raise();  // the list overlaps the tree's right edge and is drawn over it
 
-    button(panel, "按钮4", "按创建时间", 192, 344, 72, 24);
-    button(panel, "按钮5", "按修改时间", 272, 344, 72, 24);
-    button(panel, "按钮6", "按文件大小排序", 352, 344, 104, 24);
+    // The quick folder buttons, then the quick-open buttons, in one row that wraps when narrow.
+    QWidget* const quick[] = {
+        button(panel, "按钮9", "Mir200"),      button(panel, "按钮10", "Envir"),
+        button(panel, "按钮12", "Market_Def"), button(panel, "按钮13", "MapQuest_def"),
+        button(panel, "按钮14", "QuestDiary"), button(panel, "按钮15", "NPC配置文件"),
+        button(panel, "按钮16", "功能脚本"),   button(panel, "按钮17", "登录脚本"),
+    };
+    auto* root = made<QLineEdit>(panel, "编辑框6");
+    root->setFixedSize(104, 20);
+    auto* search = made<QLineEdit>(panel, "编辑框7");
+    search->setFixedSize(80, 20);
+    QWidget* const bottom[] = {
+        root,
+        button(panel, "按钮7", "初始路径"),
+        button(panel, "按钮4", "按创建时间"),
+        button(panel, "按钮5", "按修改时间"),
+        button(panel, "按钮6", "按文件大小排序"),
+        search,
+        button(panel, "按钮8", "查找下一个"),
+    };
+    if (panel.layout()) return;  // laid out already
 
-    placed<QLineEdit>(panel, "编辑框6", 0, 344, 104, 20);
-    button(panel, "按钮7", "初始路径", 104, 344, 80, 24);
-    button(panel, "按钮9", "Mir200", 16, 8, 64, 24);
-    button(panel, "按钮10", "Envir", 72, 8, 56, 24);
-    button(panel, "按钮12", "Market_Def", 136, 8, 72, 24);
-    button(panel, "按钮13", "MapQuest_def", 216, 8, 80, 24);
-    button(panel, "按钮14", "QuestDiary", 304, 8, 72, 24);
-    placed<QLineEdit>(panel, "编辑框7", 464, 346, 80, 20);
-    button(panel, "按钮8", "查找下一个", 552, 344, 88, 24);
-
-    // The quick-open buttons continue the row of folder buttons.
-    button(panel, "按钮15", "NPC配置文件", 384, 8, 88, 24);
-    button(panel, "按钮16", "功能脚本", 480, 8, 72, 24);
-    button(panel, "按钮17", "登录脚本", 560, 8, 72, 24);
+    auto* column = new QVBoxLayout(&panel);
+    column->setContentsMargins(4, 4, 4, 4);
+    column->setSpacing(4);
+    // The page is never narrower than the editor column's minimum (320).
+    auto* top = new FlowRow(nullptr, 8);
+    top->setNarrowest(300);
+    for (QWidget* w : quick) top->addWidget(w);
+    column->addLayout(top);
+    auto* split = new QSplitter(Qt::Horizontal, &panel);
+    split->setObjectName(QStringLiteral("分隔条3"));
+    split->setChildrenCollapsible(false);
+    split->addWidget(tree);
+    split->addWidget(list);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setSizes({216, 472});
+    column->addWidget(split, 1);
+    auto* foot = new FlowRow(nullptr, 8);
+    foot->setNarrowest(300);
+    for (QWidget* w : bottom) foot->addWidget(w);
+    column->addLayout(foot);
 }
 
 }  // namespace ms

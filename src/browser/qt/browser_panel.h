@@ -1,8 +1,9 @@
 #pragma once
 // The children of the file browser panel (分组框1): folder tree, file list, sort buttons, server
 // root box, quick folder buttons, name search and the quick-open buttons. Each control carries
-// its form name and sits at its fixed place inside the panel; controls that already exist are
-// left as they are, so the panel can be built by the window or here.
+// its form name; the button rows wrap instead of overlapping and the tree and list (分隔条3)
+// take the rest. Controls that already exist are reused, so the panel can be built by the
+// window or here; a panel that has a layout keeps it.
 class QWidget;
 
 namespace ms {

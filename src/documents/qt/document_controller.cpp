@@ -45,6 +45,7 @@ bool readDocumentFile(const std::string& path, LoadedFile& out, std::string* err
 }
 
 void takeLoaded(DocumentEntry& entry, LoadedFile& loaded) {
+    entry.lineEnd = majorityLineEnd(loaded.text.text);
     entry.encoding = loaded.text.encoding;
     entry.encodingAsked = false;
     entry.keepEncoding = false;
@@ -88,9 +89,22 @@ bool DocumentController::eventFilter(QObject* watched, QEvent* event) {
 
 void DocumentController::setCaption(const QString& caption) { window_.setWindowTitle(caption); }
 
+void DocumentController::showTitles() {
+    for (int i = 1; i <= set_.count() && i < tabs_.count(); ++i) {
+        const std::string& path = set_.at(i).path;
+        tabs_.setTabText(i, path.empty() ? kNewTitle : fileTitle(path));
+    }
+    const std::string& path = set_.currentEntry().path;
+    setCaption(path.empty() ? kNewTitle + QStringLiteral(".txt") : q(path));
+    emit stateChanged();
+}
+
 void DocumentController::markModified() {
     if (editor_.loading()) return;
-    set_.currentEntry().saved = false;
+    DocumentEntry& entry = set_.currentEntry();
+    if (!entry.saved) return;
+    entry.saved = false;
+    emit stateChanged();
 }
 
 void DocumentController::storeCurrent() {
@@ -102,6 +116,7 @@ void DocumentController::storeCurrent() {
 void DocumentController::showDocument(int i) {
     DocumentEntry& entry = set_.at(i);
     editor_.setDocumentText(entry.text);
+    useLineEnd(entry.lineEnd);
     // The editor now holds the live text; a second copy would only cost memory.
     std::string().swap(entry.text);
     editor_.setSel(entry.view.selectionStart, entry.view.selectionEnd);
@@ -138,6 +153,7 @@ void DocumentController::switchTo(int tab) {
     } else {
         editor_.setFocus();
     }
+    showTitles();
     emit currentChanged(tab);
 }
 
@@ -189,17 +205,17 @@ bool DocumentController::loadFileIntoCurrent(const std::string& path, bool remem
         info(QStringLiteral("无法读取文件:\r\n") + q(error));
         return false;
     }
-    editor_.setDocumentText(loaded.text.text);
-    std::string().swap(loaded.text.text);
     DocumentEntry& entry = set_.currentEntry();
     takeLoaded(entry, loaded);
+    editor_.setDocumentText(loaded.text.text);
+    std::string().swap(loaded.text.text);
+    useLineEnd(entry.lineEnd);
     entry.path = resolved;
     entry.saved = true;
     entry.view = ViewState{};
-    setCaption(q(resolved));
     if (remember) rememberFolder(resolved);
-    tabs_.setTabText(set_.current(), fileTitle(resolved));
     showFileInfo(set_.current());
+    showTitles();
     editor_.emptyUndoBuffer();
     if (remember) emit fileOpened(q(resolved));
     emit documentStateChanged();
@@ -218,11 +234,13 @@ bool DocumentController::reopenCurrentAs(TextEncoding encoding) {
         info(QStringLiteral("无法读取文件:\r\n") + q(error.empty() ? entry.path : error));
         return false;
     }
-    editor_.setDocumentText(loaded.text.text);
     takeLoaded(entry, loaded);
+    editor_.setDocumentText(loaded.text.text);
+    useLineEnd(entry.lineEnd);
     entry.saved = true;
     entry.view = ViewState{};
     showFileInfo(set_.current());
+    showTitles();
     editor_.emptyUndoBuffer();
     return true;
 }
@@ -237,15 +255,24 @@ void DocumentController::loadStartupFile(const std::string& path) {
     const std::string resolved = resolvePath(path);
     LoadedFile loaded;
     readDocumentFile(resolved, loaded, nullptr);  // an unreadable file gives an empty document
-    editor_.setDocumentText(loaded.text.text);
-    std::string().swap(loaded.text.text);
     DocumentEntry& entry = set_.currentEntry();
     takeLoaded(entry, loaded);
+    editor_.setDocumentText(loaded.text.text);
+    std::string().swap(loaded.text.text);
+    useLineEnd(entry.lineEnd);
     entry.path = fileExists(resolved) ? resolved : path;
     entry.saved = true;
+    // A file name that could not be read still names the document, as given.
     setCaption(q(entry.path));
     tabs_.setTabText(set_.current(), fileTitle(entry.path));
     showFileInfo(set_.current());
+    emit stateChanged();
+}
+
+void DocumentController::useLineEnd(LineEnd end) {
+    editor_.setEolMode(end == LineEnd::Lf   ? QsciScintilla::EolUnix
+                       : end == LineEnd::Cr ? QsciScintilla::EolMac
+                                            : QsciScintilla::EolWindows);
 }
 
 std::string DocumentController::saveFolder() const { return appContext().settings().dialogFolder(); }
@@ -320,6 +347,7 @@ bool DocumentController::saveDocument(int i) {
     entry.saved = true;
     rememberFolder(target);
     showFileInfo(i);
+    showTitles();
     emit documentStateChanged();
     return true;
 }
@@ -337,6 +365,7 @@ void DocumentController::saveAs() {
     entry.path = chosen;
     rememberFolder(chosen);
     showFileInfo(set_.current());
+    showTitles();
     emit documentStateChanged();
 }
 
@@ -355,6 +384,7 @@ void DocumentController::closeDocument(int i) {
         }
     }
     if (i != set_.current()) storeCurrent();
+    const int closedId = set_.at(i).id;
     const bool was = selecting_;
     selecting_ = true;
     tabs_.removeTab(i);
@@ -364,6 +394,8 @@ void DocumentController::closeDocument(int i) {
     tabs_.setCurrentIndex(i - 1);
     selecting_ = was;
     showDocument(i - 1);
+    showTitles();
+    emit documentClosed(closedId);
     emit currentChanged(i - 1);
     emit documentStateChanged();
 }

@@ -69,6 +69,10 @@ public:
 
 signals:
     void currentChanged(int document);
+    // The current document's path, modified state, line end or number changed.
+    void stateChanged();
+    // Document with this id (DocumentEntry::id) was closed.
+    void documentClosed(int id);
     // A file was loaded into the current document by an open (history entries follow this).
     void fileOpened(const QString& path);
     // A document was saved, closed or replaced by a load: its unsaved state may have ended.
@@ -77,6 +81,10 @@ signals:
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void storeCurrent();
+    // Tab texts from the documents' paths ("新建文档" without one) and the caption from the
+    // current document's path; then stateChanged.
+    void showTitles();
+    void useLineEnd(LineEnd end);
     void showDocument(int i);
     void selectTab(int index);
     bool writeDocument(int i, const std::string& path, std::string_view utf8, bool& cancelled);

@@ -15,7 +15,8 @@ namespace ms {
 bool openReferencedFile(MainWindow& window) {
     EditorControl& editor = *window.editor();
     const std::string line = editor.lineText(editor.lineFromPosition(editor.currentPos()));
-    const std::string path = referencedFilePath(appContext().serverRoot, line);
+    const std::string& root = appContext().serverRoot;
+    const std::string path = referencedFilePath(root, line);
     if (path.empty()) return false;
     if (!staysInsideRoot(root, path)) {
         info(QString::fromStdString(outsideRootMessage(path)));

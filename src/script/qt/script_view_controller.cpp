@@ -11,6 +11,7 @@
 #include "app/qt/main_window.h"
 #include "app/qt/message_box.h"
 #include "common/text_codec.h"
+#include "documents/qt/document_controller.h"
 #include "editing/qt/editor_control.h"
 #include "script/qt/conversion_runner.h"
 #include "script/qt/segment_list.h"
@@ -54,6 +55,31 @@ ScriptViewController::ScriptViewController(MainWindow& window)
         searchBox_->installEventFilter(this);
     }
     conversions_ = new ConversionRunner(window, *this);
+    // Each document keeps its own segment list; the shared index holds the current one's.
+    if (DocumentController* documents = window.documents()) {
+        shownDocument_ = documents->documents().at(documents->current()).id;
+        connect(documents, &DocumentController::currentChanged, this, [this, documents](int current) {
+            const int id = documents->documents().at(current).id;
+            if (id == shownDocument_) return;
+            SegmentIndex& shared = appContext().segments;
+            if (shownDocument_ != 0) otherSegments_[shownDocument_] = std::move(shared);
+            auto kept = otherSegments_.find(id);
+            shared = kept == otherSegments_.end() ? SegmentIndex{} : std::move(kept->second);
+            if (kept != otherSegments_.end()) otherSegments_.erase(kept);
+            shownDocument_ = id;
+            refillList();
+        });
+        connect(documents, &DocumentController::documentClosed, this, [this](int id) {
+            otherSegments_.erase(id);
+            if (id != shownDocument_) return;
+            appContext().segments = SegmentIndex{};
+            shownDocument_ = 0;
+        });
+        connect(documents, &DocumentController::fileOpened, this, [this] {
+            appContext().segments = SegmentIndex{};
+            refillList();
+        });
+    }
     refillList();
 }
 

@@ -6,7 +6,10 @@
 // The preview feature listens to previewRefreshRequested() (found as child "scriptView").
 #include <QObject>
 
+#include <map>
+
 #include "script/command_word_set.h"
+#include "script/segment_index.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -61,6 +64,8 @@ private:
     int lastTickFirstLine_ = 0;
     bool refreshing_ = false;
     bool selectingFromCode_ = false;
+    int shownDocument_ = 0;                      // id of the document whose labels the list shows
+    std::map<int, SegmentIndex> otherSegments_;  // the other open documents' labels, by id
 };
 
 }  // namespace ms

@@ -1,0 +1,38 @@
+#include "app/qt/status_line.h"
+
+#include <QLabel>
+
+namespace ms {
+
+namespace {
+QLabel* part(QStatusBar* bar, const char* name, bool stretch = false) {
+    auto* label = new QLabel(bar);
+    label->setObjectName(QString::fromUtf8(name));
+    label->setContentsMargins(6, 0, 6, 0);
+    if (stretch) bar->addWidget(label, 1);
+    else bar->addPermanentWidget(label);
+    return label;
+}
+}  // namespace
+
+StatusLine::StatusLine(QWidget* parent)
+    : QStatusBar(parent),
+      position_(part(this, "状态_位置", true)),
+      encoding_(part(this, "状态_编码")),
+      lineEnd_(part(this, "状态_换行")),
+      engine_(part(this, "状态_引擎")),
+      modified_(part(this, "状态_修改")) {
+    setObjectName(QStringLiteral("状态栏"));
+    setSizeGripEnabled(true);
+    showInfo(StatusInfo{});
+}
+
+void StatusLine::showInfo(const StatusInfo& info) {
+    position_->setText(QStringLiteral("行 %1, 列 %2").arg(info.line).arg(info.column));
+    encoding_->setText(QStringLiteral("读入 %1 / 保存 GBK").arg(info.readAs));
+    lineEnd_->setText(info.lineEnd);
+    engine_->setText(info.engine);
+    modified_->setText(info.modified ? QStringLiteral("已修改") : QStringLiteral("未修改"));
+}
+
+}  // namespace ms
