@@ -17,7 +17,7 @@ bool openReferencedFile(MainWindow& window) {
     const std::string line = editor.lineText(editor.lineFromPosition(editor.currentPos()));
     const std::string path = referencedFilePath(appContext().serverRoot, line);
     if (path.empty()) return false;
-    if (!staysInsideRoot(root, path)) {
+    if (!staysInsideRoot(appContext().serverRoot, path)) {
         info(QString::fromStdString(outsideRootMessage(path)));
         return false;
     }
