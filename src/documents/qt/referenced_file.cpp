@@ -18,7 +18,7 @@ bool openReferencedFile(MainWindow& window) {
     const std::string& root = appContext().serverRoot;
     const std::string path = referencedFilePath(root, line);
     if (path.empty()) return false;
-    if (!staysInsideRoot(root, path)) {
+    if (!staysInsideRoot(appContext().serverRoot, path)) {
         info(QString::fromStdString(outsideRootMessage(path)));
         return false;
     }
