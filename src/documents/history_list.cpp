@@ -1,6 +1,7 @@
 #include "documents/history_list.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "common/file_io.h"
 #include "common/path_resolve.h"
@@ -23,7 +24,10 @@ void HistoryList::loadHistory(const AppConfig& config) {
 }
 
 void HistoryList::addHistory(const AppConfig& config, std::string_view path) {
-    int m = std::max(config.readInt("ml", "mlsl", 0), 0) + 1;
+    // The stored count is the user's to edit; at the largest number the last entry is replaced
+    // rather than the count running past it.
+    const int stored = std::max(config.readInt("ml", "mlsl", 0), 0);
+    const int m = stored < std::numeric_limits<int>::max() ? stored + 1 : stored;
     config.writeValue("ml", "mlsl", std::to_string(m));
     config.writeText("lsml", "ml" + std::to_string(m), path);
     entries_.emplace_back(path);
