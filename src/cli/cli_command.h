@@ -32,6 +32,10 @@ int usage(const std::string& message);  // prints "mirscript-cli: message", retu
 
 // Folder of the running executable, with no trailing "/".
 std::string executableFolder();
+// The editor's base folder (app/base_folder.h), with a trailing "/": jbpz.ini and the data files.
+std::string baseFolder();
+// The data-file password configured in the base folder's jbpz.ini ("mm"), or the built-in one.
+std::string dataFilePassword();
 // Standard input whole (binary); false when it holds more than maxBytes.
 bool readStdin(std::string& data, size_t maxBytes = SIZE_MAX);
 bool writeStdout(const std::string& bytes);

@@ -18,7 +18,7 @@ void addTableOptions(CLI::App& command, TableOptions& options) {
 }
 
 bool loadTable(const TableOptions& options, CommandTable& table, std::string* error) {
-    const std::string dir = options.dataDir.empty() ? executableFolder() : options.dataDir;
+    const std::string dir = options.dataDir.empty() ? baseFolder() : options.dataDir;
     AppConfig config(joinPath(dir, "jbpz.ini"));
     const int engine = options.engine > 0 ? options.engine : configuredEngine(config);
     if (engine < 1 || engine > 3) {

@@ -1,6 +1,6 @@
 #pragma once
 // Loads the command table exactly as the editor does: files "data<N>" and "data2<N>" in DIR
-// (default: the executable's folder), N from key "m2" of DIR/jbpz.ini unless given. A table that
+// (default: the editor's base folder), N from key "m2" of DIR/jbpz.ini unless given. A table that
 // cannot be had (no data file, an unusable one, a wrong password, an engine outside 1..3) is an
 // error with a message naming the file.
 #include <string>
@@ -11,7 +11,7 @@
 namespace ms::cli {
 
 struct TableOptions {
-    std::string dataDir;  // empty: the executable's folder
+    std::string dataDir;  // empty: the base folder
     int engine = 0;       // 0: from jbpz.ini
 };
 

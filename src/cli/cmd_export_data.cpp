@@ -25,7 +25,7 @@ int runExportData(const ExportOptions& options) {
     std::string bytes;
     std::string error;
     if (!readInput(path, bytes, &error, kMaxDataFileBytes)) return fail(error);
-    std::string text = unpackCompressed(decryptBlock(bytes, kDefaultCommandPassword));
+    std::string text = unpackCompressed(decryptBlock(bytes, dataFilePassword()));
     int unreadable = 0;
     std::vector<CommandSourceRow> rows = parseCommandSourceText(text, &unreadable);
     if (rows.empty()) return fail(name + ": not a command data file, or it holds no readable command");

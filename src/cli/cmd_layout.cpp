@@ -93,8 +93,8 @@ int runLayout(const LayoutOptions& options) {
 
 std::function<int()> setupLayout(CLI::App& command) {
     auto options = std::make_shared<LayoutOptions>();
-    // Defaults are the editor's settings beside the program.
-    ms::AppConfig config(ms::joinPath(ms::cli::executableFolder(), "jbpz.ini"));
+    // Defaults are the editor's own settings, from its base folder.
+    ms::AppConfig config(ms::cli::baseFolder() + "jbpz.ini");
     options->engine = ms::configuredEngine(config);
     options->metrics.lineHeight = config.readInt("ml", "行高", 13);
     options->metrics.startX = config.readInt("ml", "x", 0);

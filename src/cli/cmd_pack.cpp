@@ -25,7 +25,7 @@ void addInputOutput(CLI::App& command, PackOptions& options, const char* inputHe
 int runUnpack(const PackOptions& options) {
     std::string bytes, error;
     if (!ms::cli::readInput(options.input, bytes, &error, ms::kMaxDataFileBytes)) return ms::cli::fail(error);
-    std::string payload = ms::unpackCompressed(ms::decryptBlock(bytes, ms::kDefaultCommandPassword));
+    std::string payload = ms::unpackCompressed(ms::decryptBlock(bytes, ms::cli::dataFilePassword()));
     if (payload.empty())
         return ms::cli::fail((options.input == "-" ? std::string("standard input") : options.input) +
                              ": not a command data file, or its payload is empty");
@@ -38,7 +38,7 @@ int runPack(const PackOptions& options) {
         return ms::cli::fail(error);
     std::string packed = ms::packCompressed(payload);
     if (packed.empty()) return ms::cli::fail("compression failed");
-    std::string block = ms::encryptBlock(packed, ms::kDefaultCommandPassword);
+    std::string block = ms::encryptBlock(packed, ms::cli::dataFilePassword());
     if (block.empty()) return ms::cli::fail("payload too large");
     return ms::cli::writeOutput(options.output, block, &error) ? 0 : ms::cli::fail(error);
 }

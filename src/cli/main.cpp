@@ -6,7 +6,9 @@
 #include <map>
 #include <string>
 
+#include "app/base_folder.h"
 #include "cli/cli_command.h"
+#include "commands/command_settings.h"
 #include "common/file_io.h"
 #include "mirscript_version.h"
 
@@ -52,6 +54,10 @@ std::string executableFolder() {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
+
+std::string baseFolder() { return baseFolderFor(executableFolder()); }
+
+std::string dataFilePassword() { return commandPassword(AppConfig(baseFolder() + "jbpz.ini")); }
 
 bool readStdin(std::string& data, size_t maxBytes) {
     data.clear();

@@ -31,6 +31,8 @@ std::vector<CommandRecord> parseCommandText(std::string_view text) {
             if (fields.size() > 1) r.keyword = fields[1];
             if (fields.size() > 2) r.chineseName = fields[2];
             if (fields.size() > 3) r.explanation = fields[3];
+            if (fields.size() > 4) r.kind = fields[4];
+            if (fields.size() > 5) r.signature = fields[5];
         }
         fields.clear();
     };

@@ -19,11 +19,16 @@ struct CommandRecord {
     GbkText chineseName;
     GbkText explanation;
     int32_t usageCount = 0;
+    // Fields after the fourth, which older readers of the data file skip: the kind ("condition",
+    // "action", "both" or empty) and the signature text (see command_signature.h; empty: unknown).
+    GbkText kind;
+    GbkText signature;
 };
 
 // Command text: records separated by "!%&", fields by "&!", read up to the first NUL. Loading
 // stops at a record with no field or an empty first field; the records after it still count
-// (as empty records). A record with fewer than four fields keeps the fields it has.
+// (as empty records). A record with fewer than four fields keeps the fields it has; a fifth and a
+// sixth field are the kind and the signature.
 std::vector<CommandRecord> parseCommandText(std::string_view text);
 // The inverse, for building data files: records joined by "!%&", fields by "&!".
 std::string formatCommandText(const std::vector<CommandRecord>& records);

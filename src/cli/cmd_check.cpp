@@ -1,0 +1,206 @@
+// mirscript-cli check: every problem of scripts and NPC lists, one line each, for a server owner
+// to read before reloading scripts. Calls are followed inside the root (an "Envir" folder).
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/app_config.h"
+#include "cli/cli_command.h"
+#include "cli/cli_table_loader.h"
+#include "commands/command_settings.h"
+#include "common/path_resolve.h"
+#include "script/tree_index.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool isEnvirName(const fs::path& p) {
+    std::string name = p.filename().string();
+    for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return name == "envir";
+}
+
+// The Envir folder holding path; else an Envir (or Mir200/Envir) inside it; else the path itself
+// (its folder for a file).
+fs::path defaultRoot(const fs::path& path) {
+    std::error_code ec;
+    fs::path abs = fs::weakly_canonical(path, ec);
+    if (ec) abs = fs::absolute(path);
+    for (fs::path p = abs; !p.empty(); p = p.parent_path()) {
+        if (isEnvirName(p)) return p;
+        if (p == p.parent_path()) break;
+    }
+    if (fs::is_directory(abs, ec)) {
+        for (const char* inner : {"Envir", "Mir200/Envir"}) {
+            fs::path candidate = ms::resolvePath((abs / inner).string());
+            if (fs::is_directory(candidate, ec)) return candidate;
+        }
+        return abs;
+    }
+    return abs.parent_path();
+}
+
+struct Problem {
+    std::string path;  // as shown
+    ms::Diagnostic d;
+};
+
+std::string shownPath(const std::string& given, const fs::path& givenAbs, const std::string& fileAbs) {
+    if (fs::path(fileAbs) == givenAbs) return given;
+    std::string rel = fs::path(fileAbs).lexically_relative(givenAbs).generic_string();
+    std::string base = given;
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    return base + "/" + rel;
+}
+
+bool below(const std::string& fileAbs, const fs::path& folder) {
+    std::string f = folder.generic_string();
+    if (!f.empty() && f.back() != '/') f += '/';
+    return fileAbs.compare(0, f.size(), f) == 0;
+}
+
+struct CheckOptions {
+    ms::cli::TableOptions table;
+    std::string root;
+    std::string format = "text";
+    std::string output;
+    std::vector<std::string> paths;
+};
+
+int runCheck(const CheckOptions& options) {
+    const ms::cli::TableOptions& tableOptions = options.table;
+    const std::string& rootOption = options.root;
+    const std::string& format = options.format;
+    const std::vector<std::string>& paths = options.paths;
+
+    std::error_code ec;
+    std::vector<std::pair<std::string, fs::path>> targets;  // as given, resolved absolute
+    for (const std::string& p : paths) {
+        fs::path resolved = ms::resolvePath(p);
+        if (!fs::exists(resolved, ec)) {
+            std::fprintf(stderr, "mirscript-cli: %s: no such file or folder\n", p.c_str());
+            return 2;
+        }
+        fs::path abs = fs::weakly_canonical(resolved, ec);
+        targets.push_back({p, ec ? fs::absolute(resolved) : abs});
+    }
+    fs::path root;
+    if (!rootOption.empty()) {
+        root = fs::weakly_canonical(ms::resolvePath(rootOption), ec);
+        if (ec || !fs::is_directory(root, ec)) {
+            std::fprintf(stderr, "mirscript-cli: %s: not a folder\n", rootOption.c_str());
+            return 2;
+        }
+    } else {
+        root = defaultRoot(targets.front().second);
+    }
+
+    // The command table of the engine, with each command's kind; without one the command
+    // checks stay silent.
+    const std::string dataDir = tableOptions.dataDir.empty() ? ms::cli::baseFolder() : tableOptions.dataDir;
+    ms::AppConfig config(ms::joinPath(dataDir, "jbpz.ini"));
+    const int engine = tableOptions.engine > 0 ? tableOptions.engine : ms::configuredEngine(config);
+    const ms::CommandCatalog catalog =
+        ms::CommandCatalog::fromDataFile(dataDir, engine, ms::commandPassword(config));
+    if (catalog.empty())
+        std::fprintf(stderr, "mirscript-cli: no command table data%d in %s; commands are not checked\n",
+                     engine, dataDir.c_str());
+
+    ms::TreeIndex tree(&catalog);
+    tree.build(root.string());
+
+    std::vector<Problem> problems;
+    std::vector<bool> scriptDone(tree.scripts().size(), false), listDone(tree.lists().size(), false);
+    size_t files = 0;
+    for (const auto& [given, abs] : targets) {
+        const bool folder = fs::is_directory(abs, ec);
+        auto add = [&](const std::string& fileAbs, std::vector<ms::Diagnostic> ds) {
+            ++files;
+            for (ms::Diagnostic& d : ds) problems.push_back({shownPath(given, abs, fileAbs), std::move(d)});
+        };
+        if (folder) {
+            for (size_t i = 0; i < tree.scripts().size(); ++i)
+                if (!scriptDone[i] && below(tree.scripts()[i].path, abs))
+                    scriptDone[i] = true,
+                    add(tree.scripts()[i].path, tree.diagnoseScript(static_cast<int>(i)));
+            for (size_t i = 0; i < tree.lists().size(); ++i)
+                if (!listDone[i] && below(tree.lists()[i].path, abs))
+                    listDone[i] = true, add(tree.lists()[i].path, tree.diagnoseList(static_cast<int>(i)));
+            if (abs == root)
+                for (const std::string& rel : tree.missingQuickOpenFiles())
+                    problems.push_back({shownPath(given, abs, (root / rel).generic_string()),
+                                        ms::missingFileDiagnostic(0, 0, 0, rel)});
+            continue;
+        }
+        const std::string fileAbs = abs.generic_string();
+        bool handled = false;
+        for (size_t i = 0; i < tree.lists().size() && !handled; ++i) {
+            if (tree.lists()[i].path == fileAbs) {
+                handled = true;
+                if (!listDone[i]) listDone[i] = true, add(fileAbs, tree.diagnoseList(static_cast<int>(i)));
+            }
+        }
+        if (handled) continue;
+        int index = tree.findScript(fileAbs);
+        if (index < 0) {
+            index = tree.addScript(fileAbs);
+            scriptDone.resize(tree.scripts().size(), false);
+        }
+        if (!scriptDone[static_cast<size_t>(index)]) {
+            scriptDone[static_cast<size_t>(index)] = true;
+            add(fileAbs, tree.diagnoseScript(index));
+        }
+    }
+    std::stable_sort(problems.begin(), problems.end(),
+                     [](const Problem& a, const Problem& b) { return a.path < b.path; });
+
+    size_t counts[3] = {0, 0, 0};
+    std::string out;
+    for (const Problem& p : problems) {
+        ++counts[static_cast<int>(p.d.severity)];
+        if (format == "json") {
+            nlohmann::json j = {
+                {"path", p.path},           {"line", p.d.line + 1},
+                {"column", p.d.column + 1}, {"severity", std::string(ms::severityName(p.d.severity))},
+                {"message", p.d.message},   {"code", p.d.code}};
+            out += j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+        } else {
+            out += p.path + ":" + std::to_string(p.d.line + 1) + ":" + std::to_string(p.d.column + 1) + ": " +
+                   std::string(ms::severityName(p.d.severity)) + ": " + p.d.message + " [" + p.d.code + "]\n";
+        }
+    }
+    const std::string summary = "检查了 " + std::to_string(files) + " 个文件: " + std::to_string(counts[0]) +
+                                " 个错误, " + std::to_string(counts[1]) + " 个警告, " +
+                                std::to_string(counts[2]) + " 个提示\n";
+    if (format == "text") out += summary;
+    else std::fputs(summary.c_str(), stderr);
+    std::string error;
+    if (!ms::cli::writeOutput(options.output, out, &error)) return ms::cli::fail(error);
+    return counts[0] > 0 ? 1 : 0;
+}
+
+std::function<int()> setupCheck(CLI::App& command) {
+    auto options = std::make_shared<CheckOptions>();
+    ms::cli::addTableOptions(command, options->table);
+    command
+        .add_option("--root", options->root, "The server's Envir folder; default: found from the first path")
+        ->type_name("ENVIR");
+    command.add_option("--format", options->format, "Output format")->check(CLI::IsMember({"text", "json"}));
+    command.add_option("-o,--output", options->output, "Write the problems to FILE (- for standard output)")
+        ->type_name("FILE");
+    command.add_option("paths", options->paths, "Scripts, NPC lists or folders to check")
+        ->required()
+        ->type_name("PATH");
+    return [options] { return runCheck(*options); };
+}
+
+}  // namespace
+
+MS_CLI_COMMAND(check, "check", "Report the problems of scripts and NPC lists, one line each", setupCheck);

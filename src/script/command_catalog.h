@@ -1,0 +1,48 @@
+#pragma once
+// CommandCatalog: what the checks need to know about the command words of one engine: whether a
+// word is a condition, an action or both, and, where the command set gives them, how many
+// arguments it takes. Words are looked up by keyword (ASCII letters in any case) or by the
+// record's Chinese name (byte for byte). An unknown word yields nullptr; an empty catalog knows
+// no word, and the checks then stay silent about commands rather than flag every line.
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "commands/command_source.h"
+#include "common/gbk_text.h"
+
+namespace ms {
+
+enum class CommandKind { Unknown, Condition, Action, Both };
+
+struct CommandInfo {
+    CommandKind kind = CommandKind::Unknown;
+    int minArgs = -1;  // -1: the command set gives no signature
+    int maxArgs = -1;  // -1 with minArgs >= 0: no upper bound
+    GbkText keyword;   // upper case
+};
+
+CommandKind commandKindFromText(std::string_view kind);  // "condition", "action", "both"
+
+class CommandCatalog {
+public:
+    // Adds a command; a word already present keeps its first entry (the table's order decides).
+    void add(std::string_view keyword, std::string_view chineseName, CommandKind kind, int minArgs = -1,
+             int maxArgs = -1);
+    void addRows(const std::vector<CommandSourceRow>& rows);
+
+    // The rows of an engine's command data file ("data<N>" in folder), kind included.
+    static CommandCatalog fromDataFile(std::string_view folder, int engine, std::string_view password);
+
+    const CommandInfo* find(std::string_view word) const;
+    bool empty() const { return infos_.empty(); }
+    size_t size() const { return infos_.size(); }
+
+private:
+    std::vector<CommandInfo> infos_;
+    std::unordered_map<std::string, size_t> byKeyword_;  // upper-case keyword
+    std::unordered_map<std::string, size_t> byName_;     // Chinese name bytes
+};
+
+}  // namespace ms

@@ -1,0 +1,198 @@
+#include "script/script_diagnostics.h"
+
+#include <algorithm>
+
+#include "common/text_codec.h"
+#include "script/engine_labels.h"
+
+namespace ms {
+
+namespace {
+
+std::string sectionName(SectionKind s) {
+    switch (s) {
+    case SectionKind::If:
+        return "#IF";
+    case SectionKind::Act:
+        return "#ACT";
+    case SectionKind::ElseAct:
+        return "#ELSEACT";
+    default:
+        return "";
+    }
+}
+
+std::string argumentRange(int lo, int hi) {
+    if (hi < 0) return "至少 " + std::to_string(lo) + " 个";
+    if (lo == hi) return std::to_string(lo) + " 个";
+    return std::to_string(lo) + " 到 " + std::to_string(hi) + " 个";
+}
+
+class Collector {
+public:
+    Collector(const ScriptModel& model, const LabelScope& scope)
+        : model_(model),
+          scope_(scope) {
+        for (const Suppression& s : model.fileSuppressions()) fileWide_.push_back(s.codes);
+    }
+
+    void segment(int index) {
+        const ScriptSegment& seg = model_.segment(index);
+        const int base = model_.segmentFirstLine(index);
+        suppressed_.clear();
+        for (const Suppression& s : seg.suppressions)
+            if (s.line >= 0) suppressed_.push_back({base + s.line, s.codes});
+
+        if (!seg.key.empty()) {
+            const int defs = model_.definitionCount(seg.key);
+            if (defs > 1)
+                add("duplicate-label", base, seg.labelSpan,
+                    "标签 " + utf8(seg.label) + " 在本文件中定义了 " + std::to_string(defs) + " 次");
+            if (scope_.reportUnused() && model_.referenceCount(seg.key) == 0 && !calledByEngine(seg.key) &&
+                !scope_.uses(seg.key))
+                add("unused-label", base, seg.labelSpan, "标签 " + utf8(seg.label) + " 没有被引用");
+        }
+        for (const LabelRef& ref : seg.refs) {
+            if (ref.kind == RefKind::Call) continue;
+            if (!scope_.reportUndefined()) continue;
+            if (model_.definitionCount(ref.key) > 0 || handledByEngine(ref.key) || scope_.defines(ref.key))
+                continue;
+            add("undefined-label", base, ref.span, "标签 " + utf8(ref.key) + " 不存在");
+        }
+        for (size_t c = 0; c < seg.calls.size(); ++c) {
+            const FileCall& call = seg.calls[c];
+            if (call.path.empty()) {
+                add("missing-file", base, call.span, "#CALL 没有写出文件路径");
+                continue;
+            }
+            bool hasLabel = true;
+            LabelScope::Target t = scope_.callTarget(call, &hasLabel);
+            if (t == LabelScope::Target::Missing) {
+                add("missing-file", base, call.span, "找不到文件 " + utf8(call.path));
+            } else if (t == LabelScope::Target::Present && !hasLabel && !call.label.empty()) {
+                for (const LabelRef& ref : seg.refs)
+                    if (ref.kind == RefKind::Call && ref.call == static_cast<int>(c))
+                        add("undefined-label", base, ref.span,
+                            "标签 " + utf8(call.label) + " 不在文件 " + utf8(call.path) + " 中");
+            }
+        }
+        for (const LocalFinding& f : seg.findings) {
+            switch (f.problem) {
+            case LocalProblem::EmptyCondition:
+                add("empty-condition", base, f.span, "#IF 之后既没有 #ACT 也没有 #SAY");
+                break;
+            case LocalProblem::UnbalancedTag:
+                add("unbalanced-tag", base, f.span, "“<” 缺少配对的 “>”");
+                break;
+            case LocalProblem::ButtonWithoutTarget:
+                add("unbalanced-tag", base, f.span, "按钮没有跳转标签");
+                break;
+            case LocalProblem::UnknownCommand:
+                add("unknown-command", base, f.span, "命令 " + utf8(f.word) + " 不在所选引擎的命令表中");
+                break;
+            case LocalProblem::WrongSection:
+                add("wrong-section", base, f.span,
+                    f.section == SectionKind::If
+                        ? "动作命令 " + utf8(f.word) + " 写在了条件段 #IF 中"
+                        : "条件命令 " + utf8(f.word) + " 写在了动作段 " + sectionName(f.section) + " 中");
+                break;
+            case LocalProblem::ArgumentCount:
+                add("argument-count", base, f.span,
+                    "命令 " + utf8(f.word) + " 需要" + argumentRange(f.minArgs, f.maxArgs) + "参数，这里有 " +
+                        std::to_string(f.args) + " 个");
+                break;
+            }
+        }
+    }
+
+    std::vector<Diagnostic> take() {
+        std::stable_sort(out_.begin(), out_.end(), [](const Diagnostic& a, const Diagnostic& b) {
+            return a.line != b.line ? a.line < b.line : a.column < b.column;
+        });
+        return std::move(out_);
+    }
+
+private:
+    static std::string utf8(std::string_view gbk) { return toUtf8(gbk); }
+
+    static bool names(const std::vector<std::string>& codes, std::string_view code) {
+        return codes.empty() || std::find(codes.begin(), codes.end(), code) != codes.end();
+    }
+
+    void add(std::string_view code, int base, const ScriptSpan& span, std::string message) {
+        const int line = base + span.line;
+        for (const auto& codes : fileWide_)
+            if (names(codes, code)) return;
+        for (const auto& [l, codes] : suppressed_)
+            if (l == line && names(codes, code)) return;
+        std::string_view text = model_.lineText(line);
+        Diagnostic d;
+        d.code = code;
+        d.severity = defaultSeverity(code);
+        d.line = line;
+        d.column = characterColumn(text, span.offset);
+        d.length = characterColumn(text, span.offset + span.length) - d.column;
+        d.message = std::move(message);
+        out_.push_back(std::move(d));
+    }
+
+    const ScriptModel& model_;
+    const LabelScope& scope_;
+    std::vector<std::vector<std::string>> fileWide_;
+    std::vector<std::pair<int, std::vector<std::string>>> suppressed_;
+    std::vector<Diagnostic> out_;
+};
+
+}  // namespace
+
+std::string_view severityName(Severity s) {
+    switch (s) {
+    case Severity::Error:
+        return "error";
+    case Severity::Warning:
+        return "warning";
+    case Severity::Note:
+        return "note";
+    }
+    return "error";
+}
+
+Severity defaultSeverity(std::string_view code) {
+    if (code == "unknown-command" || code == "wrong-section" || code == "argument-count")
+        return Severity::Warning;
+    if (code == "unused-label" || code == "not-gbk") return Severity::Note;
+    return Severity::Error;
+}
+
+std::vector<Diagnostic> diagnoseScript(const ScriptModel& model, const LabelScope& scope) {
+    return diagnoseSegments(model, 0, model.segmentCount(), scope);
+}
+
+std::vector<Diagnostic> diagnoseSegments(const ScriptModel& model, int first, int count,
+                                         const LabelScope& scope) {
+    Collector collector(model, scope);
+    const int end = std::min(model.segmentCount(), first + std::max(0, count));
+    for (int i = std::max(0, first); i < end; ++i) collector.segment(i);
+    return collector.take();
+}
+
+Diagnostic notGbkDiagnostic(std::string_view encoding) {
+    Diagnostic d;
+    d.code = "not-gbk";
+    d.severity = Severity::Note;
+    d.message = "文件不是 GBK 编码(按 " + std::string(encoding) + " 读取)，服务端会按 GBK 读它";
+    return d;
+}
+
+Diagnostic missingFileDiagnostic(int line, int column, int length, std::string_view pathUtf8) {
+    Diagnostic d;
+    d.code = "missing-file";
+    d.severity = Severity::Error;
+    d.line = line;
+    d.column = column;
+    d.length = length;
+    d.message = "找不到文件 " + std::string(pathUtf8);
+    return d;
+}
+
+}  // namespace ms

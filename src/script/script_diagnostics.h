@@ -1,0 +1,59 @@
+#pragma once
+// Problems of one script, each with a stable code, a default severity, a position and a message
+// in Chinese (UTF-8). Codes: undefined-label, duplicate-label, missing-file, empty-condition,
+// unbalanced-tag (errors); unknown-command, wrong-section, argument-count (warnings);
+// unused-label, not-gbk (notes). A ";mirscript-disable-next-line CODE..." comment silences the
+// codes on the line below it, ";mirscript-disable CODE..." silences them in the whole file; with
+// no code named, every code is silenced. What lies outside the file (called files, callers,
+// whether a path exists) comes from a LabelScope; the default scope knows only the file itself.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "script/script_model.h"
+
+namespace ms {
+
+enum class Severity { Error, Warning, Note };
+std::string_view severityName(Severity s);  // "error", "warning", "note"
+
+struct Diagnostic {
+    std::string code;
+    Severity severity = Severity::Error;
+    int line = 0;         // 0-based editor line
+    int column = 0;       // 0-based, in characters
+    int length = 0;       // characters
+    std::string message;  // UTF-8
+
+    bool operator==(const Diagnostic&) const = default;
+};
+
+Severity defaultSeverity(std::string_view code);
+
+class LabelScope {
+public:
+    virtual ~LabelScope() = default;
+    enum class Target { Unknown, Missing, Present };
+    // Labels defined in the files this one calls or is called from.
+    virtual bool defines(std::string_view /*key*/) const { return false; }
+    // Labels of this file that other files refer to.
+    virtual bool uses(std::string_view /*key*/) const { return false; }
+    // Whether a #CALL's file exists, and (when it does) whether it holds the called label.
+    virtual Target callTarget(const FileCall& /*call*/, bool* /*hasLabel*/) const { return Target::Unknown; }
+    virtual bool reportUndefined() const { return true; }
+    // False for the global scripts, whose labels the engine enters by itself.
+    virtual bool reportUnused() const { return true; }
+};
+
+// Every problem of the script, sorted by line and column.
+std::vector<Diagnostic> diagnoseScript(const ScriptModel& model, const LabelScope& scope);
+// The problems inside segments [first, first + count) only: what a view refreshes after an edit.
+std::vector<Diagnostic> diagnoseSegments(const ScriptModel& model, int first, int count,
+                                         const LabelScope& scope);
+
+// The note for a file read as something other than GBK (encoding: "UTF-8", "UTF-16").
+Diagnostic notGbkDiagnostic(std::string_view encoding);
+// A missing file named by a line of an NPC or map list (or a quick-open path).
+Diagnostic missingFileDiagnostic(int line, int column, int length, std::string_view pathUtf8);
+
+}  // namespace ms

@@ -1,0 +1,653 @@
+#include "script/script_model.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ms {
+
+namespace {
+
+bool isBlankByteAt(std::string_view s, size_t i) {
+    char c = s[i];
+    if (c == ' ' || c == '\t') return true;
+    return static_cast<unsigned char>(c) == 0xA1 && i + 1 < s.size() &&
+           static_cast<unsigned char>(s[i + 1]) == 0xA1;
+}
+
+// Bounds of the line without its leading and trailing blanks (space, tab, full-width space), as
+// tidy trims a line after turning its tabs into spaces.
+void trimmedBounds(std::string_view s, size_t& b, size_t& e) {
+    b = 0;
+    while (b < s.size() && isBlankByteAt(s, b)) b += s[b] == ' ' || s[b] == '\t' ? 1 : 2;
+    // Walk forward so that a trailing A1 A1 is recognised only where a character starts.
+    e = b;
+    size_t i = b;
+    while (i < s.size()) {
+        if (isBlankByteAt(s, i)) {
+            i += s[i] == ' ' || s[i] == '\t' ? 1 : 2;
+            continue;
+        }
+        i += charLength(s, i);
+        e = i;
+    }
+}
+
+bool startsWithUpper(std::string_view s, std::string_view upperPrefix) {
+    if (s.size() < upperPrefix.size()) return false;
+    for (size_t i = 0; i < upperPrefix.size(); ++i) {
+        char c = s[i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        if (c != upperPrefix[i]) return false;
+    }
+    return true;
+}
+
+bool equalsUpper(std::string_view s, std::string_view upper) {
+    return s.size() == upper.size() && startsWithUpper(s, upper);
+}
+
+bool isLabelLine(std::string_view trimmed) {
+    return trimmed.size() >= 2 && trimmed[0] == '[' && trimmed[1] == '@';
+}
+
+// Length of the line end at i (CR LF, LF or CR), 0 when none.
+size_t lineEndAt(std::string_view s, size_t i) {
+    if (i >= s.size()) return 0;
+    if (s[i] == '\n') return 1;
+    if (s[i] == '\r') return i + 1 < s.size() && s[i + 1] == '\n' ? 2 : 1;
+    return 0;
+}
+
+// Next line end at or after i, or s.size().
+size_t findLineEnd(std::string_view s, size_t i) {
+    const char* p = s.data();
+    const size_t n = s.size();
+    while (i < n) {
+        const void* hit = std::memchr(p + i, '\n', n - i);
+        size_t lf = hit ? static_cast<const char*>(hit) - p : n;
+        const void* cr = std::memchr(p + i, '\r', lf - i);
+        if (cr) return static_cast<const char*>(cr) - p;
+        return lf;
+    }
+    return n;
+}
+
+struct Token {
+    size_t begin;
+    size_t length;
+};
+
+// Splits a command line at spaces and tabs outside double quotes, as the engines read them.
+void tokenize(std::string_view s, size_t from, std::vector<Token>& out) {
+    out.clear();
+    size_t i = from;
+    while (i < s.size()) {
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+        if (i >= s.size()) break;
+        size_t start = i;
+        if (s[i] == '"') {
+            size_t close = s.find('"', i + 1);
+            i = close == std::string_view::npos ? s.size() : close + 1;
+            while (i < s.size() && s[i] != ' ' && s[i] != '\t') i += charLength(s, i);
+        } else {
+            while (i < s.size() && s[i] != ' ' && s[i] != '\t') i += charLength(s, i);
+        }
+        out.push_back({start, i - start});
+    }
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// A variable written as a whole argument: "N$name" style, or one of the numbered families
+// (P1, G10, M6, N1, D2, S3, I0, U1, A2, T1, J1, H1...).
+bool isVariableToken(std::string_view t) {
+    if (t.size() >= 3 && isAsciiLetter(t[0]) && t[1] == '$') return true;
+    if (t.size() < 2 || t.size() > 5 || !isAsciiLetter(t[0])) return false;
+    if (!std::strchr("PGMNDSIUATJHpgmndsiuatjh", t[0])) return false;
+    return std::all_of(t.begin() + 1, t.end(), isDigit);
+}
+
+bool writesFirstVariable(std::string_view keyword) {
+    static constexpr std::string_view kWriters[] = {"MOV", "MOVR", "INC",     "DEC",
+                                                    "MUL", "DIV",  "PERCENT", "SUM"};
+    return std::find(std::begin(kWriters), std::end(kWriters), keyword) != std::end(kWriters);
+}
+
+void appendVariablesInText(std::string_view line, size_t from, size_t to, int relLine,
+                           std::vector<VariableUse>& out) {
+    for (size_t i = from; i + 2 < to;) {
+        if (line[i] == '<' && line[i + 1] == '$') {
+            size_t close = line.find('>', i + 2);
+            if (close == std::string_view::npos || close >= to) return;
+            VariableUse v;
+            v.span = {relLine, static_cast<int>(i), static_cast<int>(close + 1 - i)};
+            v.name = toUpperAscii(line.substr(i + 1, close - i - 1));
+            out.push_back(std::move(v));
+            i = close + 1;
+            continue;
+        }
+        i += charLength(line, i);
+    }
+}
+
+void parseSuppression(std::string_view comment, int relLine, std::vector<Suppression>& out) {
+    // ";mirscript-disable-next-line code code" or ";mirscript-disable code,code" (whole file).
+    std::string_view body = comment.substr(1);
+    while (!body.empty() && (body.front() == ' ' || body.front() == '\t')) body.remove_prefix(1);
+    static constexpr std::string_view kNext = "MIRSCRIPT-DISABLE-NEXT-LINE";
+    static constexpr std::string_view kFile = "MIRSCRIPT-DISABLE";
+    Suppression s;
+    if (startsWithUpper(body, kNext)) {
+        body.remove_prefix(kNext.size());
+        s.line = relLine + 1;
+    } else if (startsWithUpper(body, kFile)) {
+        body.remove_prefix(kFile.size());
+        s.line = -1;
+    } else {
+        return;
+    }
+    if (!body.empty() && body.front() != ' ' && body.front() != '\t' && body.front() != ',') return;
+    std::string code;
+    for (char c : body) {
+        if (c == ' ' || c == '\t' || c == ',') {
+            if (!code.empty()) s.codes.push_back(code), code.clear();
+        } else {
+            code.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+        }
+    }
+    if (!code.empty()) s.codes.push_back(code);
+    out.push_back(std::move(s));
+}
+
+}  // namespace
+
+GbkText labelKey(std::string_view text) {
+    size_t b, e;
+    trimmedBounds(text, b, e);
+    text = text.substr(b, e - b);
+    if (!text.empty() && text.front() == '[') {
+        text.remove_prefix(1);
+        size_t close = text.find(']');
+        if (close != std::string_view::npos) text = text.substr(0, close);
+        trimmedBounds(text, b, e);
+        text = text.substr(b, e - b);
+    }
+    return toUpperAscii(text);
+}
+
+int characterColumn(std::string_view line, int byteOffset) {
+    int column = 0;
+    const size_t end = std::min(line.size(), static_cast<size_t>(std::max(0, byteOffset)));
+    for (size_t i = 0; i < end; i += charLength(line, i)) ++column;
+    return column;
+}
+
+ScriptModel::ScriptModel(const CommandCatalog* catalog)
+    : catalog_(catalog) {
+    setText({});
+}
+
+ScriptModel::ScriptModel(std::string_view text, const CommandCatalog* catalog)
+    : catalog_(catalog) {
+    setText(text);
+}
+
+void ScriptModel::setCatalog(const CommandCatalog* catalog) {
+    catalog_ = catalog;
+    setText(text());
+}
+
+void ScriptModel::setText(std::string_view text) {
+    segments_.clear();
+    labels_.clear();
+    fileSuppressionCount_ = 0;
+    splitInto(text, true, segments_);
+    for (const auto& seg : segments_) count(*seg, +1);
+    endsWithLineEnd_ = text.empty() || text.back() == '\n' || text.back() == '\r';
+    rebuildPrefix();
+}
+
+void ScriptModel::splitInto(std::string_view text, bool startsAtPreamble,
+                            std::vector<std::unique_ptr<ScriptSegment>>& out) const {
+    size_t segStart = 0;
+    bool first = true;
+    auto close = [&](size_t end) {
+        auto seg = std::make_unique<ScriptSegment>();
+        seg->text.assign(text.substr(segStart, end - segStart));
+        parseSegment(*seg, first && startsAtPreamble);
+        out.push_back(std::move(seg));
+        first = false;
+        segStart = end;
+    };
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t end = findLineEnd(text, i);
+        std::string_view line = text.substr(i, end - i);
+        size_t b, e;
+        trimmedBounds(line, b, e);
+        if (isLabelLine(line.substr(b, e - b)) && !(i == 0 && !startsAtPreamble)) close(i);
+        i = end + lineEndAt(text, end);
+    }
+    if (segStart < text.size() || out.empty() || (first && startsAtPreamble)) close(text.size());
+}
+
+void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble) const {
+    std::string_view text = seg.text;
+    SectionKind section = preamble ? SectionKind::Header : SectionKind::Text;
+    int pendingIf = -1;  // relative line of an #IF still waiting for its #ACT or #SAY
+    ScriptSpan pendingIfSpan;
+    std::vector<Token> tokens;
+    auto closeIf = [&]() {
+        if (pendingIf < 0) return;
+        LocalFinding f;
+        f.problem = LocalProblem::EmptyCondition;
+        f.span = pendingIfSpan;
+        seg.findings.push_back(std::move(f));
+        pendingIf = -1;
+    };
+
+    int rel = 0;
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t end = findLineEnd(text, i);
+        std::string_view line = text.substr(i, end - i);
+        ScriptLineInfo info;
+        info.begin = static_cast<uint32_t>(i);
+        info.length = static_cast<uint32_t>(line.size());
+        size_t b, e;
+        trimmedBounds(line, b, e);
+        std::string_view t = line.substr(b, e - b);
+        const int ib = static_cast<int>(b);
+
+        if (t.empty()) {
+            info.kind = LineKind::Blank;
+        } else if (rel == 0 && !preamble && isLabelLine(t)) {
+            info.kind = LineKind::Label;
+            seg.label.assign(t);
+            seg.key = labelKey(t);
+            size_t close = t.find(']');
+            seg.labelSpan = {0, ib, static_cast<int>(close == std::string_view::npos ? t.size() : close + 1)};
+            section = SectionKind::Text;
+        } else if (t[0] == ';') {
+            info.kind = LineKind::Comment;
+            parseSuppression(t, rel, seg.suppressions);
+        } else if (startsWithUpper(t, "#CALL")) {
+            info.kind = LineKind::Call;
+            FileCall call;
+            call.extended = startsWithUpper(t, "#CALLX");
+            size_t open = t.find('[');
+            size_t shut = open == std::string_view::npos ? open : t.find(']', open + 1);
+            size_t after = 5 + (call.extended ? 1 : 0);
+            if (open != std::string_view::npos && shut != std::string_view::npos) {
+                std::string_view inner = t.substr(open + 1, shut - open - 1);
+                size_t pb, pe;
+                trimmedBounds(inner, pb, pe);
+                call.path.assign(inner.substr(pb, pe - pb));
+                call.span = {rel, ib + static_cast<int>(open + 1 + pb), static_cast<int>(pe - pb)};
+                after = shut + 1;
+            } else {
+                call.span = {rel, ib, static_cast<int>(t.size())};
+            }
+            tokenize(t, after, tokens);
+            const int callIndex = static_cast<int>(seg.calls.size());
+            if (!tokens.empty() && t[tokens[0].begin] == '@') {
+                std::string_view lab = t.substr(tokens[0].begin, tokens[0].length);
+                call.label = toUpperAscii(lab);
+                LabelRef ref;
+                ref.span = {rel, ib + static_cast<int>(tokens[0].begin), static_cast<int>(lab.size())};
+                ref.key = call.label;
+                ref.kind = RefKind::Call;
+                ref.call = callIndex;
+                seg.refs.push_back(std::move(ref));
+            }
+            seg.calls.push_back(std::move(call));
+        } else if (equalsUpper(t, "#OR")) {
+            // Engines with "#OR" take the conditions after it as alternatives to those before.
+            info.kind = LineKind::Marker;
+            section = SectionKind::If;
+        } else if (t[0] == '[') {
+            // "[goods]", "[recipe]" and the like: item lists of a shop, read to the next label.
+            info.kind = LineKind::Header;
+            section = SectionKind::Header;
+            pendingIf = -1;
+        } else if (t == "{" || t == "}") {
+            info.kind = LineKind::Brace;
+        } else if (t[0] == '#' && (startsWithUpper(t, "#S") || equalsUpper(t, "#ELSESAY"))) {
+            info.kind = LineKind::Marker;
+            section = equalsUpper(t, "#ELSESAY") ? SectionKind::ElseSay : SectionKind::Say;
+            pendingIf = -1;
+        } else if (startsWithUpper(t, "#INCLUDE")) {
+            // A definitions file pulled in at load time; it opens no section.
+            info.kind = LineKind::Header;
+        } else if (t[0] == '#' &&
+                   (startsWithUpper(t, "#A") || startsWithUpper(t, "#I") || equalsUpper(t, "#ELSEACT"))) {
+            info.kind = LineKind::Marker;
+            if (startsWithUpper(t, "#I")) {
+                // "#INCLUDE" opens a command section for the converter too, but only a real #IF
+                // waits for its #ACT or #SAY.
+                closeIf();
+                section = SectionKind::If;
+                if (equalsUpper(t.substr(0, std::min<size_t>(t.size(), 3)), "#IF") &&
+                    (t.size() == 3 || t[3] == ' ' || t[3] == '\t')) {
+                    pendingIf = rel;
+                    pendingIfSpan = {rel, ib, static_cast<int>(t.size())};
+                }
+            } else {
+                section = equalsUpper(t, "#ELSEACT") ? SectionKind::ElseAct : SectionKind::Act;
+                pendingIf = -1;
+            }
+        } else if (section == SectionKind::If || section == SectionKind::Act ||
+                   section == SectionKind::ElseAct) {
+            info.kind = LineKind::Command;
+            tokenize(line, b, tokens);
+            CommandLineInfo cmd;
+            cmd.section = section;
+            size_t w = 0;
+            if (tokens.size() > 1 && equalsUpper(line.substr(tokens[0].begin, tokens[0].length), "NOT")) {
+                cmd.negated = true;
+                w = 1;
+            }
+            std::string_view word = line.substr(tokens[w].begin, tokens[w].length);
+            size_t wordBegin = tokens[w].begin;
+            size_t dot = word.find('.');
+            if (dot != std::string_view::npos && dot > 0 && dot + 1 < word.size()) {
+                cmd.prefix = toUpperAscii(word.substr(0, dot));
+                wordBegin += dot + 1;
+                word = word.substr(dot + 1);
+            }
+            cmd.word = {rel, static_cast<int>(wordBegin), static_cast<int>(word.size())};
+            cmd.keyword = toUpperAscii(word);
+            for (size_t k = w + 1; k < tokens.size(); ++k) {
+                ScriptSpan arg{rel, static_cast<int>(tokens[k].begin), static_cast<int>(tokens[k].length)};
+                cmd.args.push_back(arg);
+                std::string_view a = line.substr(tokens[k].begin, tokens[k].length);
+                if (a.size() > 1 && a[0] == '@') {
+                    LabelRef ref;
+                    ref.span = arg;
+                    ref.key = toUpperAscii(a);
+                    ref.kind = cmd.keyword == "GOTO" ? RefKind::Goto : RefKind::Argument;
+                    seg.refs.push_back(std::move(ref));
+                } else if (isVariableToken(a)) {
+                    VariableUse v;
+                    v.span = arg;
+                    v.name = toUpperAscii(a);
+                    v.written = k == w + 1 && section != SectionKind::If && writesFirstVariable(cmd.keyword);
+                    seg.variables.push_back(std::move(v));
+                } else {
+                    appendVariablesInText(line, tokens[k].begin, tokens[k].begin + tokens[k].length, rel,
+                                          seg.variables);
+                }
+            }
+            if (catalog_ && !catalog_->empty()) {
+                const CommandInfo* known = catalog_->find(word);
+                LocalFinding f;
+                f.span = cmd.word;
+                f.word.assign(word);
+                f.section = section;
+                f.args = static_cast<int>(cmd.args.size());
+                if (!known) {
+                    f.problem = LocalProblem::UnknownCommand;
+                    seg.findings.push_back(f);
+                } else {
+                    const bool inIf = section == SectionKind::If;
+                    if ((inIf && known->kind == CommandKind::Action) ||
+                        (!inIf && known->kind == CommandKind::Condition)) {
+                        f.problem = LocalProblem::WrongSection;
+                        seg.findings.push_back(f);
+                    }
+                    if (known->minArgs >= 0 &&
+                        (f.args < known->minArgs || (known->maxArgs >= 0 && f.args > known->maxArgs))) {
+                        f.problem = LocalProblem::ArgumentCount;
+                        f.minArgs = known->minArgs;
+                        f.maxArgs = known->maxArgs;
+                        seg.findings.push_back(f);
+                    }
+                }
+            }
+            seg.commands.push_back(std::move(cmd));
+        } else if (section == SectionKind::Header) {
+            info.kind = LineKind::Header;
+        } else {
+            info.kind = LineKind::Text;
+            // Dialog text: <...> tags, buttons <caption/@label>, variables <$NAME>.
+            for (size_t k = b; k < e;) {
+                if (line[k] != '<') {
+                    k += charLength(line, k);
+                    continue;
+                }
+                size_t close = line.find('>', k + 1);
+                if (close == std::string_view::npos || close >= e) {
+                    LocalFinding f;
+                    f.problem = LocalProblem::UnbalancedTag;
+                    f.span = {rel, static_cast<int>(k), static_cast<int>(e - k)};
+                    seg.findings.push_back(std::move(f));
+                    break;
+                }
+                std::string_view inner = line.substr(k + 1, close - k - 1);
+                if (!inner.empty() && inner[0] == '$') {
+                    VariableUse v;
+                    v.span = {rel, static_cast<int>(k), static_cast<int>(close + 1 - k)};
+                    v.name = toUpperAscii(inner);
+                    seg.variables.push_back(std::move(v));
+                } else {
+                    // The target follows the last "/" (a caption may hold one); only a target
+                    // starting with "@" makes a button, the rest are colour and font tags.
+                    size_t slash = std::string_view::npos;
+                    for (size_t q = 0; q < inner.size(); q += charLength(inner, q))
+                        if (inner[q] == '/') slash = q;
+                    if (slash != std::string_view::npos) {
+                        std::string_view target = inner.substr(slash + 1);
+                        size_t tb, te;
+                        trimmedBounds(target, tb, te);
+                        target = target.substr(tb, te - tb);
+                        if (target.empty() || target == "@" || target == "@@") {
+                            LocalFinding f;
+                            f.problem = LocalProblem::ButtonWithoutTarget;
+                            f.span = {rel, static_cast<int>(k), static_cast<int>(close + 1 - k)};
+                            seg.findings.push_back(std::move(f));
+                        } else if (target[0] == '@') {
+                            size_t cut = target.find_first_of(", ");
+                            if (cut != std::string_view::npos) target = target.substr(0, cut);
+                            DialogButton button;
+                            button.span = {rel, static_cast<int>(k), static_cast<int>(close + 1 - k)};
+                            button.caption.assign(inner.substr(0, slash));
+                            button.key = toUpperAscii(target);
+                            LabelRef ref;
+                            ref.span = {rel, static_cast<int>(k + 1 + slash + 1 + tb),
+                                        static_cast<int>(target.size())};
+                            ref.key = button.key;
+                            ref.kind = RefKind::Button;
+                            seg.refs.push_back(std::move(ref));
+                            seg.buttons.push_back(std::move(button));
+                        }
+                    }
+                    appendVariablesInText(line, k + 1, close, rel, seg.variables);
+                }
+                k = close + 1;
+            }
+        }
+        info.section = section;
+        seg.lines.push_back(info);
+        ++rel;
+        i = end + lineEndAt(text, end);
+    }
+    closeIf();
+    seg.lineCount = rel;
+}
+
+void ScriptModel::count(const ScriptSegment& seg, int delta) {
+    if (!seg.key.empty()) {
+        LabelTally& t = labels_[seg.key];
+        t.definitions += delta;
+    }
+    for (const LabelRef& r : seg.refs) labels_[r.key].references += delta;
+    for (const Suppression& s : seg.suppressions)
+        if (s.line < 0) fileSuppressionCount_ += delta;
+}
+
+void ScriptModel::rebuildPrefix() {
+    const size_t n = segments_.size();
+    bytesTree_.assign(n + 1, 0);
+    linesTree_.assign(n + 1, 0);
+    for (size_t i = 0; i < n; ++i) {
+        size_t k = i + 1;
+        bytesTree_[k] += segments_[i]->text.size();
+        linesTree_[k] += segments_[i]->lineCount;
+        size_t parent = k + (k & (~k + 1));
+        if (parent <= n) {
+            bytesTree_[parent] += bytesTree_[k];
+            linesTree_[parent] += linesTree_[k];
+        }
+    }
+}
+
+void ScriptModel::fenwickAdd(int i, long long bytes, int lines) {
+    for (size_t k = static_cast<size_t>(i) + 1; k < bytesTree_.size(); k += k & (~k + 1)) {
+        bytesTree_[k] = static_cast<size_t>(static_cast<long long>(bytesTree_[k]) + bytes);
+        linesTree_[k] += lines;
+    }
+}
+
+size_t ScriptModel::prefixBytes(int count) const {
+    size_t sum = 0;
+    for (size_t k = static_cast<size_t>(std::clamp(count, 0, segmentCount())); k > 0; k -= k & (~k + 1))
+        sum += bytesTree_[k];
+    return sum;
+}
+
+int ScriptModel::prefixLines(int count) const {
+    int sum = 0;
+    for (size_t k = static_cast<size_t>(std::clamp(count, 0, segmentCount())); k > 0; k -= k & (~k + 1))
+        sum += linesTree_[k];
+    return sum;
+}
+
+size_t ScriptModel::segmentStart(int i) const { return prefixBytes(i); }
+int ScriptModel::segmentFirstLine(int i) const { return prefixLines(i); }
+
+size_t ScriptModel::size() const { return prefixBytes(segmentCount()); }
+
+int ScriptModel::lineCount() const { return prefixLines(segmentCount()) + (endsWithLineEnd_ ? 1 : 0); }
+
+std::string ScriptModel::text() const {
+    std::string out;
+    out.reserve(size());
+    for (const auto& seg : segments_) out += seg->text;
+    return out;
+}
+
+int ScriptModel::segmentAtOffset(size_t offset) const {
+    // Largest count of whole segments whose bytes stay within offset.
+    const size_t n = segments_.size();
+    size_t pos = 0, rest = offset;
+    size_t step = 1;
+    while (step * 2 <= n) step *= 2;
+    for (; step; step /= 2) {
+        if (pos + step <= n && bytesTree_[pos + step] <= rest) {
+            pos += step;
+            rest -= bytesTree_[pos];
+        }
+    }
+    return static_cast<int>(std::min(pos, n - 1));
+}
+
+int ScriptModel::segmentAtLine(int line) const {
+    const size_t n = segments_.size();
+    size_t pos = 0;
+    int rest = std::max(0, line);
+    size_t step = 1;
+    while (step * 2 <= n) step *= 2;
+    for (; step; step /= 2) {
+        if (pos + step <= n && linesTree_[pos + step] <= rest) {
+            pos += step;
+            rest -= linesTree_[pos];
+        }
+    }
+    return static_cast<int>(std::min(pos, n - 1));
+}
+
+std::string_view ScriptModel::lineText(int line) const {
+    if (line < 0) return {};
+    const int s = segmentAtLine(line);
+    const ScriptSegment& seg = *segments_[static_cast<size_t>(s)];
+    const int rel = line - segmentFirstLine(s);
+    if (rel < 0 || rel >= static_cast<int>(seg.lines.size())) return {};
+    const ScriptLineInfo& info = seg.lines[static_cast<size_t>(rel)];
+    return std::string_view(seg.text).substr(info.begin, info.length);
+}
+
+ScriptModel::EditResult ScriptModel::applyEdit(size_t offset, size_t removed, std::string_view inserted) {
+    const size_t total = size();
+    offset = std::min(offset, total);
+    removed = std::min(removed, total - offset);
+    int first = segmentAtOffset(offset);
+    if (first > 0) --first;  // the segment before may end differently (its last line end)
+    int last = segmentAtOffset(offset + removed);
+    const size_t start = segmentStart(first);
+
+    std::string combined;
+    std::vector<GbkText> oldKeys;
+    for (int k = first; k <= last; ++k) {
+        combined += segments_[static_cast<size_t>(k)]->text;
+        oldKeys.push_back(segments_[static_cast<size_t>(k)]->key);
+    }
+    combined.replace(offset - start, removed, inserted);
+
+    std::vector<std::unique_ptr<ScriptSegment>> fresh;
+    splitInto(combined, first == 0, fresh);
+
+    EditResult result;
+    result.firstSegment = first;
+    result.segmentCount = static_cast<int>(fresh.size());
+    result.segmentsChanged = fresh.size() != oldKeys.size();
+    for (size_t k = 0; !result.segmentsChanged && k < fresh.size(); ++k)
+        result.segmentsChanged =
+            fresh[k]->key != oldKeys[k] || fresh[k]->label != segments_[first + k]->label;
+
+    for (int k = first; k <= last; ++k) count(*segments_[static_cast<size_t>(k)], -1);
+    for (const auto& seg : fresh) count(*seg, +1);
+
+    if (static_cast<int>(fresh.size()) == last - first + 1) {
+        // Same number of segments: update the prefix sums in place.
+        for (size_t k = 0; k < fresh.size(); ++k) {
+            const int idx = first + static_cast<int>(k);
+            const ScriptSegment& old = *segments_[static_cast<size_t>(idx)];
+            fenwickAdd(
+                idx, static_cast<long long>(fresh[k]->text.size()) - static_cast<long long>(old.text.size()),
+                fresh[k]->lineCount - old.lineCount);
+            segments_[static_cast<size_t>(idx)] = std::move(fresh[k]);
+        }
+    } else {
+        segments_.erase(segments_.begin() + first, segments_.begin() + last + 1);
+        segments_.insert(segments_.begin() + first, std::make_move_iterator(fresh.begin()),
+                         std::make_move_iterator(fresh.end()));
+        rebuildPrefix();
+    }
+    const ScriptSegment& tail = *segments_.back();
+    endsWithLineEnd_ =
+        size() == 0 || (!tail.text.empty() && (tail.text.back() == '\n' || tail.text.back() == '\r'));
+    if (size() == 0) endsWithLineEnd_ = true;
+    return result;
+}
+
+int ScriptModel::definitionCount(std::string_view key) const {
+    auto it = labels_.find(std::string(key));
+    return it == labels_.end() ? 0 : it->second.definitions;
+}
+
+int ScriptModel::referenceCount(std::string_view key) const {
+    auto it = labels_.find(std::string(key));
+    return it == labels_.end() ? 0 : it->second.references;
+}
+
+std::vector<Suppression> ScriptModel::fileSuppressions() const {
+    std::vector<Suppression> out;
+    if (fileSuppressionCount_ <= 0) return out;
+    for (const auto& seg : segments_)
+        for (const Suppression& s : seg->suppressions)
+            if (s.line < 0) out.push_back(s);
+    return out;
+}
+
+}  // namespace ms

@@ -1,0 +1,191 @@
+#pragma once
+// ScriptModel: one GBK script parsed into what a writer thinks in. The text is cut into segments:
+// segment 0 holds everything before the first label line (a shop header, comments; possibly
+// nothing), every later segment starts at a label line ("[@...]" after blanks) and runs up to the
+// next one. Lines are counted as the editor counts them (CR LF, a lone LF and a lone CR each end a
+// line); markers follow the converter's tidy rules (blanks trimmed, ASCII letters compared in
+// capitals): "[@" starts a label, "#S..." and "#ELSESAY" open dialog text, "#I...", "#A..." and
+// "#ELSEACT" open command sections. A line starting with "#CALL" calls a file wherever it stands.
+//
+// Positions are 0-based editor lines and byte offsets in the line; inside a ScriptSegment lines
+// count from the segment's first line (add segmentFirstLine for the line in the script). Segments keep their
+// own text, so an edit re-parses only the segments it touched (and the one before, whose end may move); the
+// cost of a keystroke depends on the size of those segments, not on the size of the script. Any byte sequence
+// is accepted; out-of-range edits are clamped.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "common/gbk_text.h"
+#include "script/command_catalog.h"
+
+namespace ms {
+
+enum class SectionKind : uint8_t { Header, Text, If, Act, ElseAct, Say, ElseSay };
+
+enum class LineKind : uint8_t { Blank, Comment, Label, Marker, Command, Text, Call, Brace, Header };
+
+struct ScriptSpan {
+    int line = 0;    // 0-based line (relative to its segment inside a ScriptSegment)
+    int offset = 0;  // 0-based byte offset in the line
+    int length = 0;  // bytes
+};
+
+struct CommandLineInfo {
+    ScriptSpan word;       // the command word as written (a "H." style prefix excluded)
+    GbkText keyword;       // the word in capitals
+    GbkText prefix;        // "H", "M", "SELF"... (empty when none)
+    bool negated = false;  // "NOT word ..."
+    SectionKind section = SectionKind::If;
+    std::vector<ScriptSpan> args;
+};
+
+enum class RefKind : uint8_t { Goto, Argument, Call, Button };
+
+struct LabelRef {
+    ScriptSpan span;  // the "@label" text
+    GbkText key;      // "@LABEL"
+    RefKind kind = RefKind::Goto;
+    int call = -1;  // for RefKind::Call: index into the segment's calls
+};
+
+struct FileCall {
+    ScriptSpan span;        // the path between the brackets
+    GbkText path;           // as written, blanks trimmed
+    GbkText label;          // "@LABEL", may be empty
+    bool extended = false;  // #CALLX
+};
+
+struct DialogButton {
+    ScriptSpan span;  // the whole "<caption/@label>"
+    GbkText caption;
+    GbkText key;  // "@LABEL"
+};
+
+struct VariableUse {
+    ScriptSpan span;
+    GbkText name;  // in capitals, e.g. "N$COUNT", "S1", "$USERNAME", "$STR(N1)"
+    bool written = false;
+};
+
+// Problems found inside one segment (no knowledge of other segments or files needed).
+enum class LocalProblem : uint8_t {
+    EmptyCondition,
+    UnbalancedTag,
+    ButtonWithoutTarget,
+    UnknownCommand,
+    WrongSection,
+    ArgumentCount
+};
+
+struct LocalFinding {
+    LocalProblem problem;
+    ScriptSpan span;
+    GbkText word;  // the command word or tag text
+    int minArgs = -1, maxArgs = -1, args = 0;
+    SectionKind section = SectionKind::If;
+};
+
+// A ";mirscript-disable..." comment: codes empty means every code.
+struct Suppression {
+    int line = -1;  // the line it silences; -1 for the whole file
+    std::vector<std::string> codes;
+};
+
+struct ScriptLineInfo {
+    uint32_t begin = 0;   // byte offset in the segment's text
+    uint32_t length = 0;  // without the line end
+    LineKind kind = LineKind::Blank;
+    SectionKind section = SectionKind::Header;
+};
+
+// One segment as parsed. Lines here are relative to the segment's first line.
+struct ScriptSegment {
+    GbkText text;
+    int lineCount = 0;
+    GbkText label;  // the label line trimmed, e.g. "[@main]"; empty for segment 0
+    GbkText key;    // "@MAIN"
+    ScriptSpan labelSpan;
+    std::vector<ScriptLineInfo> lines;
+    std::vector<CommandLineInfo> commands;
+    std::vector<LabelRef> refs;
+    std::vector<FileCall> calls;
+    std::vector<DialogButton> buttons;
+    std::vector<VariableUse> variables;
+    std::vector<LocalFinding> findings;
+    std::vector<Suppression> suppressions;
+};
+
+// The label key of a label line or reference: capitals, brackets and blanks removed.
+GbkText labelKey(std::string_view labelText);
+// Characters (a two-byte GBK character counts once) in the first byteOffset bytes of line.
+int characterColumn(std::string_view line, int byteOffset);
+
+class ScriptModel {
+public:
+    explicit ScriptModel(const CommandCatalog* catalog = nullptr);
+    ScriptModel(std::string_view text, const CommandCatalog* catalog = nullptr);
+
+    void setText(std::string_view text);
+    // The catalog is read while parsing; after it changes, call setCatalog to parse again.
+    void setCatalog(const CommandCatalog* catalog);
+
+    // Replaces removed bytes at offset with inserted. Returns the range of segments now covering
+    // the edited text (first, count), so a view can refresh only those.
+    struct EditResult {
+        int firstSegment = 0;
+        int segmentCount = 0;
+        bool segmentsChanged = false;  // labels added, removed or renamed
+    };
+    EditResult applyEdit(size_t offset, size_t removed, std::string_view inserted);
+
+    std::string text() const;
+    size_t size() const;
+    int lineCount() const;  // editor lines, at least 1
+
+    int segmentCount() const { return static_cast<int>(segments_.size()); }
+    const ScriptSegment& segment(int i) const { return *segments_[static_cast<size_t>(i)]; }
+    int segmentFirstLine(int i) const;
+    size_t segmentStart(int i) const;
+    int segmentAtLine(int line) const;
+    int segmentAtOffset(size_t offset) const;
+
+    // The text of one editor line (no line end), by absolute line.
+    std::string_view lineText(int line) const;
+
+    // Labels in document order: absolute line and key. Definitions of a key and references to it.
+    int definitionCount(std::string_view key) const;
+    int referenceCount(std::string_view key) const;
+    // File-wide suppressions (from every segment).
+    std::vector<Suppression> fileSuppressions() const;
+
+private:
+    struct LabelTally {
+        int definitions = 0;
+        int references = 0;
+    };
+
+    void parseSegment(ScriptSegment& seg, bool preamble) const;
+    void count(const ScriptSegment& seg, int delta);
+    void rebuildPrefix();
+    void splitInto(std::string_view text, bool startsAtPreamble,
+                   std::vector<std::unique_ptr<ScriptSegment>>& out) const;
+
+    const CommandCatalog* catalog_ = nullptr;
+    std::vector<std::unique_ptr<ScriptSegment>> segments_;
+    // Fenwick trees over segment byte sizes and line counts.
+    std::vector<size_t> bytesTree_;
+    std::vector<int> linesTree_;
+    std::unordered_map<std::string, LabelTally> labels_;
+    bool endsWithLineEnd_ = false;
+    int fileSuppressionCount_ = 0;  // whole-file suppressions in all segments
+
+    void fenwickAdd(int i, long long bytes, int lines);
+    size_t prefixBytes(int count) const;
+    int prefixLines(int count) const;
+};
+
+}  // namespace ms

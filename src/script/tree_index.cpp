@@ -1,0 +1,381 @@
+#include "script/tree_index.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "common/file_io.h"
+#include "common/path_resolve.h"
+#include "common/text_codec.h"
+#include "documents/script_file.h"
+
+namespace ms {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string lowerAscii(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return out;
+}
+
+// "\\NPC\a.txt", "NPC//a.txt" -> "NPC/a.txt": separators unified, repeated and leading ones dropped.
+std::string cleanRelative(std::string_view path) {
+    std::string out;
+    for (char c : path) {
+        if (c == '\\' || c == '/') {
+            if (!out.empty() && out.back() != '/') out.push_back('/');
+        } else {
+            out.push_back(c);
+        }
+    }
+    while (!out.empty() && out.back() == '/') out.pop_back();
+    return out;
+}
+
+bool validGbk(std::string_view b) {
+    for (size_t i = 0; i < b.size(); ++i) {
+        const auto c = static_cast<unsigned char>(b[i]);
+        if (c < 0x80 || c == 0x80) continue;
+        if (c == 0xFF || i + 1 >= b.size()) return false;
+        const auto t = static_cast<unsigned char>(b[++i]);
+        if (t < 0x40 || t == 0x7F || t == 0xFF) return false;
+    }
+    return true;
+}
+
+bool validUtf8WithMultibyte(std::string_view b) {
+    bool multibyte = false;
+    for (size_t i = 0; i < b.size();) {
+        const auto c = static_cast<unsigned char>(b[i]);
+        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > b.size()) return false;
+        for (size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(b[i + k]) & 0xC0) != 0x80) return false;
+        multibyte |= n > 1;
+        i += n;
+    }
+    return multibyte;
+}
+
+struct LineView {
+    std::string_view text;
+    int line;
+};
+
+std::vector<LineView> editorLines(std::string_view text) {
+    std::vector<LineView> out;
+    size_t start = 0;
+    int line = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == '\n' || text[i] == '\r') {
+            out.push_back({text.substr(start, i - start), line++});
+            if (i < text.size() && text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            start = i + 1;
+        }
+    }
+    return out;
+}
+
+std::vector<std::pair<size_t, size_t>> fields(std::string_view s) {
+    std::vector<std::pair<size_t, size_t>> out;
+    size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+        size_t b = i;
+        while (i < s.size() && s[i] != ' ' && s[i] != '\t') i += charLength(s, i);
+        if (i > b) out.push_back({b, i - b});
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string scriptTextFromBytes(std::string_view bytes, std::string* encoding) {
+    encoding->clear();
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xFE) {
+        *encoding = "UTF-16";
+        std::string utf8 = decodeScriptBytes(bytes);
+        if (utf8.compare(0, 3, "\xEF\xBB\xBF") == 0) utf8.erase(0, 3);
+        return toGbk(utf8);
+    }
+    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+        *encoding = "UTF-8";
+        return toGbk(bytes.substr(3));
+    }
+    if (!validGbk(bytes) && validUtf8WithMultibyte(bytes)) {
+        *encoding = "UTF-8";
+        return toGbk(bytes);
+    }
+    return std::string(bytes);
+}
+
+class TreeIndex::Scope : public LabelScope {
+public:
+    Scope(const TreeIndex& tree, int index)
+        : tree_(tree),
+          script_(tree.scripts_[static_cast<size_t>(index)]) {}
+    bool defines(std::string_view key) const override {
+        const auto& defs = tree_.groupDefinitions_[static_cast<size_t>(script_.group)];
+        return defs.count(std::string(key)) > 0;
+    }
+    bool uses(std::string_view key) const override {
+        const auto& refs = tree_.groupReferences_[static_cast<size_t>(script_.group)];
+        return refs.count(std::string(key)) > 0;
+    }
+    Target callTarget(const FileCall& call, bool* hasLabel) const override {
+        int target = tree_.resolveCall(call.path);
+        if (target < 0) return Target::Missing;
+        *hasLabel = tree_.scripts_[static_cast<size_t>(target)].model->definitionCount(call.label) > 0;
+        return Target::Present;
+    }
+    // A fragment below QuestDiary that no script of the tree calls borrows its labels from
+    // callers this index cannot see: neither missing nor unused labels can be judged there.
+    // Labels may also live in a called file that is missing; that file is reported instead.
+    bool reportUndefined() const override {
+        if (tree_.groupMissesCall_[static_cast<size_t>(script_.group)]) return false;
+        return !(script_.role == ScriptRole::Called && script_.callers.empty());
+    }
+    bool reportUnused() const override {
+        return script_.role != ScriptRole::Global &&
+               !(script_.role == ScriptRole::Called && script_.callers.empty());
+    }
+
+private:
+    const TreeIndex& tree_;
+    const TreeScript& script_;
+};
+
+void TreeIndex::build(const std::string& root) {
+    root_ = root;
+    scripts_.clear();
+    lists_.clear();
+    files_.clear();
+    byRelative_.clear();
+    byPath_.clear();
+    callCache_.clear();
+
+    std::vector<std::string> all;
+    std::error_code ec;
+    const fs::path base(root);
+    if (fs::is_directory(base, ec)) {
+        for (auto it =
+                 fs::recursive_directory_iterator(base, fs::directory_options::skip_permission_denied, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            if (it->is_regular_file(ec)) all.push_back(it->path().lexically_relative(base).generic_string());
+        }
+    }
+    std::sort(all.begin(), all.end());
+    for (const std::string& rel : all) files_.emplace(lowerAscii(rel), rel);
+
+    static const std::string_view kScriptFolders[] = {"market_def", "mapquest_def", "questdiary", "robot_def",
+                                                      "npc_def"};
+    bool layout = false;
+    for (const std::string& rel : all) {
+        std::string low = lowerAscii(rel);
+        size_t slash = low.find('/');
+        if (slash != std::string::npos && std::find(std::begin(kScriptFolders), std::end(kScriptFolders),
+                                                    low.substr(0, slash)) != std::end(kScriptFolders))
+            layout = true;
+    }
+    for (const std::string& rel : all) {
+        std::string low = lowerAscii(rel);
+        if (low.size() < 4 || low.compare(low.size() - 4, 4, ".txt") != 0) continue;
+        const size_t slash = low.find('/');
+        const std::string top = slash == std::string::npos ? std::string() : low.substr(0, slash);
+        const std::string full = (base / fs::path(rel)).generic_string();
+        if (slash == std::string::npos && layout) {
+            TreeList list;
+            if (low == "merchant.txt") list.kind = ListKind::Merchant;
+            else if (low == "npcs.txt") list.kind = ListKind::Npcs;
+            else if (low == "mapquest.txt") list.kind = ListKind::MapQuest;
+            else continue;
+            list.path = full;
+            list.relative = rel;
+            lists_.push_back(std::move(list));
+            continue;
+        }
+        bool scriptFolder =
+            std::find(std::begin(kScriptFolders), std::end(kScriptFolders), top) != std::end(kScriptFolders);
+        if (layout && !scriptFolder) continue;
+        ScriptRole role = ScriptRole::Npc;
+        if (low == "market_def/qfunction-0.txt" || low == "mapquest_def/qmanage.txt")
+            role = ScriptRole::Global;
+        else if (top == "questdiary" || low.find("/questdiary/") != std::string::npos)
+            role = ScriptRole::Called;
+        readScript(full, rel, role);
+    }
+    for (TreeList& list : lists_) {
+        std::string bytes;
+        readFileBytes(list.path, bytes);
+        std::string text = scriptTextFromBytes(bytes, &list.encoding);
+        for (const LineView& lv : editorLines(text)) {
+            std::string_view s = lv.text;
+            auto f = fields(s);
+            if (f.empty() || s[f[0].first] == ';') continue;
+            auto field = [&](size_t k) { return s.substr(f[k].first, f[k].second); };
+            std::string target;
+            size_t nameField = 0;
+            if (list.kind == ListKind::Merchant && f.size() >= 2) {
+                target = "Market_Def/" + cleanRelative(toUtf8(field(0))) + "-" + toUtf8(field(1)) + ".txt";
+            } else if (list.kind == ListKind::Npcs && f.size() >= 3) {
+                target = "Npc_def/" + cleanRelative(toUtf8(field(0))) + "-" + toUtf8(field(2)) + ".txt";
+            } else if (list.kind == ListKind::MapQuest && f.size() >= 6) {
+                std::string_view quest = field(5);
+                if (quest.size() >= 2 && quest.front() == '[' && quest.back() == ']')
+                    quest = quest.substr(1, quest.size() - 2);
+                if (quest.empty() || quest == "*") continue;
+                target = "MapQuest_def/" + cleanRelative(toUtf8(quest)) + ".txt";
+                nameField = 5;
+            } else {
+                continue;
+            }
+            ListEntry e;
+            e.line = lv.line;
+            e.column = characterColumn(s, static_cast<int>(f[nameField].first));
+            e.length =
+                characterColumn(s, static_cast<int>(f[nameField].first + f[nameField].second)) - e.column;
+            e.target = target;
+            e.script = lookup(target);
+            list.entries.push_back(std::move(e));
+        }
+    }
+    link();
+}
+
+int TreeIndex::readScript(const std::string& path, const std::string& relative, ScriptRole role) {
+    std::string bytes;
+    readFileBytes(path, bytes);
+    TreeScript s;
+    s.path = path;
+    s.relative = relative;
+    s.role = role;
+    s.model = std::make_unique<ScriptModel>(scriptTextFromBytes(bytes, &s.encoding), catalog_);
+    const int index = static_cast<int>(scripts_.size());
+    byRelative_.emplace(lowerAscii(relative), index);
+    byPath_.emplace(path, index);
+    scripts_.push_back(std::move(s));
+    return index;
+}
+
+int TreeIndex::addScript(const std::string& path) {
+    int known = findScript(path);
+    if (known >= 0) return known;
+    std::error_code ec;
+    std::string rel = fs::path(path).lexically_relative(fs::path(root_)).generic_string();
+    if (rel.empty() || rel.compare(0, 2, "..") == 0) rel = fs::path(path).filename().generic_string();
+    std::string low = lowerAscii(path);
+    ScriptRole role = low.find("/questdiary/") != std::string::npos ? ScriptRole::Called : ScriptRole::Npc;
+    int index = readScript(path, rel, role);
+    link();
+    return index;
+}
+
+int TreeIndex::findScript(std::string_view path) const {
+    auto it = byPath_.find(std::string(path));
+    if (it != byPath_.end()) return it->second;
+    std::string resolved = resolvePath(path);
+    it = byPath_.find(resolved);
+    return it == byPath_.end() ? -1 : it->second;
+}
+
+int TreeIndex::lookup(std::string_view relative) const {
+    auto it = byRelative_.find(lowerAscii(relative));
+    return it == byRelative_.end() ? -1 : it->second;
+}
+
+int TreeIndex::resolveCall(std::string_view gbkPath, std::string* relative) const {
+    std::string rel = "QuestDiary/" + cleanRelative(toUtf8(gbkPath));
+    if (relative) *relative = rel;
+    auto cached = callCache_.find(rel);
+    if (cached != callCache_.end()) return cached->second;
+    int found = lookup(rel);
+    callCache_.emplace(rel, found);
+    return found;
+}
+
+void TreeIndex::link() {
+    const size_t n = scripts_.size();
+    std::vector<int> parent(n);
+    for (size_t i = 0; i < n; ++i) parent[i] = static_cast<int>(i);
+    auto findRoot = [&](int x) {
+        while (parent[static_cast<size_t>(x)] != x)
+            x = parent[static_cast<size_t>(x)] = parent[static_cast<size_t>(parent[static_cast<size_t>(x)])];
+        return x;
+    };
+    for (TreeScript& s : scripts_) s.callers.clear();
+    std::vector<bool> missing(n, false);
+    for (size_t i = 0; i < n; ++i) {
+        const ScriptModel& m = *scripts_[i].model;
+        for (int k = 0; k < m.segmentCount(); ++k) {
+            for (const FileCall& call : m.segment(k).calls) {
+                int target = resolveCall(call.path);
+                if (target < 0) missing[i] = true;
+                if (target < 0 || target == static_cast<int>(i)) continue;
+                auto& callers = scripts_[static_cast<size_t>(target)].callers;
+                if (std::find(callers.begin(), callers.end(), static_cast<int>(i)) == callers.end())
+                    callers.push_back(static_cast<int>(i));
+                parent[static_cast<size_t>(findRoot(target))] = findRoot(static_cast<int>(i));
+            }
+        }
+    }
+    std::unordered_map<int, int> groupOf;
+    groupDefinitions_.clear();
+    groupReferences_.clear();
+    groupMissesCall_.clear();
+    for (size_t i = 0; i < n; ++i) {
+        int r = findRoot(static_cast<int>(i));
+        auto [it, fresh] = groupOf.emplace(r, static_cast<int>(groupOf.size()));
+        if (fresh) {
+            groupDefinitions_.emplace_back();
+            groupReferences_.emplace_back();
+            groupMissesCall_.push_back(false);
+        }
+        scripts_[i].group = it->second;
+        if (missing[i]) groupMissesCall_[static_cast<size_t>(it->second)] = true;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const ScriptModel& m = *scripts_[i].model;
+        auto& defs = groupDefinitions_[static_cast<size_t>(scripts_[i].group)];
+        auto& refs = groupReferences_[static_cast<size_t>(scripts_[i].group)];
+        for (int k = 0; k < m.segmentCount(); ++k) {
+            const ScriptSegment& seg = m.segment(k);
+            if (!seg.key.empty()) ++defs[seg.key];
+            for (const LabelRef& r : seg.refs) ++refs[r.key];
+        }
+    }
+}
+
+std::vector<Diagnostic> TreeIndex::diagnoseScript(int index) const {
+    std::vector<Diagnostic> out;
+    if (index < 0 || index >= static_cast<int>(scripts_.size())) return out;
+    const TreeScript& s = scripts_[static_cast<size_t>(index)];
+    if (!s.encoding.empty()) out.push_back(notGbkDiagnostic(s.encoding));
+    Scope scope(*this, index);
+    std::vector<Diagnostic> found = ms::diagnoseScript(*s.model, scope);
+    out.insert(out.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+    return out;
+}
+
+std::vector<Diagnostic> TreeIndex::diagnoseList(int index) const {
+    std::vector<Diagnostic> out;
+    if (index < 0 || index >= static_cast<int>(lists_.size())) return out;
+    const TreeList& list = lists_[static_cast<size_t>(index)];
+    if (!list.encoding.empty()) out.push_back(notGbkDiagnostic(list.encoding));
+    for (const ListEntry& e : list.entries)
+        if (e.script < 0) out.push_back(missingFileDiagnostic(e.line, e.column, e.length, e.target));
+    return out;
+}
+
+std::vector<std::string> TreeIndex::missingQuickOpenFiles() const {
+    std::vector<std::string> out;
+    for (std::string_view rel : {"MapQuest_def/QManage.txt", "Market_Def/QFunction-0.txt", "Merchant.txt"})
+        if (!files_.count(lowerAscii(rel))) out.emplace_back(rel);
+    return out;
+}
+
+}  // namespace ms

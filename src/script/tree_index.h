@@ -1,0 +1,94 @@
+#pragma once
+// TreeIndex: the scripts and lists of one server folder (an "Envir"), parsed once so that a check
+// can follow calls between files. Scripts are the .txt files below Market_Def, MapQuest_def,
+// QuestDiary, Robot_def and Npc_def; the global scripts are Market_Def/QFunction-0.txt and
+// MapQuest_def/QManage.txt; the lists are Merchant.txt (scripts Market_Def/<name>-<map>.txt),
+// Npcs.txt (Npc_def/<name>-<map>.txt) and MapQuest.txt (MapQuest_def/<quest>.txt). A #CALL path
+// is taken below QuestDiary. Paths from scripts accept both separators and any ASCII letter case;
+// when two files differ only in case, the first one in sorted order is taken. A root that does
+// not exist gives an empty index; files that cannot be read are kept as empty scripts.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "script/script_diagnostics.h"
+#include "script/script_model.h"
+
+namespace ms {
+
+enum class ScriptRole { Npc, Called, Global, Other };
+enum class ListKind { Merchant, Npcs, MapQuest };
+
+struct TreeScript {
+    std::string path;      // file system path
+    std::string relative;  // below the root, "/" separators
+    ScriptRole role = ScriptRole::Other;
+    std::string encoding;  // empty for GBK, else what the bytes were read as ("UTF-8", "UTF-16")
+    std::unique_ptr<ScriptModel> model;
+    std::vector<int> callers;  // scripts with a #CALL of this one
+    int group = 0;             // scripts joined by calls share labels
+};
+
+struct ListEntry {
+    int line = 0, column = 0, length = 0;  // of the name, in characters
+    std::string target;                    // relative path the line points at
+    int script = -1;                       // index of that script, -1 when missing
+};
+
+struct TreeList {
+    std::string path, relative;
+    ListKind kind = ListKind::Merchant;
+    std::string encoding;
+    std::vector<ListEntry> entries;
+};
+
+// How a file's bytes become GBK script text: UTF-16 and UTF-8 (signed, or unsigned when the
+// bytes are valid UTF-8 but not GBK) are converted; *encoding names what was converted from.
+std::string scriptTextFromBytes(std::string_view bytes, std::string* encoding);
+
+class TreeIndex {
+public:
+    explicit TreeIndex(const CommandCatalog* catalog = nullptr)
+        : catalog_(catalog) {}
+
+    // Reads every script and list below root.
+    void build(const std::string& root);
+    // Adds a file outside the script folders (or returns the index of the one already read).
+    int addScript(const std::string& path);
+
+    const std::string& root() const { return root_; }
+    const std::vector<TreeScript>& scripts() const { return scripts_; }
+    const std::vector<TreeList>& lists() const { return lists_; }
+    int findScript(std::string_view path) const;  // by file system path, -1 when absent
+
+    // The script a #CALL path leads to (-1 when none); *relative gets the path it was looked for.
+    int resolveCall(std::string_view gbkPath, std::string* relative = nullptr) const;
+
+    // Every problem of one script / one list, the not-GBK note first.
+    std::vector<Diagnostic> diagnoseScript(int index) const;
+    std::vector<Diagnostic> diagnoseList(int index) const;
+    // Quick-open files the root lacks (the global scripts, the NPC list), as relative paths.
+    std::vector<std::string> missingQuickOpenFiles() const;
+
+private:
+    class Scope;
+    void link();
+    int lookup(std::string_view relative) const;
+    int readScript(const std::string& path, const std::string& relative, ScriptRole role);
+
+    const CommandCatalog* catalog_;
+    std::string root_;
+    std::vector<TreeScript> scripts_;
+    std::vector<TreeList> lists_;
+    std::unordered_map<std::string, std::string> files_;  // lower-case relative path -> relative path
+    std::unordered_map<std::string, int> byRelative_;     // lower-case relative path -> script
+    std::unordered_map<std::string, int> byPath_;
+    std::vector<std::unordered_map<std::string, int>> groupDefinitions_;
+    std::vector<std::unordered_map<std::string, int>> groupReferences_;
+    std::vector<bool> groupMissesCall_;  // some #CALL of the group leads nowhere
+    mutable std::unordered_map<std::string, int> callCache_;
+};
+
+}  // namespace ms

@@ -1,0 +1,269 @@
+// The script model and its diagnostics on small scripts cut from real server trees (GBK bytes
+// written out), and the incremental update checked against a fresh parse.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "script/script_diagnostics.h"
+#include "script/script_model.h"
+
+namespace {
+
+using ms::Diagnostic;
+using ms::ScriptModel;
+
+// 关闭 返回 金条 给物品
+#define CLOSE_ "\xb9\xd8\xb1\xd5"
+#define BACK_ "\xb7\xb5\xbb\xd8"
+#define GOLDBAR_ "\xbd\xf0\xcc\xf5"
+#define GIVE_CN "\xb8\xf8\xce\xef\xc6\xb7"
+
+ms::CommandCatalog testCatalog() {
+    ms::CommandCatalog c;
+    c.add("GIVE", GIVE_CN, ms::CommandKind::Action);
+    c.add("TAKE", "", ms::CommandKind::Action);
+    c.add("GOTO", "", ms::CommandKind::Action);
+    c.add("BREAK", "", ms::CommandKind::Action);
+    c.add("MOV", "", ms::CommandKind::Action);
+    c.add("CHECKITEM", "", ms::CommandKind::Condition);
+    c.add("CHECKGOLD", "", ms::CommandKind::Condition);
+    c.add("CHECKLEVEL", "", ms::CommandKind::Condition, 1, 1);
+    c.add("EQUAL", "", ms::CommandKind::Condition);
+    c.add("RANDOM", "", ms::CommandKind::Both);
+    return c;
+}
+
+class FakeScope : public ms::LabelScope {
+public:
+    std::set<std::string> elsewhere, missingFiles;
+    bool global = false;
+    bool defines(std::string_view key) const override { return elsewhere.count(std::string(key)) > 0; }
+    Target callTarget(const ms::FileCall& call, bool* hasLabel) const override {
+        if (missingFiles.count(call.path)) return Target::Missing;
+        *hasLabel = call.label == "@PRESENT";
+        return Target::Present;
+    }
+    bool reportUnused() const override { return !global; }
+};
+
+std::vector<Diagnostic> check(const std::string& script, const ms::LabelScope& scope = FakeScope()) {
+    static const ms::CommandCatalog catalog = testCatalog();
+    ScriptModel model(script, &catalog);
+    return ms::diagnoseScript(model, scope);
+}
+
+std::string listing(const std::vector<Diagnostic>& ds) {
+    std::string out;
+    for (const Diagnostic& d : ds)
+        out += std::to_string(d.line) + ":" + std::to_string(d.column) + " " + d.code + "\n";
+    return out;
+}
+
+// A clean NPC script in the shape of the real ones: shop header, @main with #IF/#ACT/#ELSEACT,
+// dialog with buttons, an input label, a shop label the engine serves, comments, colour tags.
+const std::string kClean =
+    "(@buy @sell @@sendmsg)\r\n%100\r\n+0\r\n\r\n"
+    ";comment\r\n"
+    "[@main]\r\n"
+    "#IF\r\n"
+    "checkitem " GOLDBAR_ " 1\r\n"
+    "H.checklevel 10\r\n"
+    "#ACT\r\n"
+    "take " GOLDBAR_ " 1\r\n"
+    "mov S1 <$USERNAME>\r\n"
+    "goto @next\r\n"
+    "#ELSEACT\r\n"
+    "break\r\n"
+    "\r\n"
+    "[@next]\r\n"
+    "{<$SELFNAME>=FCO=251}: <$USERNAME>\\ \\\r\n"
+    "<" BACK_ "/@main> <" CLOSE_ "/@exit> <\xc2\xf2/@buy> <\xca\xe4\xc8\xeb/@@input>\\\r\n"
+    "<Text:a:1:2/AUTOCOLOR=250>\r\n"
+    "[@@input]\r\n"
+    "#IF\r\n"
+    "random 2\r\n"
+    "#SAY\r\n"
+    "ok\r\n";
+
+TEST(ScriptModel, CleanScriptHasNoProblems) { EXPECT_EQ(listing(check(kClean)), ""); }
+
+struct ProblemCase {
+    const char* name;
+    std::string script;
+    std::string expected;  // "line:column code" lines
+};
+
+class ScriptProblems : public ::testing::TestWithParam<ProblemCase> {};
+
+TEST_P(ScriptProblems, Found) { EXPECT_EQ(listing(check(GetParam().script)), GetParam().expected); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, ScriptProblems,
+    ::testing::Values(
+        ProblemCase{"UndefinedButtonTarget",
+                    "[@main]\r\n#IF\r\ncheckitem " GOLDBAR_ " 1\r\n#SAY\r\n<" BACK_ "/@mian>\r\n",
+                    "4:4 undefined-label\n"},
+        ProblemCase{"UndefinedGoto", "[@main]\r\n#ACT\r\ngoto @MIAN\r\n", "2:5 undefined-label\n"},
+        ProblemCase{"LabelsIgnoreCase", "[@main]\r\n#ACT\r\ngoto @Next\r\n[@NEXT]\r\nok\r\n", ""},
+        ProblemCase{"DuplicateLabel", "[@main]\r\n#ACT\r\ngoto @a\r\n[@a]\r\nx\r\n [@A]\r\ny\r\n",
+                    "3:0 duplicate-label\n5:1 duplicate-label\n"},
+        ProblemCase{"EmptyCondition", "[@main]\r\n#IF\r\ncheckgold 100\r\n\r\n#IF\r\n#SAY\r\nok\r\n",
+                    "1:0 empty-condition\n"},
+        ProblemCase{"IndentedMarkersCount", "[@main]\r\n  #IF\r\ncheckgold 100\r\n\t#ACT\r\nbreak\r\n", ""},
+        ProblemCase{"UnclosedTag", "[@main]\r\n" CLOSE_ "<" BACK_ "/@main\r\n", "1:2 unbalanced-tag\n"},
+        ProblemCase{"ButtonWithoutTarget", "[@main]\r\n<" CLOSE_ "/>\r\n", "1:0 unbalanced-tag\n"},
+        ProblemCase{"UnknownCommand", "[@main]\r\n#ACT\r\nGIVEE x 1\r\n", "2:0 unknown-command\n"},
+        ProblemCase{"ChineseNameIsKnown", "[@main]\r\n#ACT\r\n" GIVE_CN " x 1\r\n", ""},
+        ProblemCase{"ActionInCondition", "[@main]\r\n#IF\r\ngive x 1\r\n#ACT\r\nbreak\r\n",
+                    "2:0 wrong-section\n"},
+        ProblemCase{"ConditionInAction", "[@main]\r\n#IF\r\n#ACT\r\n  checkgold 1\r\n",
+                    "3:2 wrong-section\n"},
+        ProblemCase{"ArgumentCount", "[@main]\r\n#IF\r\nNOT checklevel\r\n#SAY\r\nx\r\n",
+                    "2:4 argument-count\n"},
+        ProblemCase{"UnusedLabel", "[@main]\r\nhi\r\n[@orphan]\r\nhi\r\n", "2:0 unused-label\n"},
+        ProblemCase{
+            "EngineLabelsAreNotUnused",
+            "[@main]\r\nx\r\n[@StdModeFunc12]\r\n[@OnTimer3]\r\n[@PlayLevelUpEx30]\r\n[@@ask]\r\n[@buy]\r\n",
+            ""},
+        ProblemCase{"LoneCrEndsLines", "[@main]\rhi\r<" BACK_ "/@nowhere>\r", "2:4 undefined-label\n"},
+        ProblemCase{"LoneLfEndsLines", "[@main]\nhi\n<" BACK_ "/@nowhere>", "2:4 undefined-label\n"},
+        ProblemCase{"CallWithoutPath", "[@main]\r\n#CALL @x\r\n", "1:0 missing-file\n"},
+        ProblemCase{"SuppressedNextLine",
+                    "[@main]\r\n#ACT\r\n;mirscript-disable-next-line undefined-label\r\ngoto "
+                    "@nowhere\r\ngoto @gone\r\n",
+                    "4:5 undefined-label\n"},
+        ProblemCase{"SuppressedOtherCodeOnly",
+                    "[@main]\r\n#ACT\r\n;mirscript-disable-next-line unknown-command\r\ngoto @nowhere\r\n",
+                    "3:5 undefined-label\n"},
+        ProblemCase{"SuppressedFile",
+                    "[@main]\r\n#ACT\r\ngoto @nowhere\r\n;MirScript-Disable undefined-label\r\n", ""}),
+    [](const ::testing::TestParamInfo<ProblemCase>& info) { return std::string(info.param.name); });
+
+TEST(ScriptModel, CallsAskTheScope) {
+    FakeScope scope;
+    scope.missingFiles = {"NPC\\gone.txt"};
+    const std::string script = "[@main]\r\n#CALL [NPC\\gone.txt] @x\r\n#CALL [ok.txt] @present\r\n"
+                               "#CALLX [\\\\ok.txt] @absent\r\n";
+    EXPECT_EQ(listing(check(script, scope)), "1:7 missing-file\n3:18 undefined-label\n");
+}
+
+TEST(ScriptModel, LabelsOfOtherFilesAndGlobalScripts) {
+    FakeScope scope;
+    scope.elsewhere = {"@RETURN"};
+    EXPECT_EQ(listing(check("[@main]\r\n<" BACK_ "/@return>\r\n", scope)), "");
+    scope.global = true;
+    EXPECT_EQ(listing(check("[@main]\r\nx\r\n[@orphan]\r\ny\r\n", scope)), "");
+}
+
+TEST(ScriptModel, StructureOfARealSegment) {
+    ScriptModel model(kClean);
+    ASSERT_EQ(model.segmentCount(), 4);
+    EXPECT_EQ(model.segment(1).key, "@MAIN");
+    EXPECT_EQ(model.segmentFirstLine(1), 5);
+    EXPECT_EQ(model.segment(3).key, "@@INPUT");
+    const ms::ScriptSegment& main = model.segment(1);
+    ASSERT_EQ(main.commands.size(), 6u);
+    EXPECT_EQ(main.commands[1].keyword, "CHECKLEVEL");
+    EXPECT_EQ(main.commands[1].prefix, "H");
+    EXPECT_EQ(main.commands[3].section, ms::SectionKind::Act);
+    EXPECT_EQ(main.commands[5].section, ms::SectionKind::ElseAct);
+    ASSERT_FALSE(main.variables.empty());
+    EXPECT_EQ(main.variables[0].name, "S1");
+    EXPECT_TRUE(main.variables[0].written);
+    const ms::ScriptSegment& next = model.segment(2);
+    ASSERT_EQ(next.buttons.size(), 4u);
+    EXPECT_EQ(next.buttons[3].key, "@@INPUT");
+    EXPECT_EQ(model.lineCount(), 27);
+    EXPECT_EQ(model.text(), kClean);
+}
+
+// Random edits: after each one the incremental model must equal a model parsed from scratch.
+const char* const kPieces[] = {"\r\n",
+                               "\n",
+                               "\r",
+                               "[@",
+                               "[@a]",
+                               "[@b]\r\n",
+                               "#IF\r\n",
+                               "#ACT\r\n",
+                               "#SAY\r\n",
+                               "goto @a\r\n",
+                               "<x/@b>",
+                               "<",
+                               ">",
+                               "@",
+                               " ",
+                               "checkgold 1",
+                               GOLDBAR_,
+                               "\xb9",
+                               "#CALL [x] @a",
+                               ";mirscript-disable undefined-label\r\n",
+                               "[@main]\r\n"};
+
+void expectSame(const ScriptModel& a, const ScriptModel& b) {
+    ASSERT_EQ(a.text(), b.text());
+    ASSERT_EQ(a.segmentCount(), b.segmentCount());
+    ASSERT_EQ(a.lineCount(), b.lineCount());
+    for (int i = 0; i < a.segmentCount(); ++i) {
+        const ms::ScriptSegment& x = a.segment(i);
+        const ms::ScriptSegment& y = b.segment(i);
+        ASSERT_EQ(x.text, y.text) << "segment " << i;
+        ASSERT_EQ(a.segmentFirstLine(i), b.segmentFirstLine(i));
+        ASSERT_EQ(x.key, y.key);
+        ASSERT_EQ(x.refs.size(), y.refs.size());
+        ASSERT_EQ(x.findings.size(), y.findings.size());
+    }
+    FakeScope scope;
+    ASSERT_EQ(ms::diagnoseScript(a, scope), ms::diagnoseScript(b, scope));
+}
+
+TEST(ScriptModel, IncrementalEditsMatchAFreshParse) {
+    const ms::CommandCatalog catalog = testCatalog();
+    std::mt19937 rng(20261213);
+    for (int round = 0; round < 40; ++round) {
+        std::string start;
+        for (int k = 0; k < 30; ++k) start += kPieces[rng() % std::size(kPieces)];
+        ScriptModel model(start, &catalog);
+        std::string text = start;
+        for (int step = 0; step < 60; ++step) {
+            const size_t offset = text.empty() ? 0 : rng() % (text.size() + 1);
+            const size_t removed = rng() % 3 == 0 ? rng() % 12 : 0;
+            std::string inserted = rng() % 4 == 0 ? std::string() : kPieces[rng() % std::size(kPieces)];
+            model.applyEdit(offset, removed, inserted);
+            text.replace(std::min(offset, text.size()),
+                         std::min(removed, text.size() - std::min(offset, text.size())), inserted);
+            ScriptModel fresh(text, &catalog);
+            ASSERT_NO_FATAL_FAILURE(expectSame(model, fresh)) << "round " << round << " step " << step;
+        }
+    }
+}
+
+TEST(ScriptModel, AKeystrokeReparsesOnlyNearbySegments) {
+    std::string big;
+    for (int i = 0; i < 2000; ++i)
+        big += "[@s" + std::to_string(i) + "]\r\n#ACT\r\ngoto @s" + std::to_string(i + 1) + "\r\n";
+    ScriptModel model(big);
+    const size_t middle = model.segmentStart(1000) + 12;
+    ScriptModel::EditResult r = model.applyEdit(middle, 0, "x");
+    EXPECT_LE(r.segmentCount, 2);
+    EXPECT_FALSE(r.segmentsChanged);
+    r = model.applyEdit(model.segmentStart(1000), 1, "");  // "[@s999]" stops being a label
+    EXPECT_TRUE(r.segmentsChanged);
+    EXPECT_EQ(model.segmentCount(), 2000);
+}
+
+TEST(ScriptModel, OutOfRangeEditsAreClamped) {
+    ScriptModel model("[@main]\r\nx\r\n");
+    model.applyEdit(1000, 5, "y");
+    EXPECT_EQ(model.text(), "[@main]\r\nx\r\ny");
+    model.applyEdit(3, 1000, "");
+    EXPECT_EQ(model.text(), "[@m");
+    model.applyEdit(0, 3, "");
+    EXPECT_EQ(model.text(), "");
+    EXPECT_EQ(model.lineCount(), 1);
+}
+
+}  // namespace
