@@ -36,11 +36,11 @@ QString SingleInstance::socketName() {
     return folder + QStringLiteral("/mirscript-") + QString::fromLatin1(hash.result().toHex().left(16));
 }
 
-bool SingleInstance::handOver(const QString& path, int timeoutMs) {
+bool SingleInstance::handOver(const std::string& path, int timeoutMs) {
     QLocalSocket socket;
     socket.connectToServer(socketName());
     if (!socket.waitForConnected(timeoutMs)) return false;
-    QByteArray message = path.toUtf8();
+    QByteArray message = QByteArray::fromStdString(path);
     message.append('\0');
     socket.write(message);
     if (!socket.waitForBytesWritten(timeoutMs)) return false;
@@ -90,7 +90,7 @@ void SingleInstance::onConnection() {
                 if (buffer->size() > kMaxMessage) socket->abort();
                 return;
             }
-            const QString path = QString::fromUtf8(buffer->left(end));
+            const QByteArray path = buffer->left(end);
             buffer->clear();
             emit raiseRequested();
             if (!path.isEmpty()) emit fileHandedOver(path);

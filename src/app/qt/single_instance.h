@@ -5,7 +5,9 @@
 // which restores itself and opens the file in a new tab. A socket left by a crashed process is
 // detected (nobody answers) and replaced, so it never keeps the editor from starting.
 #include <QObject>
+
 #include <QString>
+#include <string>
 
 #include <functional>
 
@@ -20,9 +22,9 @@ public:
 
     static QString socketName();  // full path of the socket
 
-    // Asks a running instance to come to the front and open path (may be empty). True when one
-    // answered; the caller then ends.
-    static bool handOver(const QString& path, int timeoutMs = 3000);
+    // Asks a running instance to come to the front and open path (may be empty; native bytes, so
+    // a name that is not UTF-8 arrives as it is). True when one answered; the caller then ends.
+    static bool handOver(const std::string& path, int timeoutMs = 3000);
 
     // Becomes the running instance. False when another live instance already listens (allowed
     // with "sfdg" = "2") or the socket cannot be made; the program then runs without one.
@@ -30,7 +32,7 @@ public:
 
 signals:
     void raiseRequested();
-    void fileHandedOver(const QString& path);
+    void fileHandedOver(const QByteArray& path);  // the native bytes of the path
 
 private:
     void onConnection();

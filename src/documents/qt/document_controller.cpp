@@ -134,7 +134,7 @@ bool DocumentController::loadFileIntoCurrent(const std::string& path, bool detec
         return false;
     }
     const std::string resolved = resolvePath(path);
-    if (path.empty() || !fileExists(resolved) || isDirectory(resolved)) {
+    if (path.empty() || (!fileExists(resolved) && !isDirectory(resolved))) {
         info(QStringLiteral("文件:") + q(path) + QStringLiteral(",不存在!"));
         return false;
     }
@@ -162,9 +162,20 @@ bool DocumentController::loadFileIntoCurrent(const std::string& path, bool detec
     return true;
 }
 
+bool DocumentController::readNamedFile(const std::string& resolved, std::string& bytes) {
+    // A missing file is a new one; a folder, FIFO or device is refused without waiting on it.
+    std::string error;
+    if (!fileExists(resolved) && !isDirectory(resolved)) return true;
+    if (readFileBytes(resolved, bytes, &error)) return true;
+    info(QStringLiteral("无法读取文件:\r\n") + q(error));
+    return false;
+}
+
 void DocumentController::loadStartupFile(const std::string& path) {
     const std::string resolved = resolvePath(path);
-    std::string text = decodeScriptBytes(readFileOrEmpty(resolved));
+    std::string bytes;
+    if (!readNamedFile(resolved, bytes)) return;
+    std::string text = decodeScriptBytes(bytes);
     editor_.setDocumentText(text);
     std::string().swap(text);
     DocumentEntry& entry = set_.currentEntry();
@@ -274,9 +285,11 @@ void DocumentController::addFromPath(const std::string& path) {
         return;
     }
     const std::string resolved = resolvePath(path);
+    std::string bytes;
+    if (!readNamedFile(resolved, bytes)) return;
     DocumentEntry entry;
     entry.path = fileExists(resolved) ? resolved : path;
-    entry.text = decodeScriptBytes(readFileOrEmpty(resolved));
+    entry.text = decodeScriptBytes(bytes);
     entry.saved = true;
     const std::string shown = entry.path;
     set_.append(std::move(entry));

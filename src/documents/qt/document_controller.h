@@ -51,7 +51,8 @@ public:
     // Loads a file into the current document without asking (the caller asked already). With
     // detectSignature false the bytes are read as GBK. False when the file does not exist.
     bool loadFileIntoCurrent(const std::string& path, bool detectSignature = true);
-    // Start-up: document 1 takes the file named on the command line (also when unreadable).
+    // Start-up: document 1 takes the file named on the command line (a missing one as a new
+    // file); a folder, FIFO, device or unreadable file is refused with a message.
     void loadStartupFile(const std::string& path);
 
     void setCaption(const QString& caption);
@@ -66,6 +67,8 @@ private:
     void showDocument(int i);
     void selectTab(int index);
     bool writeDocument(const std::string& path, std::string_view utf8, bool& cancelled);
+    // The bytes of a named file, empty for a missing one; false (told) when it cannot be read.
+    bool readNamedFile(const std::string& resolved, std::string& bytes);
     void rememberFolder(const std::string& path);
     std::string saveFolder() const;
 
