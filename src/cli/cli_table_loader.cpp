@@ -2,10 +2,9 @@
 
 #include <CLI/CLI.hpp>
 
-#include "app/app_config.h"
-#include "commands/command_settings.h"
 #include "common/file_io.h"
 #include "common/path_resolve.h"
+#include "common/settings.h"
 
 namespace ms::cli {
 
@@ -19,10 +18,10 @@ void addTableOptions(CLI::App& command, TableOptions& options) {
 
 bool loadTable(const TableOptions& options, CommandTable& table, std::string* error) {
     const std::string dir = options.dataDir.empty() ? baseFolder() : options.dataDir;
-    AppConfig config(joinPath(dir, "jbpz.ini"));
-    const int engine = options.engine > 0 ? options.engine : configuredEngine(config);
+    const Settings settings = Settings::inFolder(dir);
+    const int engine = options.engine > 0 ? options.engine : settings.engine();
     if (engine < 1 || engine > 3) {
-        *error = config.path() + ": engine " + std::to_string(engine) + " (key m2) is not 1, 2 or 3";
+        *error = settings.path() + ": engine " + std::to_string(engine) + " (key m2) is not 1, 2 or 3";
         return false;
     }
     const std::string dataPath = commandDataPath(dir, engine);
@@ -31,12 +30,12 @@ bool loadTable(const TableOptions& options, CommandTable& table, std::string* er
         *error = dataPath + ": no command data file for engine " + std::to_string(engine);
         return false;
     }
-    if (!table.load(dir, engine, commandPassword(config), &problem)) {
+    if (!table.load(dir, engine, settings.commandPassword(), &problem)) {
         *error = problem;
         return false;
     }
     if (table.count() == 0) {
-        *error = dataPath + ": holds no command readable with the password of " + config.path() +
+        *error = dataPath + ": holds no command readable with the password of " + settings.path() +
                  " (a wrong password, or not a command data file)";
         return false;
     }

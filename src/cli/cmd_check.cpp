@@ -10,11 +10,10 @@
 #include <system_error>
 #include <vector>
 
-#include "app/app_config.h"
 #include "cli/cli_command.h"
 #include "cli/cli_table_loader.h"
-#include "commands/command_settings.h"
 #include "common/path_resolve.h"
+#include "common/settings.h"
 #include "script/tree_index.h"
 
 namespace {
@@ -105,10 +104,10 @@ int runCheck(const CheckOptions& options) {
     // The command table of the engine, with each command's kind; without one the command
     // checks stay silent.
     const std::string dataDir = tableOptions.dataDir.empty() ? ms::cli::baseFolder() : tableOptions.dataDir;
-    ms::AppConfig config(ms::joinPath(dataDir, "jbpz.ini"));
-    const int engine = tableOptions.engine > 0 ? tableOptions.engine : ms::configuredEngine(config);
+    const ms::Settings settings = ms::Settings::inFolder(dataDir);
+    const int engine = tableOptions.engine > 0 ? tableOptions.engine : settings.engine();
     const ms::CommandCatalog catalog =
-        ms::CommandCatalog::fromDataFile(dataDir, engine, ms::commandPassword(config));
+        ms::CommandCatalog::fromDataFile(dataDir, engine, settings.commandPassword());
     if (catalog.empty())
         std::fprintf(stderr, "mirscript-cli: no command table data%d in %s; commands are not checked\n",
                      engine, dataDir.c_str());

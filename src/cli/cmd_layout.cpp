@@ -5,10 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "app/app_config.h"
 #include "cli/cli_command.h"
-#include "commands/command_settings.h"
 #include "common/path_resolve.h"
+#include "common/settings.h"
 #include "common/text_codec.h"
 #include "preview/dialog_layout.h"
 
@@ -94,10 +93,10 @@ int runLayout(const LayoutOptions& options) {
 std::function<int()> setupLayout(CLI::App& command) {
     auto options = std::make_shared<LayoutOptions>();
     // Defaults are the editor's own settings, from its base folder.
-    ms::AppConfig config(ms::cli::baseFolder() + "jbpz.ini");
-    options->engine = ms::configuredEngine(config);
-    options->metrics.lineHeight = config.readInt("ml", "行高", 13);
-    options->metrics.startX = config.readInt("ml", "x", 0);
+    const ms::Settings settings = ms::Settings::inFolder(ms::cli::baseFolder());
+    options->engine = settings.engine();
+    options->metrics.lineHeight = settings.lineHeight();
+    options->metrics.startX = settings.originX();
     command.add_option("--engine", options->engine, "Server engine (1..3); default: key m2 of jbpz.ini")
         ->type_name("N")
         ->check(CLI::Range(1, 3));

@@ -8,8 +8,8 @@
 
 #include "app/base_folder.h"
 #include "cli/cli_command.h"
-#include "commands/command_settings.h"
 #include "common/file_io.h"
+#include "common/settings.h"
 #include "mirscript_version.h"
 
 namespace ms::cli {
@@ -57,7 +57,7 @@ std::string executableFolder() {
 
 std::string baseFolder() { return baseFolderFor(executableFolder()); }
 
-std::string dataFilePassword() { return commandPassword(AppConfig(baseFolder() + "jbpz.ini")); }
+std::string dataFilePassword() { return ms::Settings::inFolder(baseFolder()).commandPassword(); }
 
 bool readStdin(std::string& data, size_t maxBytes) {
     data.clear();

@@ -6,12 +6,12 @@
 #include <climits>
 #include <string>
 
-#include "app/app_config.h"
 #include "commands/command_table.h"
 #include "commands/compressed_block.h"
 #include "commands/encrypted_block.h"
 #include "common/file_io.h"
 #include "common/gbk_text.h"
+#include "common/profile_file.h"
 #include "common/text_codec.h"
 #include "documents/history_list.h"
 #include "fuzz_target.h"

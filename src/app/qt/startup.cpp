@@ -16,7 +16,6 @@
 #include "app/qt/main_window.h"
 #include "app/qt/message_box.h"
 #include "app/qt/single_instance.h"
-#include "commands/command_settings.h"
 #include "common/file_io.h"
 #include "common/path_resolve.h"
 #include "documents/qt/document_controller.h"
@@ -51,10 +50,10 @@ void fitLineNumberMargin(EditorControl& editor) {
 }
 // A FIFO, device or folder in place of jbpz.ini is never read (it could block the start for
 // ever); the defaults are used and the user is told why.
-void reportUnusableSettingsFile(const AppConfig& config) {
+void reportUnusableSettingsFile(const std::string& path) {
     std::string bytes, error;
-    if (fileExists(config.path()) || isDirectory(config.path()))
-        if (!readFileBytes(config.path(), bytes, &error))
+    if (fileExists(path) || isDirectory(path))
+        if (!readFileBytes(path, bytes, &error))
             info(QStringLiteral("设置文件无法读取,本次使用默认设置:\r\n") + QString::fromStdString(error));
 }
 }  // namespace
@@ -78,11 +77,11 @@ void offerUnfinishedSaves() {
 
 bool startUp(MainWindow& window, const std::vector<std::string>& arguments) {
     AppContext& ctx = appContext();
-    const AppConfig config = ctx.config();
+    const Settings settings = ctx.settings();
     const std::string firstArgument = arguments.empty() ? std::string() : arguments.front();
 
     // Instance check.
-    if (config.readValue("ml", "sfdg", "1") == "1") {
+    if (settings.singleInstance()) {
         std::error_code ec;
         std::string handed = firstArgument;
         if (!handed.empty()) {
@@ -93,7 +92,7 @@ bool startUp(MainWindow& window, const std::vector<std::string>& arguments) {
     }
 
     window.show();
-    reportUnusableSettingsFile(config);
+    reportUnusableSettingsFile(settings.path());
     offerUnfinishedSaves();
 
     auto* instance = new SingleInstance(&window);
@@ -118,7 +117,7 @@ bool startUp(MainWindow& window, const std::vector<std::string>& arguments) {
         fitLineNumberMargin(editor);
     });
 
-    ctx.engineKind = config.readInt("ml", "m2", 2);
+    ctx.engineKind = settings.engine();
     if (ctx.engineKind == 2) {
         if (auto* blue = window.control<QRadioButton>("单选框3")) blue->setChecked(true);
     } else if (auto* sky = window.control<QRadioButton>("单选框2")) {
@@ -128,18 +127,17 @@ bool startUp(MainWindow& window, const std::vector<std::string>& arguments) {
     installFatalErrorHandler();
 
     std::string problem;
-    if (!ctx.commands.load(ctx.baseFolder, ctx.engineKind, commandPassword(config), &problem))
+    if (!ctx.commands.load(ctx.baseFolder, ctx.engineKind, settings.commandPassword(), &problem))
         info(QStringLiteral("命令数据文件无法使用,命令表为空:\r\n") + QString::fromStdString(problem));
 
-    ctx.sortMode = config.readInt("ml", "dqbj", 1);
-    ctx.dialogFolder = config.readText("ml", "csml", ctx.runFolder());
-    if (auto* sorting = window.control<QCheckBox>("选择框3"))
-        sorting->setChecked(config.readValue("ml", "px") == "1");
-    if (auto* multi = window.control<QCheckBox>("选择框2"))
-        multi->setChecked(config.readValue("ml", "sfdg") == "2");
-    ctx.startX = config.readInt("ml", "x", 0);
-    ctx.topOffset = config.readInt("ml", "y", 0);
-    ctx.backgroundPicture = readBackgroundPicture(config.readText("ml", "bj", "0"));
+    ctx.sortMode = settings.sortMode();
+    ctx.dialogFolder = settings.dialogFolder();
+    ctx.serverRoot = settings.serverRoot();
+    if (auto* sorting = window.control<QCheckBox>("选择框3")) sorting->setChecked(settings.inputSorting());
+    if (auto* multi = window.control<QCheckBox>("选择框2")) multi->setChecked(settings.severalInstances());
+    ctx.startX = settings.originX();
+    ctx.topOffset = settings.originY();
+    ctx.backgroundPicture = readBackgroundPicture(settings.backgroundPicture());
     if (auto* progress = window.control<QProgressBar>("进度条1")) progress->raise();
     if (auto* history = window.control<QComboBox>("组合框")) {
         history->clear();
