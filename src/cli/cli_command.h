@@ -1,21 +1,34 @@
 #pragma once
-// Subcommands of mirscript-cli register themselves from their own files. Conventions: script
-// bytes are GBK; exit 0 on success, 1 for unreadable or unusable input, 2 for bad usage, with
-// one line on stderr for either failure.
+// Subcommands of mirscript-cli register themselves from their own files on one shared CLI11
+// parser. Conventions: script bytes are GBK; "-" names standard input or output wherever a file
+// is read or written; exit 0 on success, 1 for unreadable or unusable input, 2 for bad usage, 3
+// when --check finds a file that would change; each failure is one line on stderr naming the file.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+namespace CLI {
+class App;
+}
+
 namespace ms::cli {
 
-using Args = std::vector<std::string>;  // the words after the subcommand's name
-using RunFn = int (*)(const Args& args);
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitWouldChange = 3;
+
+using Args = std::vector<std::string>;
+// Declares a subcommand's options on its parser and returns what runs it once they are parsed.
+using SetupFn = std::function<int()> (*)(CLI::App& command);
 
 struct Registrar {
-    Registrar(const char* name, const char* usage, RunFn run);
+    Registrar(const char* name, const char* description, SetupFn setup);
 };
 
 int fail(const std::string& message);   // prints "mirscript-cli: message", returns 1
-int usage(const std::string& message);  // prints "usage: ...", returns 2
+int usage(const std::string& message);  // prints "mirscript-cli: message", returns 2
 
 // Folder of the running executable, with no trailing "/".
 std::string executableFolder();
@@ -23,11 +36,15 @@ std::string executableFolder();
 std::string baseFolder();
 // The data-file password configured in the base folder's jbpz.ini ("mm"), or the built-in one.
 std::string dataFilePassword();
-// Reads all of standard input / writes bytes to standard output (binary).
-std::string readStdin();
+// Standard input whole (binary); false when it holds more than maxBytes.
+bool readStdin(std::string& data, size_t maxBytes = SIZE_MAX);
 bool writeStdout(const std::string& bytes);
+// A file's bytes, or standard input for "-"; false with *error naming it.
+bool readInput(const std::string& path, std::string& bytes, std::string* error, size_t maxBytes = SIZE_MAX);
+// Writes bytes to a file (a save that keeps its identity) or, for "" and "-", to standard output.
+bool writeOutput(const std::string& path, const std::string& bytes, std::string* error);
 
 }  // namespace ms::cli
 
-#define MS_CLI_COMMAND(ident, name, usageText, fn)                                                           \
-    static ::ms::cli::Registrar ident##_registrar(name, usageText, fn)
+#define MS_CLI_COMMAND(ident, name, description, setup)                                                      \
+    static ::ms::cli::Registrar ident##_registrar(name, description, setup)

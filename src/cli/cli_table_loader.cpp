@@ -1,44 +1,45 @@
 #include "cli/cli_table_loader.h"
 
+#include <CLI/CLI.hpp>
+
+#include "common/file_io.h"
 #include "common/path_resolve.h"
 #include "common/settings.h"
 
 namespace ms::cli {
 
-bool takeTableOptions(Args& args, TableOptions& options, std::string* error) {
-    Args rest;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--data" || a == "--engine") {
-            if (i + 1 >= args.size()) {
-                *error = a + " needs a value";
-                return false;
-            }
-            const std::string& v = args[++i];
-            if (a == "--data") {
-                options.dataDir = v;
-            } else {
-                if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos) {
-                    *error = "--engine takes a positive number";
-                    return false;
-                }
-                options.engine = readInteger(v);
-            }
-        } else {
-            rest.push_back(a);
-        }
-    }
-    args = rest;
-    return true;
+void addTableOptions(CLI::App& command, TableOptions& options) {
+    command.add_option("--data", options.dataDir, "Folder of the command data files and jbpz.ini")
+        ->type_name("DIR");
+    command.add_option("--engine", options.engine, "Server engine (1..3); default: key m2 of jbpz.ini")
+        ->type_name("N")
+        ->check(CLI::Range(1, 3));
 }
 
-CommandTable loadTable(const TableOptions& options) {
-    std::string dir = options.dataDir.empty() ? baseFolder() : options.dataDir;
+bool loadTable(const TableOptions& options, CommandTable& table, std::string* error) {
+    const std::string dir = options.dataDir.empty() ? baseFolder() : options.dataDir;
     const Settings settings = Settings::inFolder(dir);
-    int engine = options.engine > 0 ? options.engine : settings.engine();
-    CommandTable table;
-    table.load(dir, engine, settings.commandPassword());
-    return table;
+    const int engine = options.engine > 0 ? options.engine : settings.engine();
+    if (engine < 1 || engine > 3) {
+        *error = settings.path() + ": engine " + std::to_string(engine) + " (key m2) is not 1, 2 or 3";
+        return false;
+    }
+    const std::string dataPath = commandDataPath(dir, engine);
+    std::string problem;
+    if (!fileExists(dataPath) && !isDirectory(dataPath)) {
+        *error = dataPath + ": no command data file for engine " + std::to_string(engine);
+        return false;
+    }
+    if (!table.load(dir, engine, settings.commandPassword(), &problem)) {
+        *error = problem;
+        return false;
+    }
+    if (table.count() == 0) {
+        *error = dataPath + ": holds no command readable with the password of " + settings.path() +
+                 " (a wrong password, or not a command data file)";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace ms::cli

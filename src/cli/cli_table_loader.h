@@ -1,6 +1,8 @@
 #pragma once
 // Loads the command table exactly as the editor does: files "data<N>" and "data2<N>" in DIR
-// (default: the editor's base folder), N from key "m2" of DIR/jbpz.ini unless given.
+// (default: the editor's base folder), N from key "m2" of DIR/jbpz.ini unless given. A table that
+// cannot be had (no data file, an unusable one, a wrong password, an engine outside 1..3) is an
+// error with a message naming the file.
 #include <string>
 
 #include "cli/cli_command.h"
@@ -13,8 +15,9 @@ struct TableOptions {
     int engine = 0;       // 0: from jbpz.ini
 };
 
-// Takes --data DIR and --engine N out of args (leaving the rest); false with *error on bad usage.
-bool takeTableOptions(Args& args, TableOptions& options, std::string* error);
-CommandTable loadTable(const TableOptions& options);
+// Declares --data DIR and --engine N (1..3) on a subcommand.
+void addTableOptions(CLI::App& command, TableOptions& options);
+// False with *error when no usable command table was found.
+bool loadTable(const TableOptions& options, CommandTable& table, std::string* error);
 
 }  // namespace ms::cli

@@ -1,4 +1,6 @@
 // mirscript-cli build-data SOURCE.tsv OUT: turns a readable command set into a command data file.
+#include <CLI/CLI.hpp>
+#include <memory>
 #include <string>
 
 #include "cli/cli_command.h"
@@ -11,15 +13,16 @@
 namespace ms::cli {
 namespace {
 
-int runBuildData(const Args& args) {
-    if (args.size() != 2) return usage("build-data SOURCE.tsv OUT");
-    const std::string& sourcePath = args[0];
-    const std::string& outPath = args[1];
+struct BuildOptions {
+    std::string source;
+    std::string out;
+};
 
+int runBuildData(const BuildOptions& options) {
+    const std::string& sourcePath = options.source;
     std::string table;
     std::string error;
-    if (!readFileBytes(sourcePath, table, &error))
-        return fail(error.empty() ? sourcePath + ": cannot read" : error);
+    if (!readInput(sourcePath, table, &error, kMaxDataFileBytes)) return fail(error);
     CommandSourceResult source = readCommandSource(table);
     if (!source.ok) return fail(sourcePath + ": " + source.error);
 
@@ -41,12 +44,24 @@ int runBuildData(const Args& args) {
     }
     if (!same) return fail(sourcePath + ": the data file would not read back as written");
 
-    if (!writeFileAtomic(outPath, file, &error))
-        return fail(error.empty() ? outPath + ": cannot write" : error);
-    return 0;
+    return writeOutput(options.out, file, &error) ? 0 : fail(error);
+}
+
+std::function<int()> setupBuildData(CLI::App& command) {
+    auto options = std::make_shared<BuildOptions>();
+    command
+        .add_option("source", options->source,
+                    "Readable command table (TSV, at most 64 MiB); - for standard input")
+        ->required()
+        ->type_name("SOURCE.tsv");
+    command.add_option("out", options->out, "The data file to write; - for standard output")
+        ->required()
+        ->type_name("OUT");
+    return [options] { return runBuildData(*options); };
 }
 
 }  // namespace
 }  // namespace ms::cli
 
-MS_CLI_COMMAND(build_data, "build-data", "build-data SOURCE.tsv OUT", ms::cli::runBuildData);
+MS_CLI_COMMAND(build_data, "build-data", "Build a command data file from a readable table",
+               ms::cli::setupBuildData);

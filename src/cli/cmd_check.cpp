@@ -1,8 +1,10 @@
 // mirscript-cli check: every problem of scripts and NPC lists, one line each, for a server owner
 // to read before reloading scripts. Calls are followed inside the root (an "Envir" folder).
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <system_error>
@@ -10,15 +12,13 @@
 
 #include "cli/cli_command.h"
 #include "cli/cli_table_loader.h"
-#include "common/settings.h"
 #include "common/path_resolve.h"
+#include "common/settings.h"
 #include "script/tree_index.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kUsage = "check [--engine N] [--data DIR] [--root ENVIR] [--format text|json] PATH...";
 
 bool isEnvirName(const fs::path& p) {
     std::string name = p.filename().string();
@@ -65,32 +65,19 @@ bool below(const std::string& fileAbs, const fs::path& folder) {
     return fileAbs.compare(0, f.size(), f) == 0;
 }
 
-int runCheck(const ms::cli::Args& input) {
-    ms::cli::Args args = input;
-    ms::cli::TableOptions tableOptions;
-    std::string error;
-    if (!ms::cli::takeTableOptions(args, tableOptions, &error))
-        return ms::cli::usage(std::string(kUsage) + ": " + error);
-    std::string rootOption, format = "text";
+struct CheckOptions {
+    ms::cli::TableOptions table;
+    std::string root;
+    std::string format = "text";
+    std::string output;
     std::vector<std::string> paths;
-    bool optionsDone = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (!optionsDone && a == "--") {
-            optionsDone = true;
-        } else if (!optionsDone && (a == "--root" || a == "--format")) {
-            if (i + 1 >= args.size())
-                return ms::cli::usage(std::string(kUsage) + ": " + a + " needs a value");
-            (a == "--root" ? rootOption : format) = args[++i];
-        } else if (!optionsDone && a.size() > 1 && a[0] == '-') {
-            return ms::cli::usage(std::string(kUsage) + ": unknown option " + a);
-        } else {
-            paths.push_back(a);
-        }
-    }
-    if (format != "text" && format != "json")
-        return ms::cli::usage(std::string(kUsage) + ": --format takes text or json");
-    if (paths.empty()) return ms::cli::usage(kUsage);
+};
+
+int runCheck(const CheckOptions& options) {
+    const ms::cli::TableOptions& tableOptions = options.table;
+    const std::string& rootOption = options.root;
+    const std::string& format = options.format;
+    const std::vector<std::string>& paths = options.paths;
 
     std::error_code ec;
     std::vector<std::pair<std::string, fs::path>> targets;  // as given, resolved absolute
@@ -116,11 +103,11 @@ int runCheck(const ms::cli::Args& input) {
 
     // The command table of the engine, with each command's kind; without one the command
     // checks stay silent.
-    const std::string dataDir =
-        tableOptions.dataDir.empty() ? ms::cli::executableFolder() : tableOptions.dataDir;
+    const std::string dataDir = tableOptions.dataDir.empty() ? ms::cli::baseFolder() : tableOptions.dataDir;
     const ms::Settings settings = ms::Settings::inFolder(dataDir);
     const int engine = tableOptions.engine > 0 ? tableOptions.engine : settings.engine();
-    const ms::CommandCatalog catalog = ms::CommandCatalog::fromDataFile(dataDir, engine, settings.commandPassword());
+    const ms::CommandCatalog catalog =
+        ms::CommandCatalog::fromDataFile(dataDir, engine, settings.commandPassword());
     if (catalog.empty())
         std::fprintf(stderr, "mirscript-cli: no command table data%d in %s; commands are not checked\n",
                      engine, dataDir.c_str());
@@ -193,10 +180,26 @@ int runCheck(const ms::cli::Args& input) {
                                 std::to_string(counts[2]) + " 个提示\n";
     if (format == "text") out += summary;
     else std::fputs(summary.c_str(), stderr);
-    if (!ms::cli::writeStdout(out)) return ms::cli::fail("cannot write to standard output");
+    std::string error;
+    if (!ms::cli::writeOutput(options.output, out, &error)) return ms::cli::fail(error);
     return counts[0] > 0 ? 1 : 0;
+}
+
+std::function<int()> setupCheck(CLI::App& command) {
+    auto options = std::make_shared<CheckOptions>();
+    ms::cli::addTableOptions(command, options->table);
+    command
+        .add_option("--root", options->root, "The server's Envir folder; default: found from the first path")
+        ->type_name("ENVIR");
+    command.add_option("--format", options->format, "Output format")->check(CLI::IsMember({"text", "json"}));
+    command.add_option("-o,--output", options->output, "Write the problems to FILE (- for standard output)")
+        ->type_name("FILE");
+    command.add_option("paths", options->paths, "Scripts, NPC lists or folders to check")
+        ->required()
+        ->type_name("PATH");
+    return [options] { return runCheck(*options); };
 }
 
 }  // namespace
 
-MS_CLI_COMMAND(check, "check", kUsage, runCheck);
+MS_CLI_COMMAND(check, "check", "Report the problems of scripts and NPC lists, one line each", setupCheck);

@@ -1,5 +1,7 @@
-// mirscript-cli convert: rewrites the command words of whole scripts between the Chinese command
-// names and the English keywords, with the command table the editor would load.
+// mirscript-cli convert: turns the command words of scripts into English or Chinese, as the
+// editor's conversion does, in place, to --output, or from standard input to standard output.
+#include <CLI/CLI.hpp>
+#include <memory>
 #include <string>
 
 #include "cli/cli_command.h"
@@ -9,62 +11,41 @@
 
 namespace {
 
-constexpr const char* kUsage = "convert --to english|chinese [--data DIR] [--engine N] [FILE|FOLDER...]";
-
-int runConvert(const ms::cli::Args& input) {
-    ms::cli::Args args = input;
-    ms::cli::TableOptions options;
-    std::string error;
-    if (!ms::cli::takeTableOptions(args, options, &error))
-        return ms::cli::usage(std::string(kUsage) + ": " + error);
-
+struct ConvertOptions {
     std::string to;
-    ms::cli::Args paths;
-    bool optionsDone = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (!optionsDone && a == "--") {
-            optionsDone = true;
-        } else if (!optionsDone && a == "--to") {
-            if (i + 1 >= args.size()) return ms::cli::usage(std::string(kUsage) + ": --to needs a value");
-            to = args[++i];
-        } else if (!optionsDone && a.size() > 1 && a[0] == '-') {
-            return ms::cli::usage(std::string(kUsage) + ": unknown option " + a);
-        } else {
-            paths.push_back(a);
-        }
-    }
-    if (to != "english" && to != "chinese") return ms::cli::usage(kUsage);
+    ms::cli::TableOptions table;
+    ms::cli::ScriptRunOptions run;
+};
+
+int runConvert(const ConvertOptions& options) {
     const auto direction =
-        to == "english" ? ms::ConvertDirection::ToEnglish : ms::ConvertDirection::ToChinese;
-
-    ms::CommandTable table = ms::cli::loadTable(options);
-    if (table.count() == 0)
-        return ms::cli::fail("no command table found (data file of the engine in " +
-                             (options.dataDir.empty() ? ms::cli::baseFolder() : options.dataDir) + ")");
+        options.to == "english" ? ms::ConvertDirection::ToEnglish : ms::ConvertDirection::ToChinese;
+    ms::CommandTable table;
+    std::string error;
+    if (!ms::cli::loadTable(options.table, table, &error)) return ms::cli::fail(error);
     const ms::ScriptConverter converter(table);
-
-    if (paths.empty()) {
-        std::string text;
-        if (!ms::cli::readScriptStdin(text)) return 1;
-        std::string out = converter.convertCommands(text, ms::countEditorLines(text), direction);
-        return ms::cli::writeStdout(out) ? 0 : ms::cli::fail("cannot write to standard output");
-    }
-
-    std::vector<std::string> missing;
-    std::vector<std::string> files = ms::cli::collectScriptFiles(paths, &missing);
-    int status = 0;
-    for (const std::string& m : missing) status = ms::cli::fail(m + ": no such file or folder");
-    int rewritten = ms::cli::rewriteFiles(files, [&](const std::string& bytes, std::string& summary) {
+    return ms::cli::rewriteScripts(options.run, [&](const std::string& bytes, std::string& summary) {
         const size_t lines = ms::countEditorLines(bytes);
         size_t converted = 0;
         std::string out = converter.convertCommands(bytes, lines, direction, {}, &converted);
-        summary = std::to_string(converted) + " of " + std::to_string(lines) + " lines converted to " + to;
-        return out;
+        summary =
+            std::to_string(converted) + " of " + std::to_string(lines) + " lines converted to " + options.to;
+        // Converting also writes upper-case NPC lists and CR LF line ends; a file whose commands
+        // did not change keeps its bytes.
+        return converted == 0 ? bytes : out;
     });
-    return status ? status : rewritten;
+}
+
+std::function<int()> setupConvert(CLI::App& command) {
+    auto options = std::make_shared<ConvertOptions>();
+    command.add_option("--to", options->to, "Direction of the conversion")
+        ->required()
+        ->check(CLI::IsMember({"english", "chinese"}));
+    ms::cli::addTableOptions(command, options->table);
+    ms::cli::addScriptRunOptions(command, options->run);
+    return [options] { return runConvert(*options); };
 }
 
 }  // namespace
 
-MS_CLI_COMMAND(convert, "convert", kUsage, runConvert);
+MS_CLI_COMMAND(convert, "convert", "Convert the commands of scripts to English or Chinese", setupConvert);

@@ -1,8 +1,8 @@
 // mirscript-cli layout: lays out a GBK NPC dialog read from standard input as the preview does
 // and prints one JSON object per run, in layout order.
-#include <cerrno>
+#include <CLI/CLI.hpp>
 #include <cstdio>
-#include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "cli/cli_command.h"
@@ -13,20 +13,7 @@
 
 namespace {
 
-constexpr const char* kUsage = "layout [--engine N] [--line-height H] [--start-x X] < DIALOG";
-
 // A whole signed 32-bit decimal number, nothing else.
-bool parseInt32(const std::string& text, int32_t& value) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    long long v = std::strtoll(text.c_str(), &end, 10);
-    if (errno || *end || end == text.c_str() || v < INT32_MIN || v > INT32_MAX) return false;
-    if (text[0] == ' ' || text[0] == '\t') return false;
-    value = static_cast<int32_t>(v);
-    return true;
-}
-
 void appendJsonString(std::string& out, std::string_view gbk) {
     out.push_back('"');
     // toUtf8 stops at a zero byte, so decode the pieces between zero bytes and escape those.
@@ -87,32 +74,43 @@ std::string runJson(const ms::DialogRun& run) {
     return out;
 }
 
-int runLayout(const ms::cli::Args& args) {
+struct LayoutOptions {
+    std::string input = "-";
+    std::string output;
+    int32_t engine = 0;
+    ms::LayoutMetrics metrics;
+};
+
+int runLayout(const LayoutOptions& options) {
+    std::string text, error;
+    if (!ms::cli::readInput(options.input, text, &error)) return ms::cli::fail(error);
+    std::string out;
+    for (const ms::DialogRun& run : ms::DialogLayout(text, options.metrics, options.engine))
+        out += runJson(run);
+    return ms::cli::writeOutput(options.output, out, &error) ? 0 : ms::cli::fail(error);
+}
+
+std::function<int()> setupLayout(CLI::App& command) {
+    auto options = std::make_shared<LayoutOptions>();
     // Defaults are the editor's own settings, from its base folder.
     const ms::Settings settings = ms::Settings::inFolder(ms::cli::baseFolder());
-    int32_t engine = settings.engine();
-    ms::LayoutMetrics metrics;
-    metrics.lineHeight = settings.lineHeight();
-    metrics.startX = settings.originX();
-
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        int32_t* target = a == "--engine"        ? &engine
-                          : a == "--line-height" ? &metrics.lineHeight
-                          : a == "--start-x"     ? &metrics.startX
-                                                 : nullptr;
-        if (!target) return ms::cli::usage(std::string(kUsage) + ": unexpected argument " + a);
-        if (i + 1 >= args.size()) return ms::cli::usage(std::string(kUsage) + ": " + a + " needs a value");
-        if (!parseInt32(args[++i], *target))
-            return ms::cli::usage(std::string(kUsage) + ": " + a + " takes a whole number, not " + args[i]);
-    }
-
-    std::string text = ms::cli::readStdin();
-    std::string out;
-    for (const ms::DialogRun& run : ms::DialogLayout(text, metrics, engine)) out += runJson(run);
-    return ms::cli::writeStdout(out) ? 0 : ms::cli::fail("cannot write to standard output");
+    options->engine = settings.engine();
+    options->metrics.lineHeight = settings.lineHeight();
+    options->metrics.startX = settings.originX();
+    command.add_option("--engine", options->engine, "Server engine (1..3); default: key m2 of jbpz.ini")
+        ->type_name("N")
+        ->check(CLI::Range(1, 3));
+    command.add_option("--line-height", options->metrics.lineHeight, "Line height in pixels")->type_name("H");
+    command.add_option("--start-x", options->metrics.startX, "Left edge of the text in pixels")
+        ->type_name("X");
+    command.add_option("-o,--output", options->output, "Write the runs to FILE (- for standard output)")
+        ->type_name("FILE");
+    command.add_option("dialog", options->input, "The dialog text (GBK); - or none: standard input")
+        ->type_name("FILE");
+    return [options] { return runLayout(*options); };
 }
 
 }  // namespace
 
-MS_CLI_COMMAND(layout, "layout", kUsage, runLayout);
+MS_CLI_COMMAND(layout, "layout", "Lay out an NPC dialog as the preview does, one JSON object per run",
+               setupLayout);

@@ -1,4 +1,7 @@
-// mirscript-cli table: prints the command table the editor would load, one record per line.
+// mirscript-cli table: the command table the editor would load, one tab-separated line per
+// record: number, initials, keyword, Chinese name, explanation (UTF-8, escaped), usage count.
+#include <CLI/CLI.hpp>
+#include <memory>
 #include <string>
 
 #include "cli/cli_command.h"
@@ -31,14 +34,15 @@ std::string escapeField(const std::string& utf8) {
     return out;
 }
 
-int runTable(const ms::cli::Args& input) {
-    ms::cli::Args args = input;
-    ms::cli::TableOptions options;
+struct TableRun {
+    ms::cli::TableOptions table;
+    std::string output;
+};
+
+int runTable(const TableRun& options) {
+    ms::CommandTable table;
     std::string error;
-    if (!ms::cli::takeTableOptions(args, options, &error))
-        return ms::cli::usage("table [--data DIR] [--engine N]: " + error);
-    if (!args.empty()) return ms::cli::usage("table [--data DIR] [--engine N]");
-    ms::CommandTable table = ms::cli::loadTable(options);
+    if (!ms::cli::loadTable(options.table, table, &error)) return ms::cli::fail(error);
     std::string out;
     for (int i = 1; i <= table.count(); ++i) {
         const ms::CommandRecord& r = table.record(i);
@@ -47,9 +51,17 @@ int runTable(const ms::cli::Args& input) {
             out += "\t" + escapeField(ms::toUtf8(*f));
         out += "\t" + std::to_string(r.usageCount) + "\n";
     }
-    return ms::cli::writeStdout(out) ? 0 : ms::cli::fail("cannot write to standard output");
+    return ms::cli::writeOutput(options.output, out, &error) ? 0 : ms::cli::fail(error);
+}
+
+std::function<int()> setupTable(CLI::App& command) {
+    auto options = std::make_shared<TableRun>();
+    ms::cli::addTableOptions(command, options->table);
+    command.add_option("-o,--output", options->output, "Write the table to FILE (- for standard output)")
+        ->type_name("FILE");
+    return [options] { return runTable(*options); };
 }
 
 }  // namespace
 
-MS_CLI_COMMAND(table, "table", "table [--data DIR] [--engine N]", runTable);
+MS_CLI_COMMAND(table, "table", "Print the command table the editor would load", setupTable);

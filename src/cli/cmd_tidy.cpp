@@ -1,5 +1,7 @@
 // mirscript-cli tidy: the editor's "tidy" over whole scripts (tabs to spaces, lines trimmed,
 // runs of spaces in command lines collapsed), or with --labels the segment labels it finds.
+#include <CLI/CLI.hpp>
+#include <memory>
 #include <string>
 
 #include "cli/cli_command.h"
@@ -9,8 +11,6 @@
 #include "script/script_converter.h"
 
 namespace {
-
-constexpr const char* kUsage = "tidy [--labels] [FILE|FOLDER...]";
 
 // A label as one output line: UTF-8, with the control bytes a label line can still hold (a lone
 // CR, NUL) shown as U+FFFD so that each label stays on its own line.
@@ -32,43 +32,30 @@ std::string labelLine(const ms::ScriptLabel& label) {
     return std::to_string(label.line) + "\t" + utf8 + "\n";
 }
 
-int runTidy(const ms::cli::Args& args) {
+struct TidyOptions {
     bool labels = false;
-    bool optionsDone = false;
-    ms::cli::Args paths;
-    for (const std::string& a : args) {
-        if (!optionsDone && a == "--") optionsDone = true;
-        else if (!optionsDone && a == "--labels") labels = true;
-        else if (!optionsDone && a.size() > 1 && a[0] == '-')
-            return ms::cli::usage(std::string(kUsage) + ": unknown option " + a);
-        else paths.push_back(a);
-    }
+    ms::cli::ScriptRunOptions run;
+};
 
-    if (paths.empty()) {
-        std::string text;
-        if (!ms::cli::readScriptStdin(text)) return 1;
-        ms::TidyResult result = ms::tidy(text, ms::countEditorLines(text));
-        std::string out;
-        if (labels) {
-            for (const ms::ScriptLabel& l : result.labels) out += labelLine(l);
-        } else {
-            out = std::move(result.text);
-        }
-        return ms::cli::writeStdout(out) ? 0 : ms::cli::fail("cannot write to standard output");
-    }
-
-    std::vector<std::string> missing;
-    std::vector<std::string> files = ms::cli::collectScriptFiles(paths, &missing);
+int listLabels(const TidyOptions& options) {
+    if (options.run.check) return ms::cli::usage("tidy: --check cannot be used with --labels");
+    std::string out, error;
     int status = 0;
-    for (const std::string& m : missing) status = ms::cli::fail(m + ": no such file or folder");
-
-    if (labels) {
+    const ms::cli::Args& paths = options.run.paths;
+    if (paths.empty() || (paths.size() == 1 && paths[0] == "-")) {
+        std::string text;
+        if (!ms::cli::readScriptStdin(text)) return ms::cli::kExitFailure;
+        for (const ms::ScriptLabel& l : ms::tidy(text, ms::countEditorLines(text)).labels)
+            out += labelLine(l);
+    } else {
+        std::vector<std::string> problems;
+        std::vector<std::string> files = ms::cli::collectScriptFiles(paths, &problems);
+        for (const std::string& p : problems) status = ms::cli::fail(p);
         // Several files: each line starts with the file's path and a tab.
-        std::string out;
         for (const std::string& path : files) {
-            std::string bytes, error;
+            std::string bytes;
             if (!ms::readFileBytes(path, bytes, &error)) {
-                status = ms::cli::fail(error.empty() ? "cannot read " + path : error);
+                status = ms::cli::fail(error);
                 continue;
             }
             if (const std::string what = ms::cli::notGbkText(bytes); !what.empty()) {
@@ -78,20 +65,29 @@ int runTidy(const ms::cli::Args& args) {
             for (const ms::ScriptLabel& l : ms::tidy(bytes, ms::countEditorLines(bytes)).labels)
                 out += (files.size() > 1 ? path + "\t" : std::string()) + labelLine(l);
         }
-        if (!ms::cli::writeStdout(out)) return ms::cli::fail("cannot write to standard output");
-        return status;
     }
+    if (!ms::cli::writeOutput(options.run.output, out, &error)) return ms::cli::fail(error);
+    return status;
+}
 
-    int rewritten = ms::cli::rewriteFiles(files, [](const std::string& bytes, std::string& summary) {
+int runTidy(const TidyOptions& options) {
+    if (options.labels) return listLabels(options);
+    return ms::cli::rewriteScripts(options.run, [](const std::string& bytes, std::string& summary) {
         const size_t lines = ms::countEditorLines(bytes);
         ms::TidyResult result = ms::tidy(bytes, lines);
         summary =
             std::to_string(lines) + " lines tidied, " + std::to_string(result.labels.size()) + " labels";
         return std::move(result.text);
     });
-    return status ? status : rewritten;
+}
+
+std::function<int()> setupTidy(CLI::App& command) {
+    auto options = std::make_shared<TidyOptions>();
+    command.add_flag("--labels", options->labels, "List the segment labels instead of tidying");
+    ms::cli::addScriptRunOptions(command, options->run);
+    return [options] { return runTidy(*options); };
 }
 
 }  // namespace
 
-MS_CLI_COMMAND(tidy, "tidy", kUsage, runTidy);
+MS_CLI_COMMAND(tidy, "tidy", "Tidy whole scripts as the editor does, or list their labels", setupTidy);

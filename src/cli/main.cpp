@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -7,33 +8,42 @@
 
 #include "app/base_folder.h"
 #include "cli/cli_command.h"
+#include "common/file_io.h"
 #include "common/settings.h"
+#include "mirscript_version.h"
 
 namespace ms::cli {
 
 namespace {
 struct Entry {
-    std::string usage;
-    RunFn run;
+    std::string description;
+    SetupFn setup;
 };
 std::map<std::string, Entry>& commands() {
     static std::map<std::string, Entry> table;
     return table;
 }
+
+std::string oneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
 }  // namespace
 
-Registrar::Registrar(const char* name, const char* usageText, RunFn run) {
-    commands()[name] = {usageText, run};
+Registrar::Registrar(const char* name, const char* description, SetupFn setup) {
+    commands()[name] = {description, setup};
 }
 
 int fail(const std::string& message) {
-    std::fprintf(stderr, "mirscript-cli: %s\n", message.c_str());
-    return 1;
+    std::fprintf(stderr, "mirscript-cli: %s\n", oneLine(message).c_str());
+    return kExitFailure;
 }
 
 int usage(const std::string& message) {
-    std::fprintf(stderr, "usage: mirscript-cli %s\n", message.c_str());
-    return 2;
+    std::fprintf(stderr, "mirscript-cli: %s\n", oneLine(message).c_str());
+    return kExitUsage;
 }
 
 std::string executableFolder() {
@@ -49,29 +59,69 @@ std::string baseFolder() { return baseFolderFor(executableFolder()); }
 
 std::string dataFilePassword() { return ms::Settings::inFolder(baseFolder()).commandPassword(); }
 
-std::string readStdin() {
-    std::string data;
+bool readStdin(std::string& data, size_t maxBytes) {
+    data.clear();
     char buf[1 << 16];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, stdin)) > 0) data.append(buf, n);
-    return data;
+    while ((n = std::fread(buf, 1, sizeof buf, stdin)) > 0) {
+        if (data.size() + n > maxBytes) {
+            data.clear();
+            return false;
+        }
+        data.append(buf, n);
+    }
+    return true;
 }
 
 bool writeStdout(const std::string& bytes) {
     return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0;
 }
 
+bool readInput(const std::string& path, std::string& bytes, std::string* error, size_t maxBytes) {
+    if (path != "-") return readFileBytes(path, bytes, error, maxBytes);
+    if (readStdin(bytes, maxBytes)) return true;
+    if (error)
+        *error = "standard input: holds more than " + std::to_string(maxBytes >> 20) + " MiB; not read";
+    return false;
+}
+
+bool writeOutput(const std::string& path, const std::string& bytes, std::string* error) {
+    if (!path.empty() && path != "-") return writeFileAtomic(path, bytes, error);
+    if (writeStdout(bytes)) return true;
+    if (error) *error = "cannot write to standard output";
+    return false;
+}
+
 }  // namespace ms::cli
 
 int main(int argc, char** argv) {
     using namespace ms::cli;
-    auto& table = commands();
-    if (argc < 2 || !table.count(argv[1])) {
-        std::string all;
-        for (auto& [name, entry] : table) all += (all.empty() ? "" : " | ") + name;
-        if (argc >= 2) std::fprintf(stderr, "mirscript-cli: unknown command '%s'\n", argv[1]);
-        return usage("COMMAND ... (COMMAND: " + all + ")");
+    CLI::App app("Converts, tidies and inspects GBK NPC scripts and command data files.", "mirscript-cli");
+    app.set_version_flag("--version", std::string("mirscript-cli ") + MIRSCRIPT_VERSION);
+    app.require_subcommand(1, 1);
+    std::map<std::string, std::function<int()>> runners;
+    for (const auto& [name, entry] : commands())
+        runners[name] = entry.setup(*app.add_subcommand(name, entry.description));
+    if (argc >= 2 && argv[1][0] != '-' && !runners.count(argv[1]))
+        return usage(std::string("unknown command '") + argv[1] + "' (see mirscript-cli --help)");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << app.help();  // the chosen subcommand's usage when one was named
+        return 0;
+    } catch (const CLI::CallForAllHelp&) {
+        std::cout << app.help("", CLI::AppFormatMode::All);
+        return 0;
+    } catch (const CLI::CallForVersion& e) {
+        std::cout << e.what() << "\n";
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        std::string where;
+        for (const CLI::App* sub : app.get_subcommands()) where = sub->get_name() + ": ";
+        return usage(where + e.what() + " (see mirscript-cli " +
+                     where.substr(0, where.size() ? where.size() - 2 : 0) + (where.empty() ? "" : " ") +
+                     "--help)");
     }
-    Args args(argv + 2, argv + argc);
-    return table[argv[1]].run(args);
+    for (const CLI::App* sub : app.get_subcommands()) return runners[sub->get_name()]();
+    return usage("no command given (see mirscript-cli --help)");
 }

@@ -1,6 +1,7 @@
 #include "documents/history_list.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "common/file_io.h"
 #include "common/path_resolve.h"
@@ -13,7 +14,10 @@ void HistoryList::loadHistory(const Settings& settings) {
 }
 
 void HistoryList::addHistory(const Settings& settings, std::string_view path) {
-    int m = std::max(settings.historyCount(), 0) + 1;
+    // The stored count is the user's to edit; at the largest number the last entry is replaced
+    // rather than the count running past it.
+    const int stored = std::max(settings.historyCount(), 0);
+    const int m = stored < std::numeric_limits<int>::max() ? stored + 1 : stored;
     settings.setHistoryCount(m);
     settings.setHistoryEntry(m, path);
     entries_.emplace_back(path);

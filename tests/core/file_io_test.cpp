@@ -7,11 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
 
+#include "app/app_config.h"
+#include "commands/command_table.h"
+#include "commands/encrypted_block.h"
 #include "common/file_io.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
@@ -76,6 +80,53 @@ TEST(FileRead, RefusesWhatIsNotAPlainFileOrTooLarge) {
         EXPECT_NE(error.find(row.path), std::string::npos) << row.name << ": " << error;
         EXPECT_NE(error.find(row.says), std::string::npos) << row.name << ": " << error;
     }
+}
+
+// The editor's start-up loads the command table with these checks; a missing file is no problem.
+TEST(FileRead, UnusableCommandDataFileIsReportedNotRead) {
+    Watchdog watchdog;
+    struct Row {
+        const char* name;
+        const char* make;  // "fifo", "folder", "huge", "none"
+        const char* says;
+    } rows[] = {
+        {"Fifo", "fifo", "not a regular file"},
+        {"Folder", "folder", "is a folder"},
+        {"Over64MiB", "huge", "larger than 64 MiB"},
+        {"Missing", "none", ""},
+    };
+    for (const Row& row : rows) {
+        test::TempDir dir;
+        const std::string data = commandDataPath(dir.path(), 2);
+        const std::string make = row.make;
+        if (make == "fifo") ASSERT_EQ(::mkfifo(data.c_str(), 0644), 0);
+        if (make == "folder") fs::create_directories(data);
+        if (make == "huge") fs::resize_file(dir.write("data2", "x"), kMaxDataFileBytes + 1);
+        CommandTable table;
+        std::string problem;
+        EXPECT_EQ(table.load(dir.path(), 2, kDefaultCommandPassword, &problem), make == "none") << row.name;
+        EXPECT_EQ(table.count(), 0) << row.name;
+        if (make != "none")
+            EXPECT_NE(problem.find(data + ": "), std::string::npos) << row.name << ": " << problem;
+        EXPECT_NE(problem.find(row.says), std::string::npos) << row.name << ": " << problem;
+    }
+}
+
+// Settings and usage counts are written in the background: a read-only jbpz.ini is noted once,
+// not at every change of a setting.
+TEST(FileSaveNotice, FailedSettingsWriteIsNotedOncePerRun) {
+    test::TempDir dir;
+    const std::string ini = dir.write("jbpz.ini", "[ml]\r\nm2=2\r\n");
+    ::chmod(ini.c_str(), 0444);
+    AppConfig config(ini);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(config.writeValue("ml", "m2", "3"));
+    EXPECT_FALSE(config.writeValue("ml", "x", "1"));
+    EXPECT_FALSE(config.writeValue("ml", "y", "1"));
+    const std::string noted = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(noted.begin(), noted.end(), '\n'), 1) << noted;
+    EXPECT_NE(noted.find(ini + ": the file is read-only"), std::string::npos) << noted;
+    EXPECT_EQ(readFileOrEmpty(ini), "[ml]\r\nm2=2\r\n");
 }
 
 class FileSave : public testing::Test {

@@ -1,8 +1,10 @@
 // mirscript-cli convert, tidy and layout, run as a separate program on temporary files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -11,6 +13,8 @@
 #include "commands/compressed_block.h"
 #include "commands/encrypted_block.h"
 #include "common/file_io.h"
+#include "mirscript_version.h"
+#include "unprivileged.h"
 
 namespace ms {
 namespace {
@@ -44,16 +48,28 @@ protected:
         for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
         return q + "'";
     }
+    // The run is stopped after a while: a read that blocks on a FIFO fails the test, not the suite.
     // home: the MIRSCRIPT_HOME the program runs with (empty: the one the test runs with).
-    CliRun run(const std::string& args, const std::string& input = {}, const std::string& home = {}) {
+    CliRun run(const std::string& args, const std::string& input = {}, const std::string& home = {},
+               bool asNobody = false) {
         writeFileAtomic(dir_ + "/stdin", input);
-        std::string command = (home.empty() ? std::string() : "MIRSCRIPT_HOME=" + quote(home) + " ") +
-                              quote(std::string(MIRSCRIPT_BIN_DIR) + "/mirscript-cli") + " " + args + " < " +
-                              quote(dir_ + "/stdin") + " > " + quote(dir_ + "/stdout") + " 2> " +
-                              quote(dir_ + "/stderr");
+        std::string command = "cd " + quote(dir_) + " && " +
+                              (home.empty() ? std::string() : "MIRSCRIPT_HOME=" + quote(home) + " ") +
+                              "timeout 30 " + quote(std::string(MIRSCRIPT_BIN_DIR) + "/mirscript-cli") + " " +
+                              args + " < " + quote(dir_ + "/stdin") + " > " + quote(dir_ + "/stdout") +
+                              " 2> " + quote(dir_ + "/stderr");
         CliRun r;
-        int raw = std::system(command.c_str());
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        if (asNobody) {
+            for (const char* name : {"/stdin", "/stdout", "/stderr"}) {
+                writeFileAtomic(dir_ + name, name == std::string("/stdin") ? input : "");
+                ::chmod((dir_ + name).c_str(), 0666);
+            }
+            ::chmod(dir_.c_str(), 0755);
+            r.status = test::runAsNobody(command);
+        } else {
+            int raw = std::system(command.c_str());
+            r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        }
         r.out = readFileOrEmpty(dir_ + "/stdout");
         r.err = readFileOrEmpty(dir_ + "/stderr");
         return r;
@@ -188,6 +204,161 @@ TEST_F(ScriptCli, LayoutPrintsOneJsonObjectPerRun) {
         "\"name\":\"#$%(*$\xe7\xa1\xae\xe5\xae\x9a#$%(*$@main\"}\n"
         "{\"kind\":\"text\",\"x\":24,\"y\":38,\"text\":\"\\\"\",\"colours\":[\"FFFFFF\"],\"name\":\"\"}\n"
         "{\"kind\":\"empty\",\"x\":30,\"y\":38,\"text\":\"a\",\"colours\":[],\"name\":\"\"}\n");
+}
+
+size_t lineCount(const std::string& text) {
+    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST_F(ScriptCli, CommandLineConventions) {
+    writeFileAtomic(dir_ + "/--check", "[@main]\n");  // a file whose name looks like an option
+    struct Row {
+        const char* name;
+        std::string args;
+        int status;
+        std::string inOut;  // expected in standard output (status 0) or standard error
+    } rows[] = {
+        {"Help", "--help", 0, "Usage: mirscript-cli"},
+        {"ShortHelp", "-h", 0, "convert"},
+        {"CommandHelp", "convert --help", 0, "--to"},
+        {"CommandShortHelp", "table -h", 0, "--engine"},
+        {"HelpBeforeMissingOption", "convert -h --data x", 0, "--check"},
+        {"Version", "--version", 0, std::string("mirscript-cli ") + MIRSCRIPT_VERSION + "\n"},
+        {"DashIsStandardInput", "tidy --labels -", 0, "1\t[@X]"},
+        {"DoubleDashEndsOptions", "tidy --labels -- --check", 0, "0\t[@MAIN]"},
+        {"EngineZero", "convert --to english --engine 0 --data " + quote(data_), 2, "--engine"},
+        {"EngineFour", "table --engine 4", 2, "--engine"},
+        {"NumberTooLarge", "layout --line-height 99999999999", 2, "--line-height"},
+        {"UnknownCommand", "frobnicate", 2, "frobnicate"},
+        {"NoCommand", "", 2, "--help"},
+        {"OutputWithFolder", "tidy --output x.txt " + quote(data_), 2, "--output"},
+        {"DeviceAsDataFile", "unpack /dev/zero", 1, "/dev/zero"},
+    };
+    for (const Row& row : rows) {
+        CliRun r = run(row.args, "x\n[@x]");
+        EXPECT_EQ(r.status, row.status) << row.name << ": " << r.err;
+        if (row.status == 0) {
+            EXPECT_NE(r.out.find(row.inOut), std::string::npos) << row.name << ": " << r.out;
+            EXPECT_EQ(r.err, "") << row.name;
+        } else {
+            EXPECT_EQ(lineCount(r.err), 1u) << row.name << ": " << r.err;
+            EXPECT_NE(r.err.find(row.inOut), std::string::npos) << row.name << ": " << r.err;
+            EXPECT_EQ(r.out, "") << row.name;
+        }
+    }
+}
+
+TEST_F(ScriptCli, CheckAndOutputWriteNothingInPlace) {
+    const std::string script = "#ACT\n" + kGive + " 1\n";
+    writeFileAtomic(dir_ + "/a.txt", script);
+    writeFileAtomic(dir_ + "/done.txt", "#ACT\r\nGIVE 1\r\n");
+
+    CliRun r = run("convert --check --to english " + dataArgs() + " a.txt done.txt");
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_NE(r.err.find("a.txt: 1 of 3 lines converted to english (would be rewritten)"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("1 of 2 files would be rewritten"), std::string::npos) << r.err;
+    EXPECT_EQ(readFileOrEmpty(dir_ + "/a.txt"), script);
+
+    r = run("convert --check --to english " + dataArgs() + " done.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = run("convert --check --to english " + dataArgs(), script);
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_EQ(r.out, "");
+
+    r = run("convert --to english " + dataArgs() + " --output out.txt a.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFileOrEmpty(dir_ + "/a.txt"), script);
+    EXPECT_EQ(readFileOrEmpty(dir_ + "/out.txt"), "#ACT\r\nGIVE 1\r\n");
+    r = run("tidy --output - done.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "#ACT\r\nGIVE 1\r\n");
+}
+
+TEST_F(ScriptCli, ConvertLeavesFilesWithoutCommandsAlone) {
+    fs::create_directories(dir_ + "/scripts");
+    const std::string plain =
+        "[@main]\nhello <close/@exit>\n[@exit]\n#act\nclose\n";  // no command of the table
+    writeFileAtomic(dir_ + "/scripts/plain.txt", plain);
+    writeFileAtomic(dir_ + "/scripts/give.txt", "#act\n" + kGive + " 1\n");
+    CliRun r = run("convert --to english " + dataArgs() + " scripts");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFileOrEmpty(dir_ + "/scripts/plain.txt"), plain);
+    EXPECT_EQ(readFileOrEmpty(dir_ + "/scripts/give.txt"), "#ACT\r\nGIVE 1\r\n");
+    EXPECT_NE(r.err.find("plain.txt: 0 of 6 lines converted to english (unchanged)"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("1 of 2 files rewritten"), std::string::npos) << r.err;
+}
+
+TEST_F(ScriptCli, TableWithoutUsableDataFails) {
+    struct Row {
+        const char* name;
+        std::string ini;    // jbpz.ini in the data folder, "" for none
+        const char* data2;  // how data2 is made: "copy", "none", "fifo", "folder", "huge"
+        std::string args;
+        const char* says;
+    } rows[] = {
+        {"NoDataFile", "", "none", "", "data2: no command data file"},
+        {"WrongPassword", "[ml]\r\nmm=wrong\r\n", "copy", "", "wrong password"},
+        {"EngineOutOfRangeInSettings", "[ml]\r\nm2=7\r\n", "copy", "", "engine 7"},
+        {"DataFileIsFifo", "", "fifo", "", "not a regular file"},
+        {"DataFileIsFolder", "", "folder", "", "is a folder"},
+        {"DataFileTooLarge", "", "huge", "", "larger than 64 MiB"},
+    };
+    const std::string good = readFileOrEmpty(data_ + "/data2");
+    for (const Row& row : rows) {
+        const std::string folder = dir_ + "/" + row.name;
+        fs::create_directories(folder);
+        if (!row.ini.empty()) writeFileAtomic(folder + "/jbpz.ini", row.ini);
+        const std::string kind = row.data2;
+        if (kind == "copy") writeFileAtomic(folder + "/data2", good);
+        if (kind == "fifo") ::mkfifo((folder + "/data2").c_str(), 0644);
+        if (kind == "folder") fs::create_directories(folder + "/data2");
+        if (kind == "huge")
+            fs::resize_file((writeFileAtomic(folder + "/data2", "x"), folder + "/data2"),
+                            kMaxDataFileBytes + 1);
+        CliRun r = run("table --data " + quote(folder) + (row.ini.empty() ? " --engine 2" : ""));
+        EXPECT_EQ(r.status, 1) << row.name << ": " << r.err;
+        EXPECT_EQ(lineCount(r.err), 1u) << row.name << ": " << r.err;
+        EXPECT_NE(r.err.find(row.says), std::string::npos) << row.name << ": " << r.err;
+        EXPECT_EQ(r.out, "") << row.name;
+    }
+    CliRun r = run("table " + dataArgs());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lineCount(r.out), 2u);
+}
+
+TEST_F(ScriptCli, DataFilesOver64MiBAreRefused) {
+    writeFileAtomic(dir_ + "/huge", "x");
+    fs::resize_file(dir_ + "/huge", kMaxDataFileBytes + 1);
+    for (const std::string args : {"unpack huge", "export-data huge", "build-data huge out", "pack huge"}) {
+        CliRun r = run(args);
+        EXPECT_EQ(r.status, 1) << args << ": " << r.err;
+        EXPECT_NE(r.err.find("huge: is larger than 64 MiB"), std::string::npos) << args << ": " << r.err;
+        EXPECT_FALSE(fs::exists(dir_ + "/out")) << args;
+    }
+}
+
+// As an unprivileged user: a folder it may not read is reported, a file it may not write refused.
+TEST_F(ScriptCli, PermissionProblemsAreReportedAsUser) {
+    const std::string why = test::unprivilegedUnavailable();
+    if (!why.empty()) GTEST_SKIP() << why;
+    fs::create_directories(dir_ + "/tree/closed");
+    writeFileAtomic(dir_ + "/tree/a.txt", "[@a]\n");
+    writeFileAtomic(dir_ + "/tree/closed/b.txt", "[@b]\n");
+    ::chmod((dir_ + "/tree/closed").c_str(), 0700);
+    writeFileAtomic(dir_ + "/theirs.txt", "#act\n give   1 \n");
+    ::chmod((dir_ + "/theirs.txt").c_str(), 0644);
+
+    CliRun r = run("tidy --labels tree", {}, {}, true);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("tree/closed: cannot read this folder"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "0\t[@A]\n");
+
+    r = run("tidy theirs.txt", {}, {}, true);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("theirs.txt: permission denied"), std::string::npos) << r.err;
+    EXPECT_EQ(readFileOrEmpty(dir_ + "/theirs.txt"), "#act\n give   1 \n");
 }
 
 // Every reader and writer of a data file takes the password "mm" and the settings from the

@@ -1,13 +1,20 @@
-// Random bytes into the readers of stored files: command data blocks, command text, settings.
+// Random bytes into the readers of stored files: command data blocks, command text, settings,
+// the history list's count.
+#include <stdlib.h>
+
+#include <algorithm>
+#include <climits>
 #include <string>
 
 #include "commands/command_table.h"
 #include "commands/compressed_block.h"
 #include "commands/encrypted_block.h"
+#include "common/file_io.h"
 #include "common/file_text.h"
 #include "common/gbk_text.h"
 #include "common/profile_file.h"
 #include "common/text_codec.h"
+#include "documents/history_list.h"
 #include "fuzz_target.h"
 
 namespace {
@@ -77,9 +84,30 @@ void fileText(const uint8_t* data, size_t size) {
     if (read.encoding.encoding == ms::TextEncoding::Gbk && back != in) __builtin_trap();
 }
 
+// The history list keeps its count in the settings file, where a user may write any number.
+void history(const uint8_t* data, size_t size) {
+    static const std::string folder = [] {
+        char pattern[] = "/tmp/mirscript-fuzz-XXXXXX";
+        return std::string(::mkdtemp(pattern) ? pattern : "/tmp");
+    }();
+    int32_t count = 0;
+    for (size_t i = 0; i < 4 && i < size; ++i)
+        count = static_cast<int32_t>((static_cast<uint32_t>(count) << 8) | data[i]);
+    if (size > 4 && data[4] % 2) count = INT32_MAX - data[4] % 4;  // the edge is what breaks
+    std::string_view rest(reinterpret_cast<const char*>(data), size);
+    rest.remove_prefix(std::min<size_t>(size, 5));
+    const std::string ini = "[ml]\r\nmlsl=" + std::to_string(count) + "\r\n[lsml]\r\n" + std::string(rest);
+    ms::writeFileAtomic(folder + "/jbpz.ini", ini);
+    const ms::Settings config(folder + "/jbpz.ini", folder);
+    ms::HistoryList list;
+    list.loadHistory(config);
+    list.addHistory(config, "a.txt");
+}
+
 }  // namespace
 
 MS_FUZZ_TARGET(blocks, blocks);
 MS_FUZZ_TARGET(command_text, commandText);
 MS_FUZZ_TARGET(settings, settings);
 MS_FUZZ_TARGET(file_text, fileText);
+MS_FUZZ_TARGET(history, history);

@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QtTest>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -462,6 +464,103 @@ private slots:
         QCOMPARE(editor().text(), std::string("测试"));
         QCOMPARE(window_->windowTitle(), QString::fromStdString(path));
         QVERIFY(!window_->control<QGroupBox>("分组框1")->isVisible());
+    }
+
+    // A file named in GBK bytes (not valid UTF-8) given on the command line of a second process
+    // reaches the running one with its bytes; saving writes that same file, no look-alike.
+    void aGbkNamedFileIsHandedOverAndSavedBack() {
+        const std::string name = "\xb2\xe2\xca\xd4.txt";  // 测试.txt in GBK
+        const std::string path = files_.path().toStdString() + "/" + name;
+        writeFileAtomic(path, "old");
+        QProcess second;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("MIRSCRIPT_HOME", home_.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        second.setProcessEnvironment(env);
+        second.setWorkingDirectory(files_.path());
+        // QProcess passes QStrings; the shell makes the raw name from octal escapes.
+        second.start(QStringLiteral("/bin/sh"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("exec \"$0\" \"$(printf '\\262\\342\\312\\324.txt')\""),
+                      QStringLiteral(MIRSCRIPT_BIN_DIR "/mirscript")});
+        QVERIFY(second.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(docs().count(), 2, 20000);
+        QVERIFY(second.state() == QProcess::NotRunning || second.waitForFinished(20000));
+        QCOMPARE(editor().text(), std::string("old"));
+        QCOMPARE(docs().path(2), path);
+        type(QStringLiteral("new "));
+        QVERIFY(docs().saveDocument(2));
+        QCOMPARE(readFileOrEmpty(path), std::string("new old"));
+        QCOMPARE(QDir(files_.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+
+    // Something that is not a plain file, named on the command line, handed over or opened, is
+    // refused with a message and never read: a FIFO would block the program for ever.
+    void fifosDevicesAndFoldersAreRefused() {
+        const std::string fifo = file("pipe.txt");
+        QCOMPARE(::mkfifo(fifo.c_str(), 0644), 0);
+        for (const std::string& path : {fifo, std::string("/dev/zero"), files_.path().toStdString()}) {
+            MessageBoxScript::clear();
+            docs().loadStartupFile(path);
+            docs().addFromPath(path);
+            QCOMPARE(docs().count(), 1);
+            QCOMPARE(MessageBoxScript::shown().size(), 2);
+            QVERIFY2(MessageBoxScript::shown().first().contains(QString::fromStdString(path)),
+                     qPrintable(MessageBoxScript::shown().first()));
+            QVERIFY(!docs().loadFileIntoCurrent(path));
+            QCOMPARE(docs().path(1), std::string());
+        }
+    }
+
+    // A FIFO in place of jbpz.ini is not read (the start would wait for a writer for ever): the
+    // window starts with the defaults and says why.
+    void aFifoSettingsFileIsReportedNotRead() {
+        window_.reset();
+        const std::string ini = home_.filePath(QStringLiteral("jbpz.ini")).toStdString();
+        QCOMPARE(::mkfifo(ini.c_str(), 0644), 0);
+        MessageBoxScript::clear();
+        window_ = std::make_unique<MainWindow>();
+        const bool started = startUp(*window_, {});
+        ::unlink(ini.c_str());
+        QVERIFY(started);
+        QVERIFY(!MessageBoxScript::shown().isEmpty());
+        QVERIFY2(MessageBoxScript::shown().first().contains(QString::fromStdString(ini)),
+                 qPrintable(MessageBoxScript::shown().first()));
+    }
+
+    // A save that overwrote a file in place and never finished: the next start offers the old
+    // contents back; "yes" restores them, "no" keeps the file and forgets the copy.
+    void anUnfinishedSaveIsOfferedBack_data() {
+        QTest::addColumn<bool>("restore");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+    void anUnfinishedSaveIsOfferedBack() {
+        QFETCH(bool, restore);
+        QTemporaryDir records;
+        setUnfinishedSaveFolder(records.path().toStdString());
+        const std::string path = write("linked.txt", "old contents");
+        QVERIFY(::link(path.c_str(), file("second-name.txt").c_str()) == 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            setInPlaceSaveHookForTests([](const std::string&) { ::_exit(0); });
+            writeFileAtomic(path, "NEW");
+            ::_exit(1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        writeFileAtomic(file("second-name.txt"), "NEW");  // what a half-done write may leave
+        MessageBoxScript::clear();
+        MessageBoxScript::push(restore ? QMessageBox::Yes : QMessageBox::No);
+        offerUnfinishedSaves();
+        QCOMPARE(MessageBoxScript::shown().size(), 1);
+        QVERIFY(MessageBoxScript::shown().first().contains(QString::fromStdString(path)));
+        QCOMPARE(readFileOrEmpty(path), std::string(restore ? "old contents" : "NEW"));
+        QVERIFY(findUnfinishedSaves().empty());
+        setUnfinishedSaveFolder({});
+        ::unlink(file("second-name.txt").c_str());
+        ::unlink(path.c_str());
     }
 
     // A socket file left behind by a crashed editor does not keep the next one from starting;

@@ -13,8 +13,15 @@ int main(int argc, char** argv) {
     ms::initBaseFolder(QDir(QCoreApplication::applicationDirPath()).absolutePath().toStdString());
     ms::installChineseInterface(app);
     ms::MainWindow window;
-    QStringList arguments = QCoreApplication::arguments();
-    if (!arguments.isEmpty()) arguments.removeFirst();
+    // Qt has taken its own options out of argv. File names stay the bytes the system gave: a
+    // name that is not valid UTF-8 (a GBK name) must open and save the same file.
+    std::vector<std::string> arguments;
+#ifdef _WIN32
+    const QStringList list = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < list.size(); ++i) arguments.push_back(list[i].toStdString());
+#else
+    for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+#endif
     if (!ms::startUp(window, arguments)) return 0;
     return app.exec();
 }

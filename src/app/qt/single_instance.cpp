@@ -29,7 +29,7 @@ QString SingleInstance::decisionLockName() {
     return name.isEmpty() ? QString() : name + QStringLiteral(".lock");
 }
 
-bool SingleInstance::handOver(const QString& path, int timeoutMs) {
+bool SingleInstance::handOver(const std::string& path, int timeoutMs) {
     const QString name = socketName();
     if (name.isEmpty()) return false;
     QLocalSocket socket;
@@ -40,7 +40,7 @@ bool SingleInstance::handOver(const QString& path, int timeoutMs) {
         socket.abort();
         return false;
     }
-    QByteArray message = path.toUtf8();
+    QByteArray message = QByteArray::fromStdString(path);
     message.append('\0');
     socket.write(message);
     if (!socket.waitForBytesWritten(timeoutMs)) return false;
@@ -91,7 +91,7 @@ void SingleInstance::onConnection() {
                 if (buffer->size() > kMaxMessage) socket->abort();
                 return;
             }
-            const QString path = QString::fromUtf8(buffer->left(end));
+            const QByteArray path = buffer->left(end);
             buffer->clear();
             emit raiseRequested();
             if (!path.isEmpty()) emit fileHandedOver(path);

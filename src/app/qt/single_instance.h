@@ -7,7 +7,9 @@
 // answers) and replaced, so it never keeps the editor from starting. Without a private folder
 // there is no channel: every start runs on its own.
 #include <QObject>
+
 #include <QString>
+#include <string>
 
 #include <functional>
 
@@ -25,9 +27,9 @@ public:
     // among simultaneous starts; empty when there is no private folder.
     static QString decisionLockName();
 
-    // Asks a running instance to come to the front and open path (may be empty). True when one
-    // answered; the caller then ends.
-    static bool handOver(const QString& path, int timeoutMs = 3000);
+    // Asks a running instance to come to the front and open path (may be empty; native bytes, so
+    // a name that is not UTF-8 arrives as it is). True when one answered; the caller then ends.
+    static bool handOver(const std::string& path, int timeoutMs = 3000);
 
     // Becomes the running instance. False when another live instance already listens (allowed
     // with "sfdg" = "2") or the socket cannot be made; the program then runs without one.
@@ -35,7 +37,7 @@ public:
 
 signals:
     void raiseRequested();
-    void fileHandedOver(const QString& path);
+    void fileHandedOver(const QByteArray& path);  // the native bytes of the path
 
 private:
     void onConnection();

@@ -2,17 +2,20 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileInfo>
+#include <QFile>
 #include <QProgressBar>
 #include <QRadioButton>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "app/qt/app_context.h"
 #include "app/qt/fatal_error.h"
 #include "app/qt/features.h"
 #include "app/qt/main_window.h"
+#include "app/qt/message_box.h"
 #include "app/qt/single_instance.h"
 #include "common/file_io.h"
 #include "common/file_lock.h"
@@ -48,12 +51,37 @@ void fitLineNumberMargin(EditorControl& editor) {
                                             static_cast<uintptr_t>(kLineNumberStyle), sample.c_str());
     editor.setMarginWidthN(0, std::max(10, static_cast<int>(width) + 6));
 }
+// A FIFO, device or folder in place of jbpz.ini is never read (it could block the start for
+// ever); the defaults are used and the user is told why.
+void reportUnusableSettingsFile(const std::string& path) {
+    std::string bytes, error;
+    if (fileExists(path) || isDirectory(path))
+        if (!readFileBytes(path, bytes, &error))
+            info(QStringLiteral("设置文件无法读取,本次使用默认设置:\r\n") + QString::fromStdString(error));
+}
 }  // namespace
 
-bool startUp(MainWindow& window, const QStringList& arguments) {
+void offerUnfinishedSaves() {
+    for (const UnfinishedSave& save : findUnfinishedSaves()) {
+        const QString name = QFile::decodeName(QByteArray::fromStdString(save.target));
+        if (askYesNo(QStringLiteral("上次保存文件时程序中断,文件可能不完整:\r\n") + name +
+                     QStringLiteral("\r\n要恢复保存前的内容吗?(选“否”则保留文件现在的内容)")) !=
+            QMessageBox::Yes) {
+            discardUnfinishedSave(save);
+            continue;
+        }
+        std::string error;
+        if (!restoreUnfinishedSave(save, &error))
+            info(QStringLiteral("无法恢复文件,保存前的内容仍留在:\r\n") +
+                 QFile::decodeName(QByteArray::fromStdString(save.record)) + QStringLiteral("\r\n") +
+                 QString::fromStdString(error));
+    }
+}
+
+bool startUp(MainWindow& window, const std::vector<std::string>& arguments) {
     AppContext& ctx = appContext();
     const Settings settings = ctx.settings();
-    const QString firstArgument = arguments.value(0);
+    const std::string firstArgument = arguments.empty() ? std::string() : arguments.front();
 
     // Instance check. Under the decision lock, so of any number of simultaneous starts one
     // becomes the running instance and every other one hands over to it.
@@ -61,19 +89,25 @@ bool startUp(MainWindow& window, const QStringList& arguments) {
     if (settings.singleInstance()) {
         const QString lockName = SingleInstance::decisionLockName();
         if (!lockName.isEmpty()) deciding = std::make_unique<FileLock>(lockName.toStdString());
-        const QString handed =
-            firstArgument.isEmpty() ? QString() : QFileInfo(firstArgument).absoluteFilePath();
+        std::error_code ec;
+        std::string handed = firstArgument;
+        if (!handed.empty()) {
+            const std::filesystem::path absolute = std::filesystem::absolute(handed, ec);
+            if (!ec) handed = absolute.string();
+        }
         if (SingleInstance::handOver(handed)) return false;
     }
 
     window.show();
+    reportUnusableSettingsFile(settings.path());
+    offerUnfinishedSaves();
 
     auto* instance = new SingleInstance(&window);
     instance->listen();
     deciding.reset();
     QObject::connect(instance, &SingleInstance::raiseRequested, &window,
                      [&window] { window.restoreAndRaise(); });
-    QObject::connect(instance, &SingleInstance::fileHandedOver, &window, [&window](const QString& path) {
+    QObject::connect(instance, &SingleInstance::fileHandedOver, &window, [&window](const QByteArray& path) {
         window.flashCaption();
         window.documents()->addFromPath(path.toStdString());
         window.editor()->setFocus();
@@ -100,7 +134,9 @@ bool startUp(MainWindow& window, const QStringList& arguments) {
 
     installFatalErrorHandler();
 
-    ctx.commands.load(ctx.baseFolder, ctx.engineKind, settings.commandPassword());
+    std::string problem;
+    if (!ctx.commands.load(ctx.baseFolder, ctx.engineKind, settings.commandPassword(), &problem))
+        info(QStringLiteral("命令数据文件无法使用,命令表为空:\r\n") + QString::fromStdString(problem));
 
     ctx.sortMode = settings.sortMode();
     ctx.dialogFolder = settings.dialogFolder();
@@ -117,7 +153,7 @@ bool startUp(MainWindow& window, const QStringList& arguments) {
         history->setCurrentIndex(0);
     }
 
-    if (!firstArgument.isEmpty()) window.documents()->loadStartupFile(firstArgument.toStdString());
+    if (!firstArgument.empty()) window.documents()->loadStartupFile(firstArgument);
 
     editor.styleSetFore(9, bgr(0x0000FF));
     editor.styleSetFore(5, bgr(0xFF0000));

@@ -4,14 +4,20 @@
 // running instance, the editor's look, the engine and its command table, the restored settings,
 // the file named on the command line, the highlighting colours, the features, and last the
 // recovery copies (this editor's own, and the offer of those left by an editor that ended).
-#include <QStringList>
+#include <string>
+#include <vector>
 
 namespace ms {
 
 class MainWindow;
 
-// arguments: the command line without the program name. False when this process must end
-// (its file went to the running instance); the window was then never shown.
-bool startUp(MainWindow& window, const QStringList& arguments);
+// arguments: the command line without the program name, as the native bytes of each argument
+// (a file name that is not valid UTF-8 must reach the file unchanged). False when this process
+// must end (its file went to the running instance); the window was then never shown.
+bool startUp(MainWindow& window, const std::vector<std::string>& arguments);
+
+// Asks, for each save that was overwriting a file in place when the program stopped, whether to
+// put the file's old contents back; "no" keeps the file as it is and forgets the copy.
+void offerUnfinishedSaves();
 
 }  // namespace ms

@@ -195,7 +195,7 @@ bool DocumentController::loadFileIntoCurrent(const std::string& path, bool remem
         return false;
     }
     const std::string resolved = resolvePath(path);
-    if (path.empty() || !fileExists(resolved) || isDirectory(resolved)) {
+    if (path.empty() || (!fileExists(resolved) && !isDirectory(resolved))) {
         info(QStringLiteral("文件:") + q(path) + QStringLiteral(",不存在!"));
         return false;
     }
@@ -254,7 +254,14 @@ void DocumentController::showFileInfo(int i) {
 void DocumentController::loadStartupFile(const std::string& path) {
     const std::string resolved = resolvePath(path);
     LoadedFile loaded;
-    readDocumentFile(resolved, loaded, nullptr);  // an unreadable file gives an empty document
+    // A missing file is a new one; a folder, FIFO, device or unreadable file is refused.
+    if (fileExists(resolved) || isDirectory(resolved)) {
+        std::string error;
+        if (!readDocumentFile(resolved, loaded, &error)) {
+            info(QStringLiteral("无法读取文件:\r\n") + q(error));
+            return;
+        }
+    }
     DocumentEntry& entry = set_.currentEntry();
     takeLoaded(entry, loaded);
     editor_.setDocumentText(loaded.text.text);
@@ -428,6 +435,8 @@ void DocumentController::addFromPath(const std::string& path) {
         return;
     }
     const std::string resolved = resolvePath(path);
+    std::string bytes;
+    if (!readNamedFile(resolved, bytes)) return;
     DocumentEntry entry;
     entry.path = fileExists(resolved) ? resolved : path;
     LoadedFile loaded;

@@ -62,7 +62,8 @@ public:
     // wrong; asks before dropping changes. False when nothing was read.
     bool reopenCurrentAs(TextEncoding encoding);
     FileEncoding encoding(int i) const { return set_.at(i).encoding; }
-    // Start-up: document 1 takes the file named on the command line (also when unreadable).
+    // Start-up: document 1 takes the file named on the command line (a missing one as a new
+    // file); a folder, FIFO, device or unreadable file is refused with a message.
     void loadStartupFile(const std::string& path);
 
     void setCaption(const QString& caption);
