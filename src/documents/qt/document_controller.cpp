@@ -428,6 +428,15 @@ void DocumentController::addRecovered(const std::string& path, const std::string
     emit documentStateChanged();
 }
 
+bool DocumentController::readNamedFile(const std::string& resolved, std::string& bytes) {
+    // A missing file is a new one; a folder, FIFO or device is refused without waiting on it.
+    std::string error;
+    if (!fileExists(resolved) && !isDirectory(resolved)) return true;
+    if (readFileBytes(resolved, bytes, &error)) return true;
+    info(QStringLiteral("无法读取文件:\r\n") + q(error));
+    return false;
+}
+
 void DocumentController::addFromPath(const std::string& path) {
     // A file handed over during a conversion run opens once the run has written its result.
     if (appContext().conversionRunning) {
@@ -440,7 +449,8 @@ void DocumentController::addFromPath(const std::string& path) {
     DocumentEntry entry;
     entry.path = fileExists(resolved) ? resolved : path;
     LoadedFile loaded;
-    readDocumentFile(resolved, loaded, nullptr);  // an unreadable file gives an empty document
+    loaded.text = decodeFileBytes(bytes);
+    loaded.disk = stampFile(resolved, bytes);
     takeLoaded(entry, loaded);
     entry.text = std::move(loaded.text.text);
     entry.saved = true;

@@ -89,6 +89,8 @@ private:
     void showDocument(int i);
     void selectTab(int index);
     bool writeDocument(int i, const std::string& path, std::string_view utf8, bool& cancelled);
+    // The bytes of a named file, empty for a missing one; false (told) when it cannot be read.
+    bool readNamedFile(const std::string& resolved, std::string& bytes);
     void showFileInfo(int i);
     void rememberFolder(const std::string& path);
     std::string saveFolder() const;
