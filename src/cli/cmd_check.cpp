@@ -180,11 +180,11 @@ int runCheck(const ms::cli::Args& input) {
     for (const Problem& p : problems) {
         ++counts[static_cast<int>(p.d.severity)];
         if (format == "json") {
-            nlohmann::json j = {
+            nlohmann::ordered_json j = {
                 {"path", p.path},           {"line", p.d.line + 1},
                 {"column", p.d.column + 1}, {"severity", std::string(ms::severityName(p.d.severity))},
                 {"message", p.d.message},   {"code", p.d.code}};
-            out += j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+            out += j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
         } else {
             out += p.path + ":" + std::to_string(p.d.line + 1) + ":" + std::to_string(p.d.column + 1) + ": " +
                    std::string(ms::severityName(p.d.severity)) + ": " + p.d.message + " [" + p.d.code + "]\n";

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "script/script_converter.h"
 #include "script/script_diagnostics.h"
 #include "script/script_model.h"
 
@@ -176,7 +177,7 @@ TEST(ScriptModel, StructureOfARealSegment) {
     const ms::ScriptSegment& next = model.segment(2);
     ASSERT_EQ(next.buttons.size(), 4u);
     EXPECT_EQ(next.buttons[3].key, "@@INPUT");
-    EXPECT_EQ(model.lineCount(), 27);
+    EXPECT_EQ(model.lineCount(), static_cast<int>(ms::countEditorLines(kClean)));
     EXPECT_EQ(model.text(), kClean);
 }
 
