@@ -47,11 +47,21 @@ CommandCatalog CommandCatalog::fromDataFile(std::string_view folder, int engine,
 
 const CommandInfo* CommandCatalog::find(std::string_view word) const {
     if (word.empty()) return nullptr;
-    auto n = byName_.find(std::string(word));
+    auto n = byName_.find(word);
     if (n != byName_.end()) return &infos_[n->second];
-    auto k = byKeyword_.find(toUpperAscii(word));
-    if (k != byKeyword_.end()) return &infos_[k->second];
-    return nullptr;
+    // Keywords are short: upper-case them without an allocation.
+    char buffer[64];
+    if (word.size() > sizeof buffer) {
+        auto k = byKeyword_.find(toUpperAscii(word));
+        return k == byKeyword_.end() ? nullptr : &infos_[k->second];
+    }
+    for (size_t i = 0; i < word.size(); ++i) {
+        char c = word[i];
+        buffer[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+        if (static_cast<unsigned char>(c) >= 0x80 && i + 1 < word.size()) buffer[i + 1] = word[i + 1], ++i;
+    }
+    auto k = byKeyword_.find(std::string_view(buffer, word.size()));
+    return k == byKeyword_.end() ? nullptr : &infos_[k->second];
 }
 
 }  // namespace ms

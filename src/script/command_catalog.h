@@ -4,6 +4,7 @@
 // arguments it takes. Words are looked up by keyword (ASCII letters in any case) or by the
 // record's Chinese name (byte for byte). An unknown word yields nullptr; an empty catalog knows
 // no word, and the checks then stay silent about commands rather than flag every line.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -40,9 +41,14 @@ public:
     size_t size() const { return infos_.size(); }
 
 private:
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    using Map = std::unordered_map<std::string, size_t, Hash, std::equal_to<>>;
     std::vector<CommandInfo> infos_;
-    std::unordered_map<std::string, size_t> byKeyword_;  // upper-case keyword
-    std::unordered_map<std::string, size_t> byName_;     // Chinese name bytes
+    Map byKeyword_;  // upper-case keyword
+    Map byName_;     // Chinese name bytes
 };
 
 }  // namespace ms
