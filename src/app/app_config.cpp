@@ -151,8 +151,15 @@ bool AppConfig::writeValue(std::string_view section, std::string_view key, std::
     // A line end inside the value would break the file's structure.
     if (value.find_first_of("\r\n") != std::string_view::npos) return false;
     std::string bytes;
-    readFileBytes(path_, bytes);
-    return writeFileAtomic(path_, setProfileValue(bytes, toGbk(section), toGbk(key), value));
+    std::string why;
+    if (!readFileBytes(path_, bytes, &why) && fileExists(path_)) {
+        // Writing over a file that could not be read would lose every other setting in it.
+        noteWriteFailureOnce(path_, why);
+        return false;
+    }
+    if (writeFileAtomic(path_, setProfileValue(bytes, toGbk(section), toGbk(key), value), &why)) return true;
+    noteWriteFailureOnce(path_, why);
+    return false;
 }
 
 std::string AppConfig::readText(std::string_view section, std::string_view key,

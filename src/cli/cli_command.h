@@ -19,6 +19,10 @@ int usage(const std::string& message);  // prints "usage: ...", returns 2
 
 // Folder of the running executable, with no trailing "/".
 std::string executableFolder();
+// The editor's base folder (app/base_folder.h), with a trailing "/": jbpz.ini and the data files.
+std::string baseFolder();
+// The data-file password configured in the base folder's jbpz.ini ("mm"), or the built-in one.
+std::string dataFilePassword();
 // Reads all of standard input / writes bytes to standard output (binary).
 std::string readStdin();
 bool writeStdout(const std::string& bytes);

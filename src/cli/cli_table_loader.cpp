@@ -34,7 +34,7 @@ bool takeTableOptions(Args& args, TableOptions& options, std::string* error) {
 }
 
 CommandTable loadTable(const TableOptions& options) {
-    std::string dir = options.dataDir.empty() ? executableFolder() : options.dataDir;
+    std::string dir = options.dataDir.empty() ? baseFolder() : options.dataDir;
     AppConfig config(joinPath(dir, "jbpz.ini"));
     int engine = options.engine > 0 ? options.engine : configuredEngine(config);
     CommandTable table;

@@ -1,6 +1,6 @@
 #pragma once
 // Loads the command table exactly as the editor does: files "data<N>" and "data2<N>" in DIR
-// (default: the executable's folder), N from key "m2" of DIR/jbpz.ini unless given.
+// (default: the editor's base folder), N from key "m2" of DIR/jbpz.ini unless given.
 #include <string>
 
 #include "cli/cli_command.h"
@@ -9,7 +9,7 @@
 namespace ms::cli {
 
 struct TableOptions {
-    std::string dataDir;  // empty: the executable's folder
+    std::string dataDir;  // empty: the base folder
     int engine = 0;       // 0: from jbpz.ini
 };
 

@@ -25,17 +25,19 @@ int runBuildData(const Args& args) {
 
     std::string block = packCompressed(formatCommandSourceText(source.rows));
     if (block.empty()) return fail(sourcePath + ": compression failed");
-    std::string file = encryptBlock(block, kDefaultCommandPassword);
+    const std::string password = dataFilePassword();
+    std::string file = encryptBlock(block, password);
 
     // Read the result back the way the editor does, so a file that would load differently is never written.
     CommandTable check;
-    check.loadFromBytes(file, {});
+    check.loadFromBytes(file, {}, password);
     bool same = check.count() == static_cast<int>(source.rows.size());
     for (int i = 1; same && i <= check.count(); ++i) {
         const CommandRecord& got = check.record(i);
         const CommandRecord& want = source.rows[static_cast<size_t>(i - 1)].record;
         same = got.initials == want.initials && got.keyword == want.keyword &&
-               got.chineseName == want.chineseName && got.explanation == want.explanation;
+               got.chineseName == want.chineseName && got.explanation == want.explanation &&
+               got.kind == want.kind && got.signature == want.signature;
     }
     if (!same) return fail(sourcePath + ": the data file would not read back as written");
 

@@ -41,7 +41,7 @@ int runConvert(const ms::cli::Args& input) {
     ms::CommandTable table = ms::cli::loadTable(options);
     if (table.count() == 0)
         return ms::cli::fail("no command table found (data file of the engine in " +
-                             (options.dataDir.empty() ? ms::cli::executableFolder() : options.dataDir) + ")");
+                             (options.dataDir.empty() ? ms::cli::baseFolder() : options.dataDir) + ")");
     const ms::ScriptConverter converter(table);
 
     if (paths.empty()) {

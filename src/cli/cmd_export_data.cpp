@@ -18,7 +18,7 @@ int runExportData(const Args& args) {
     std::string bytes;
     std::string error;
     if (!readFileBytes(path, bytes, &error)) return fail(error.empty() ? path + ": cannot read" : error);
-    std::string text = unpackCompressed(decryptBlock(bytes, kDefaultCommandPassword));
+    std::string text = unpackCompressed(decryptBlock(bytes, dataFilePassword()));
     int unreadable = 0;
     std::vector<CommandSourceRow> rows = parseCommandSourceText(text, &unreadable);
     if (rows.empty()) return fail(path + ": not a command data file, or it holds no readable command");

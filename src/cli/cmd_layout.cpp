@@ -89,8 +89,8 @@ std::string runJson(const ms::DialogRun& run) {
 }
 
 int runLayout(const ms::cli::Args& args) {
-    // Defaults are the editor's settings beside the program.
-    ms::AppConfig config(ms::joinPath(ms::cli::executableFolder(), "jbpz.ini"));
+    // Defaults are the editor's own settings, from its base folder.
+    ms::AppConfig config(ms::cli::baseFolder() + "jbpz.ini");
     int32_t engine = ms::configuredEngine(config);
     ms::LayoutMetrics metrics;
     metrics.lineHeight = config.readInt("ml", "行高", 13);

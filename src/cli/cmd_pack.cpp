@@ -10,7 +10,7 @@ int runUnpack(const ms::cli::Args& args) {
     if (args.size() != 1) return ms::cli::usage("unpack FILE");
     std::string bytes, error;
     if (!ms::readFileBytes(args[0], bytes, &error)) return ms::cli::fail("cannot read " + error);
-    std::string payload = ms::unpackCompressed(ms::decryptBlock(bytes, ms::kDefaultCommandPassword));
+    std::string payload = ms::unpackCompressed(ms::decryptBlock(bytes, ms::cli::dataFilePassword()));
     if (payload.empty()) return ms::cli::fail(args[0] + ": not a command data file, or its payload is empty");
     return ms::cli::writeStdout(payload) ? 0 : ms::cli::fail("cannot write to standard output");
 }
@@ -19,7 +19,7 @@ int runPack(const ms::cli::Args& args) {
     if (!args.empty()) return ms::cli::usage("pack < PAYLOAD > FILE");
     std::string packed = ms::packCompressed(ms::cli::readStdin());
     if (packed.empty()) return ms::cli::fail("compression failed");
-    std::string block = ms::encryptBlock(packed, ms::kDefaultCommandPassword);
+    std::string block = ms::encryptBlock(packed, ms::cli::dataFilePassword());
     if (block.empty()) return ms::cli::fail("payload too large");
     return ms::cli::writeStdout(block) ? 0 : ms::cli::fail("cannot write to standard output");
 }

@@ -5,7 +5,9 @@
 #include <map>
 #include <string>
 
+#include "app/base_folder.h"
 #include "cli/cli_command.h"
+#include "commands/command_settings.h"
 
 namespace ms::cli {
 
@@ -42,6 +44,10 @@ std::string executableFolder() {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
+
+std::string baseFolder() { return baseFolderFor(executableFolder()); }
+
+std::string dataFilePassword() { return commandPassword(AppConfig(baseFolder() + "jbpz.ini")); }
 
 std::string readStdin() {
     std::string data;

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "commands/command_signature.h"
 #include "common/gbk_text.h"
 #include "common/text_codec.h"
 
@@ -134,7 +135,8 @@ std::string unescapeSourceField(std::string_view escaped) {
 }
 
 CommandSourceResult readCommandSource(std::string_view table) {
-    static const char* kFieldNames[] = {"initials", "keyword", "chineseName", "explanation", "kind"};
+    static const char* kFieldNames[] = {"initials",    "keyword", "chineseName",
+                                        "explanation", "kind",    "signature"};
     if (table.substr(0, 3) == "\xEF\xBB\xBF") table.remove_prefix(3);
 
     CommandSourceResult result;
@@ -158,13 +160,13 @@ CommandSourceResult readCommandSource(std::string_view table) {
             if (cells.size() < 4 || cells[0] != "initials" || cells[1] != "keyword" ||
                 cells[2] != "chineseName" || cells[3] != "explanation")
                 return refuse(lineNo, "expected the header line \"initials<TAB>keyword<TAB>chineseName<TAB>"
-                                      "explanation[<TAB>kind]\"");
+                                      "explanation[<TAB>kind[<TAB>signature]]\"");
             headerSeen = true;
             continue;
         }
         if (cells.size() < 4)
             return refuse(lineNo, std::string("missing field: ") + kFieldNames[cells.size()]);
-        if (cells.size() > 5) return refuse(lineNo, "more than five fields");
+        if (cells.size() > 6) return refuse(lineNo, "more than six fields");
 
         CommandSourceRow row;
         row.line = lineNo;
@@ -191,11 +193,23 @@ CommandSourceResult readCommandSource(std::string_view table) {
             // Scripts are upper-cased before the lookup, so a lower-case letter could never match.
             if (holdsLowerCase(text)) return refuse(lineNo, name + " holds an ASCII lower-case letter");
         }
-        if (cells.size() == 5) {
+        if (cells.size() >= 5) {
             std::string_view kind = cells[4];
             if (!(kind.empty() || kind == "condition" || kind == "action" || kind == "both"))
                 return refuse(lineNo, "kind must be condition, action or both");
             row.kind = std::string(kind);
+        }
+        if (cells.size() == 6) {
+            size_t replaced = 0;
+            std::string signature = toGbk(unescapeSourceField(cells[5]), &replaced);
+            if (replaced > 0) return refuse(lineNo, "signature holds a character with no GBK form");
+            if (const char* clash = separatorClash(signature))
+                return refuse(lineNo, std::string("signature ") + clash);
+            std::string why;
+            CommandSignature parsed = parseSignature(signature, &why);
+            if (!why.empty()) return refuse(lineNo, "signature: " + why);
+            // Stored in its normal form, so a rebuilt data file does not depend on the spacing.
+            row.record.signature = formatSignature(parsed);
         }
 
         auto firstLine = [](const std::map<std::string, int>& seen, const std::string& key) {
@@ -223,6 +237,7 @@ CommandSourceResult readCommandSource(std::string_view table) {
         row.record.keyword = gbk[1];
         row.record.chineseName = gbk[2];
         row.record.explanation = gbk[3];
+        row.record.kind = row.kind;
         result.rows.push_back(std::move(row));
     }
     if (!headerSeen) return refuse(lineNo + 1, "expected the header line, found an empty table");
@@ -237,7 +252,8 @@ std::string formatCommandSourceText(const std::vector<CommandSourceRow>& rows) {
         const CommandRecord& r = row.record;
         out.append(r.initials).append(kFieldSeparator).append(r.keyword).append(kFieldSeparator);
         out.append(r.chineseName).append(kFieldSeparator).append(r.explanation);
-        if (!row.kind.empty()) out.append(kFieldSeparator).append(row.kind);
+        if (!row.kind.empty() || !r.signature.empty()) out.append(kFieldSeparator).append(row.kind);
+        if (!r.signature.empty()) out.append(kFieldSeparator).append(r.signature);
         out.append(kRecordSeparator);
     }
     return out;
@@ -260,7 +276,8 @@ std::vector<CommandSourceRow> parseCommandSourceText(std::string_view text, int*
         if (fields.size() > 1) row.record.keyword = fields[1];
         if (fields.size() > 2) row.record.chineseName = fields[2];
         if (fields.size() > 3) row.record.explanation = fields[3];
-        if (fields.size() > 4) row.kind = fields[4];
+        if (fields.size() > 4) row.kind = row.record.kind = fields[4];
+        if (fields.size() > 5) row.record.signature = fields[5];
         rows.push_back(std::move(row));
     }
     return rows;
@@ -272,8 +289,9 @@ std::string writeCommandSource(const std::vector<CommandSourceRow>& rows, int* l
     if (lossy) *lossy = 0;
     for (const CommandSourceRow& row : rows) {
         const CommandRecord& r = row.record;
-        const GbkText* fields[] = {&r.initials, &r.keyword, &r.chineseName, &r.explanation, &row.kind};
-        for (int f = 0; f < 5; ++f) {
+        const GbkText* fields[] = {&r.initials,    &r.keyword, &r.chineseName,
+                                   &r.explanation, &row.kind,  &r.signature};
+        for (int f = 0; f < 6; ++f) {
             std::string utf8 = toUtf8(*fields[f]);
             if (lossy && toGbk(utf8) != *fields[f]) ++*lossy;
             if (f > 0) out += '\t';

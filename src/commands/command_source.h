@@ -1,6 +1,7 @@
 #pragma once
 // CommandSource: the readable form of a command set, a UTF-8 table (header line first) with the
-// columns initials, keyword, chineseName, explanation and an optional kind. readCommandSource
+// columns initials, keyword, chineseName, explanation and the optional kind and signature
+// (command_signature.h gives the signature's form). readCommandSource
 // accepts a table only when every row can be stored and looked up; otherwise it keeps no rows and
 // names the first bad line. Nothing here throws.
 #include <string>
@@ -11,11 +12,12 @@
 
 namespace ms {
 
-inline constexpr std::string_view kCommandSourceHeader = "initials\tkeyword\tchineseName\texplanation\tkind";
+inline constexpr std::string_view kCommandSourceHeader =
+    "initials\tkeyword\tchineseName\texplanation\tkind\tsignature";
 
 struct CommandSourceRow {
-    CommandRecord record;  // texts in GBK, as the data file holds them
-    std::string kind;      // "", "condition", "action" or "both"
+    CommandRecord record;  // texts in GBK, as the data file holds them (signature included)
+    std::string kind;      // "", "condition", "action" or "both" (record.kind holds the same)
     int line = 0;          // 1-based line of the source table (0 when read from a data file)
 };
 
@@ -31,11 +33,11 @@ struct CommandSourceResult {
 // tab, \r for a lone CR, \xHH for one byte and \\ for a backslash; other backslashes stay.
 CommandSourceResult readCommandSource(std::string_view utf8Table);
 
-// Command text for a data file: the four fields the editor reads, then the kind as a fifth
-// field when there is one (readers ignore fields after the fourth).
+// Command text for a data file: the four fields the editor reads, then the kind as a fifth and
+// the signature as a sixth field when there is one (older readers ignore fields after the fourth).
 std::string formatCommandSourceText(const std::vector<CommandSourceRow>& rows);
 
-// Rows of a data file's command text, kind included; stops, as the editor's loader does, at a
+// Rows of a data file's command text, kind and signature included; stops, as the editor's loader does, at a
 // record with no fields or an empty first field. *unreadable gets the number of records after it.
 std::vector<CommandSourceRow> parseCommandSourceText(std::string_view commandText, int* unreadable = nullptr);
 

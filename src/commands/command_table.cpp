@@ -31,6 +31,8 @@ std::vector<CommandRecord> parseCommandText(std::string_view text) {
             if (fields.size() > 1) r.keyword = fields[1];
             if (fields.size() > 2) r.chineseName = fields[2];
             if (fields.size() > 3) r.explanation = fields[3];
+            if (fields.size() > 4) r.kind = fields[4];
+            if (fields.size() > 5) r.signature = fields[5];
         }
         fields.clear();
     };
@@ -90,11 +92,18 @@ void CommandTable::loadFromBytes(std::string_view dataFile, std::string_view usa
     }
 }
 
-void CommandTable::load(std::string_view folder, int engine, std::string_view password) {
-    std::string data = readFileOrEmpty(commandDataPath(folder, engine));
-    std::string usage;
-    if (!data.empty()) usage = readFileOrEmpty(usageFilePath(folder, engine));
+bool CommandTable::load(std::string_view folder, int engine, std::string_view password,
+                        std::string* problem) {
+    const std::string dataPath = commandDataPath(folder, engine);
+    std::string data, usage, why;
+    bool usable = true;
+    if (fileExists(dataPath) || isDirectory(dataPath)) {
+        usable = readFileBytes(dataPath, data, &why, kMaxDataFileBytes);
+        if (!usable && problem) *problem = why;
+    }
+    if (!data.empty()) usage = readFileOrEmpty(usageFilePath(folder, engine), kMaxDataFileBytes);
     loadFromBytes(data, usage, password);
+    return usable;
 }
 
 std::string CommandTable::usageBytes() const {
@@ -110,7 +119,12 @@ bool CommandTable::saveUsage(std::string_view folder, int engine, std::string* e
     if (records_.empty()) return false;
     std::string block = usageBytes();
     if (block.empty()) return false;
-    return writeFileAtomic(usageFilePath(folder, engine), block, error);
+    const std::string path = usageFilePath(folder, engine);
+    std::string why;
+    if (writeFileAtomic(path, block, &why)) return true;
+    noteWriteFailureOnce(path, why);
+    if (error) *error = why;
+    return false;
 }
 
 const CommandRecord& CommandTable::record(int i) const {

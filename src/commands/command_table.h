@@ -19,11 +19,16 @@ struct CommandRecord {
     GbkText chineseName;
     GbkText explanation;
     int32_t usageCount = 0;
+    // Fields after the fourth, which older readers of the data file skip: the kind ("condition",
+    // "action", "both" or empty) and the signature text (see command_signature.h; empty: unknown).
+    GbkText kind;
+    GbkText signature;
 };
 
 // Command text: records separated by "!%&", fields by "&!", read up to the first NUL. Loading
 // stops at a record with no field or an empty first field; the records after it still count
-// (as empty records). A record with fewer than four fields keeps the fields it has.
+// (as empty records). A record with fewer than four fields keeps the fields it has; a fifth and a
+// sixth field are the kind and the signature.
 std::vector<CommandRecord> parseCommandText(std::string_view text);
 // The inverse, for building data files: records joined by "!%&", fields by "&!".
 std::string formatCommandText(const std::vector<CommandRecord>& records);
@@ -33,12 +38,16 @@ std::string usageFilePath(std::string_view folder, int engine);    // folder/dat
 
 class CommandTable {
 public:
-    // Reads folder/data<engine> and folder/data2<engine>, replacing the whole table.
-    void load(std::string_view folder, int engine, std::string_view password = kDefaultCommandPassword);
+    // Reads folder/data<engine> and folder/data2<engine>, replacing the whole table. A missing data
+    // file gives an empty table; one that cannot be used (a folder, FIFO or device, larger than
+    // kMaxDataFileBytes, unreadable) too, and then false with *problem naming it.
+    bool load(std::string_view folder, int engine, std::string_view password = kDefaultCommandPassword,
+              std::string* problem = nullptr);
     // The same from bytes already read (tests, the command line tool).
     void loadFromBytes(std::string_view dataFile, std::string_view usageFile,
                        std::string_view password = kDefaultCommandPassword);
-    // Writes the usage counts (count() >= 1 only), atomically. False when nothing was written.
+    // Writes the usage counts (count() >= 1 only), atomically. False when nothing was written; a
+    // failed write is also noted on standard error, once per run.
     bool saveUsage(std::string_view folder, int engine, std::string* error = nullptr) const;
     std::string usageBytes() const;  // the usage file's content for the current counts
 

@@ -1,123 +1,204 @@
 #include "common/file_io.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <system_error>
 
-#include <cerrno>
-#include <cstring>
-#include <random>
+#include "common/file_platform.h"
 
 namespace ms {
 
 namespace {
-void setError(std::string* error, const std::string& path, int err) {
-    if (error) *error = path + ": " + std::strerror(err);
-}
-}  // namespace
 
-bool readFileBytes(const std::string& path, std::string& out, std::string* error) {
-    out.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        setError(error, path, errno);
-        return false;
+constexpr std::string_view kRecordMagic = "MIRSCRIPT-UNFINISHED-SAVE 1\n";
+
+void (*inPlaceHook)(const std::string&) = nullptr;
+
+std::string& configuredRecordFolder() {
+    static std::string folder;
+    return folder;
+}
+
+// Record: the magic line, the target's length in bytes and a line end, the target, the old bytes.
+std::string recordBytes(const std::string& target, std::string_view oldBytes) {
+    std::string out(kRecordMagic);
+    out += std::to_string(target.size()) + "\n" + target;
+    out.append(oldBytes);
+    return out;
+}
+
+bool parseRecord(std::string_view bytes, UnfinishedSave& save) {
+    if (!bytes.starts_with(kRecordMagic)) return false;
+    bytes.remove_prefix(kRecordMagic.size());
+    size_t eol = bytes.find('\n');
+    if (eol == 0 || eol == std::string_view::npos || eol > 9) return false;
+    size_t length = 0;
+    for (char c : bytes.substr(0, eol)) {
+        if (c < '0' || c > '9') return false;
+        length = length * 10 + static_cast<size_t>(c - '0');
     }
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        setError(error, path, EISDIR);
-        return false;
-    }
-    if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
-    char buf[1 << 16];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
-            out.clear();
-            setError(error, path, err);
-            return false;
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
+    bytes.remove_prefix(eol + 1);
+    if (length == 0 || length > bytes.size()) return false;
+    save.target = std::string(bytes.substr(0, length));
+    save.oldBytes = std::string(bytes.substr(length));
     return true;
 }
 
-std::string readFileOrEmpty(const std::string& path) {
+// The save that cannot replace the file: keep the old bytes where a later start finds them, then
+// overwrite. The record is removed once the new bytes are synced, or the old ones are back.
+bool overwriteKeepingCopy(const std::string& path, const std::string& target, std::string_view bytes,
+                          std::string* error) {
+    std::string old, why;
+    if (!platform::readRegular(target, old, SIZE_MAX, why)) {
+        if (error) *error = why;
+        return false;
+    }
+    if (old == bytes) return true;
+    platform::HeldRecord record;
+    if (!platform::createRecord(unfinishedSaveFolder(), recordBytes(target, old), record, why)) {
+        if (error)
+            *error =
+                path + ": not saved, because no copy of its old contents could be kept first (" + why + ")";
+        return false;
+    }
+    if (inPlaceHook) inPlaceHook(target);
+    if (!platform::overwriteInPlace(target, bytes, why)) {
+        std::string ignored;
+        const bool restored = platform::overwriteInPlace(target, old, ignored);
+        platform::releaseRecord(record, restored);
+        if (error) *error = why;
+        return false;
+    }
+    platform::releaseRecord(record, true);
+    return true;
+}
+
+}  // namespace
+
+bool readFileBytes(const std::string& path, std::string& out, std::string* error, size_t maxBytes) {
+    std::string why;
+    if (path.empty()) {
+        out.clear();
+        if (error) *error = "empty path";
+        return false;
+    }
+    if (platform::readRegular(path, out, maxBytes, why)) return true;
+    if (error) *error = why;
+    return false;
+}
+
+std::string readFileOrEmpty(const std::string& path, size_t maxBytes) {
     std::string out;
-    readFileBytes(path, out);
+    readFileBytes(path, out, nullptr, maxBytes);
     return out;
 }
 
 bool fileExists(const std::string& path) {
-    struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    std::error_code ec;
+    return !path.empty() && std::filesystem::exists(path, ec) && !std::filesystem::is_directory(path, ec);
 }
 
 bool isDirectory(const std::string& path) {
-    struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_directory(path, ec);
 }
 
 bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string* error) {
-    if (path.empty()) {
-        if (error) *error = "empty path";
+    auto refuse = [&](const std::string& why) {
+        if (error) *error = why;
         return false;
+    };
+    if (path.empty()) return refuse("empty path");
+    const std::string target = platform::finalTarget(path);
+    const platform::FileState state = platform::inspect(target);
+    switch (state.kind) {
+    case platform::FileKind::Directory:
+        return refuse(path + ": is a folder, not a file; not written");
+    case platform::FileKind::Other:
+        return refuse(path + ": is not a regular file, or cannot be reached; not written");
+    case platform::FileKind::Missing:
+        if (!state.folderWritable)
+            return refuse(path + ": permission denied (the folder cannot be written); not saved");
+        break;
+    case platform::FileKind::Regular:
+        if (state.markedReadOnly) return refuse(path + ": the file is read-only; not saved");
+        if (!state.mayWrite)
+            return refuse(path + ": permission denied (you may not write this file); not saved");
+        break;
     }
-    mode_t mode = 0644;
-    struct stat st {};
-    bool existed = ::stat(path.c_str(), &st) == 0;
-    if (existed) {
-        if (S_ISDIR(st.st_mode)) {
-            setError(error, path, EISDIR);
-            return false;
+    const bool inPlace =
+        state.kind == platform::FileKind::Regular && (state.links > 1 || !state.folderWritable);
+    if (!inPlace) {
+        std::string why;
+        switch (platform::replaceFile(target, bytes, state, why)) {
+        case platform::ReplaceResult::Done:
+            return true;
+        case platform::ReplaceResult::Failed:
+            return refuse(why);
+        case platform::ReplaceResult::KeepIdentityInPlace:
+            break;
         }
-        mode = st.st_mode & 07777;
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
     }
-    std::random_device rd;
-    std::string tmp = path + ".~" + std::to_string(rd() % 1000000) + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        setError(error, path, errno);
+    return overwriteKeepingCopy(path, target, bytes, error);
+}
+
+void setInPlaceSaveHookForTests(void (*hook)(const std::string& target)) { inPlaceHook = hook; }
+
+void setUnfinishedSaveFolder(const std::string& folder) { configuredRecordFolder() = folder; }
+
+std::string unfinishedSaveFolder() {
+    const std::string& set = configuredRecordFolder();
+    if (!set.empty()) return set;
+    return platform::defaultStateFolder() + "/unfinished-saves";
+}
+
+std::vector<UnfinishedSave> findUnfinishedSaves() {
+    namespace fs = std::filesystem;
+    std::vector<UnfinishedSave> found;
+    std::error_code ec;
+    std::vector<std::string> paths;
+    for (fs::directory_iterator it(unfinishedSaveFolder(), ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().starts_with("save-")) paths.push_back(it->path().string());
+    std::sort(paths.begin(), paths.end());
+    for (const std::string& path : paths) {
+        if (platform::recordInUse(path)) continue;  // a save under way in a running program
+        std::string bytes, why;
+        UnfinishedSave save;
+        if (!platform::readRegular(path, bytes, SIZE_MAX, why) || !parseRecord(bytes, save)) continue;
+        save.record = path;
+        found.push_back(std::move(save));
+    }
+    return found;
+}
+
+bool restoreUnfinishedSave(const UnfinishedSave& save, std::string* error) {
+    std::string why;
+    const bool ok = platform::inspect(save.target).kind == platform::FileKind::Regular
+                        ? platform::overwriteInPlace(save.target, save.oldBytes, why)
+                        : writeFileAtomic(save.target, save.oldBytes, &why);
+    if (!ok) {
+        if (error) *error = why;
         return false;
     }
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            setError(error, path, err);
-            return false;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
-        int err = errno;
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        setError(error, path, err);
-        return false;
-    }
-    if (::close(fd) != 0 || ::rename(tmp.c_str(), path.c_str()) != 0) {
-        int err = errno;
-        ::unlink(tmp.c_str());
-        setError(error, path, err);
-        return false;
-    }
+    discardUnfinishedSave(save);
+    return true;
+}
+
+void discardUnfinishedSave(const UnfinishedSave& save) {
+    std::error_code ec;
+    std::filesystem::remove(save.record, ec);
+}
+
+bool noteWriteFailureOnce(const std::string& path, const std::string& error) {
+    static std::mutex mutex;
+    static std::set<std::string> noted;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!noted.insert(path).second) return false;
+    std::fprintf(stderr, "mirscript: %s (later failures to write it are not reported)\n",
+                 (error.empty() ? path + ": cannot be written" : error).c_str());
     return true;
 }
 

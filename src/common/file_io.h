@@ -1,19 +1,57 @@
 #pragma once
-// Whole-file reading and crash-safe writing. Paths are native (UTF-8 on Linux). Reading a file
-// that is missing or unreadable yields false and leaves out empty; nothing throws.
+// Whole-file reading and saving that keeps the saved file's identity. Paths are native (UTF-8 or
+// raw bytes on Linux, UTF-8 on Windows). Reading only accepts regular files and never blocks on a
+// FIFO or device; a failed read yields false and an empty out. Nothing throws.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ms {
 
-bool readFileBytes(const std::string& path, std::string& out, std::string* error = nullptr);
-std::string readFileOrEmpty(const std::string& path);
-bool fileExists(const std::string& path);
+// No file the program reads as data (command data, usage counts) is anywhere near this size; a
+// larger one is refused before it is read.
+inline constexpr size_t kMaxDataFileBytes = size_t{64} << 20;
+
+// Reads a regular file whole. A folder, FIFO, device or socket is refused (without opening it for a
+// blocking read), and so is a file larger than maxBytes; *error then names the path and the reason.
+bool readFileBytes(const std::string& path, std::string& out, std::string* error = nullptr,
+                   size_t maxBytes = SIZE_MAX);
+std::string readFileOrEmpty(const std::string& path, size_t maxBytes = SIZE_MAX);
+bool fileExists(const std::string& path);  // exists and is not a folder
 bool isDirectory(const std::string& path);
 
-// Writes to a temporary file in the same folder, flushes it, then renames it over path, so a
-// crash leaves either the old or the new file. An existing file keeps its permission bits.
-// On failure the original is untouched and *error says why, with the path.
+// Saves bytes to the file path leads to (through symbolic links), so that a crash leaves either
+// the old or the new contents. An existing file keeps its owner, group, mode and hard links:
+// normally a short-named temporary file in the same folder is synced and renamed over it, then
+// the folder is synced; when that would change the file's identity (more than one link, a folder
+// the user may not write, an owner or group that cannot be given to a new file) the file is
+// overwritten in place after a synced copy of its old bytes was kept (see findUnfinishedSaves).
+// A file the user may not write, or one marked read-only, is refused. On failure the file is
+// untouched, no temporary file remains, and *error names the path and the reason.
 bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+
+// An in-place save that never completed (the program was killed or the machine stopped while it
+// overwrote the file): the old bytes of target, kept before the overwrite began.
+struct UnfinishedSave {
+    std::string record;  // where the copy is kept
+    std::string target;
+    std::string oldBytes;
+};
+// The folder that keeps the copies: set by start-up and tests; by default the user's state folder.
+void setUnfinishedSaveFolder(const std::string& folder);
+std::string unfinishedSaveFolder();
+// Copies whose save is not under way in a running process. Unreadable records are skipped.
+std::vector<UnfinishedSave> findUnfinishedSaves();
+// Writes the old bytes back over target, then forgets the record.
+bool restoreUnfinishedSave(const UnfinishedSave& save, std::string* error = nullptr);
+void discardUnfinishedSave(const UnfinishedSave& save);
+// Tests only: called after the copy is kept, before an in-place overwrite begins.
+void setInPlaceSaveHookForTests(void (*hook)(const std::string& target));
+
+// For files written in the background (settings, usage counts): a failed write is reported once
+// per path and run, on standard error, not at every write. True when this call reported it.
+bool noteWriteFailureOnce(const std::string& path, const std::string& error);
 
 }  // namespace ms

@@ -10,11 +10,20 @@ namespace ms {
 class CommandTable;
 struct CommandRecord;
 
-// "首拼:" initials "\r\n中文:" chineseName, then "\r\n解释:" explanation, or "\r\n无参数" when
-// the explanation is empty. Used for editor clicks and popup items.
+// "首拼:" initials "\r\n中文:" chineseName, then, for a record with a known signature, the
+// "\r\n用法:" line, then "\r\n解释:" explanation, or "\r\n无参数" when the explanation is empty.
+// Used for editor clicks and popup items.
 GbkText helpText(const CommandRecord& record);
 // The same, always with the "\r\n解释:" line (the command tree's form).
 GbkText helpTextWithExplanation(const CommandRecord& record);
+// The help of the command opening a line while the caret stands at byte caret of it: as helpText,
+// with the parameter the caret is on marked 【】 in the usage line and named on a "\r\n当前参数:"
+// line (a surplus argument is named as such). Without a known signature it is helpText.
+GbkText helpTextAtCaret(const CommandRecord& record, std::string_view line, size_t caret);
+
+// "keyword param(type) [param(type)] param(type)..." with parameter `current` (-1: none) in 【】;
+// empty when the record has no known signature.
+GbkText usageText(const CommandRecord& record, int current = -1);
 
 // The record of the command that opens a line (GBK, with or without its line end): leading
 // blanks and a leading "H." are skipped, the word runs to the first space, and the first record

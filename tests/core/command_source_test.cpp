@@ -31,8 +31,14 @@ TEST(CommandSource, RefusesBadRowsWithTheirLine) {
         {"three fields", kHeader + "JCDJ\tCHECKLEVELEX\t" + kLevelUtf8 + "\n", 2,
          "missing field: explanation"},
         {"one field", kHeader + "JCDJ\n", 2, "missing field: keyword"},
-        {"six fields", kHeader + "JCDJ\tCHECKLEVELEX\t" + kLevelUtf8 + "\tp\taction\tx\n", 2,
-         "more than five"},
+        {"seven fields", kHeader + "JCDJ\tCHECKLEVELEX\t" + kLevelUtf8 + "\tp\taction\t-\tx\n", 2,
+         "more than six"},
+        {"signature without type", kHeader + "JCDJ\tCHECKLEVELEX\t" + kLevelUtf8 + "\tp\tcondition\tlevel\n",
+         2, "signature: a parameter must read name:type"},
+        {"signature with unknown type", kHeader + "JCDJ\tCHECKLEVELEX\t" + kLevelUtf8 + "\tp\t\tn:integer\n",
+         2, "unknown parameter type"},
+        {"signature field separator", kHeader + "JCDJ\tCHECKLEVELEX\t" + kLevelUtf8 + "\tp\t\ta&!b:text\n", 2,
+         "signature holds the field separator"},
         {"empty initials", kHeader + "\tCHECKLEVELEX\t" + kLevelUtf8 + "\tp\n", 2, "initials is empty"},
         {"empty keyword", kHeader + "JCDJ\t\t" + kLevelUtf8 + "\tp\n", 2, "keyword is empty"},
         {"empty name", kHeader + "JCDJ\tCHECKLEVELEX\t\tp\n", 2, "chineseName is empty"},
@@ -107,6 +113,41 @@ TEST(CommandSource, KindRidesAfterTheFourthFieldWhereTheEditorIgnoresIt) {
     ASSERT_EQ(back.size(), 2u);
     EXPECT_EQ(back[0].kind, "condition");
     EXPECT_EQ(back[1].record.explanation, "");
+}
+
+TEST(CommandSource, SignatureRidesAsASixthFieldAndRoundTrips) {
+    // 等级:number in UTF-8; the source may space it loosely, the data file holds the normal form.
+    const std::string levelParam = "\xe7\xad\x89\xe7\xba\xa7:number";
+    const std::string levelParamGbk = "\xb5\xc8\xbc\xb6:number";
+    CommandSourceResult r =
+        readCommandSource(kHeader.substr(0, kHeader.size() - 1) + "\tsignature\n" + "JCDJ\tCHECKLEVELEX\t" +
+                          kLevelUtf8 + "\tp\tcondition\t  " + levelParam + "  [x:number]\n" + "GWP\tGIVE\t" +
+                          kGiveUtf8 + "\t\t\t-\n" + "TC\tCLOSE\tT\tq\n");
+    ASSERT_TRUE(r.ok) << r.error;
+    std::string text = formatCommandSourceText(r.rows);
+    EXPECT_EQ(text, "JCDJ&!CHECKLEVELEX&!" + kLevelGbk + "&!p&!condition&!" + levelParamGbk +
+                        " [x:number]!%&GWP&!GIVE&!\xb8\xf8\xce\xef\xc6\xb7&!&!&!-!%&TC&!CLOSE&!T&!q!%&");
+
+    // The editor's loader keeps the four fields it always read and carries kind and signature.
+    CommandTable table;
+    table.loadFromBytes(encryptBlock(packCompressed(text), kDefaultCommandPassword), {});
+    ASSERT_EQ(table.count(), 3);
+    EXPECT_EQ(table.record(1).explanation, "p");
+    EXPECT_EQ(table.record(1).kind, "condition");
+    EXPECT_EQ(table.record(1).signature, levelParamGbk + " [x:number]");
+    EXPECT_EQ(table.record(2).explanation, "");
+    EXPECT_EQ(table.record(2).kind, "");
+    EXPECT_EQ(table.record(2).signature, "-");
+    EXPECT_EQ(table.record(3).signature, "");
+
+    // export-data's path: data text -> source table -> data text again, byte for byte.
+    int lossy = -1;
+    std::string exported = writeCommandSource(parseCommandSourceText(text), &lossy);
+    EXPECT_EQ(lossy, 0);
+    CommandSourceResult again = readCommandSource(exported);
+    ASSERT_TRUE(again.ok) << again.error;
+    EXPECT_EQ(again.rows[0].record.signature, table.record(1).signature);
+    EXPECT_EQ(formatCommandSourceText(again.rows), text);
 }
 
 TEST(CommandSource, ExportReadsBackToTheSameDataText) {

@@ -44,9 +44,11 @@ protected:
         for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
         return q + "'";
     }
-    CliRun run(const std::string& args, const std::string& input = {}) {
+    // home: the MIRSCRIPT_HOME the program runs with (empty: the one the test runs with).
+    CliRun run(const std::string& args, const std::string& input = {}, const std::string& home = {}) {
         writeFileAtomic(dir_ + "/stdin", input);
-        std::string command = quote(std::string(MIRSCRIPT_BIN_DIR) + "/mirscript-cli") + " " + args + " < " +
+        std::string command = (home.empty() ? std::string() : "MIRSCRIPT_HOME=" + quote(home) + " ") +
+                              quote(std::string(MIRSCRIPT_BIN_DIR) + "/mirscript-cli") + " " + args + " < " +
                               quote(dir_ + "/stdin") + " > " + quote(dir_ + "/stdout") + " 2> " +
                               quote(dir_ + "/stderr");
         CliRun r;
@@ -147,6 +149,48 @@ TEST_F(ScriptCli, LayoutPrintsOneJsonObjectPerRun) {
         "\"name\":\"#$%(*$\xe7\xa1\xae\xe5\xae\x9a#$%(*$@main\"}\n"
         "{\"kind\":\"text\",\"x\":24,\"y\":38,\"text\":\"\\\"\",\"colours\":[\"FFFFFF\"],\"name\":\"\"}\n"
         "{\"kind\":\"empty\",\"x\":30,\"y\":38,\"text\":\"a\",\"colours\":[],\"name\":\"\"}\n");
+}
+
+// Every reader and writer of a data file takes the password "mm" and the settings from the
+// editor's base folder, MIRSCRIPT_HOME included.
+TEST_F(ScriptCli, DataFilesAndSettingsComeFromTheBaseFolder) {
+    const std::string home = dir_ + "/home";
+    const std::string password = "Other#1";
+    fs::create_directories(home);
+    ASSERT_TRUE(writeFileAtomic(home + "/jbpz.ini",
+                                "[ml]\r\nmm=" + password + "\r\nm2=2\r\n\xd0\xd0\xb8\xdf=21\r\n"));
+    ASSERT_TRUE(writeFileAtomic(dir_ + "/set.tsv", "initials\tkeyword\tchineseName\texplanation\tkind\n"
+                                                   "GY\tGIVE\t\xe7\xbb\x99\xe4\xba\x88\t\taction\n"));
+    auto opensWith = [](const std::string& file, std::string_view key) {
+        return !unpackCompressed(decryptBlock(readFileOrEmpty(file), key)).empty();
+    };
+
+    CliRun r = run("build-data " + quote(dir_ + "/set.tsv") + " " + quote(home + "/data2"), {}, home);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(opensWith(home + "/data2", password));
+    EXPECT_FALSE(opensWith(home + "/data2", kDefaultCommandPassword));
+
+    r = run("table", {}, home);  // no --data: the base folder
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("GIVE"), std::string::npos) << r.out;
+    r = run("export-data " + quote(home + "/data2"), {}, home);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("GIVE"), std::string::npos) << r.out;
+
+    r = run("unpack " + quote(home + "/data2"), {}, home);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const CliRun packed = run("pack", r.out, home);
+    ASSERT_EQ(packed.status, 0) << packed.err;
+    ASSERT_TRUE(writeFileAtomic(dir_ + "/repacked", packed.out));
+    EXPECT_TRUE(opensWith(dir_ + "/repacked", password));
+
+    // layout takes its line height ("行高" = 21) from the same folder.
+    const std::string dialog = "a\\b\\c";
+    const CliRun fromHome = run("layout --engine 3", dialog, home);
+    const CliRun given = run("layout --engine 3 --line-height 21", dialog, dir_ + "/nowhere");
+    EXPECT_EQ(fromHome.status, 0) << fromHome.err;
+    EXPECT_EQ(fromHome.out, given.out);
+    EXPECT_NE(fromHome.out, run("layout --engine 3", dialog, dir_ + "/nowhere").out);
 }
 
 }  // namespace

@@ -361,6 +361,35 @@ private slots:
         QCOMPARE(docs.count(), tabs);
     }
 
+    void openReferencedFileRefusesPathsOutOfTheRoot() {
+        setRoot();
+        DocumentController& docs = *window_->documents();
+        const std::string folderBefore = appContext().config().readText("ml", "csml");
+        const char* lines[] = {"#CALL [..\\..\\..\\..\\..\\..\\..\\..\\etc\\passwd] @main\r\n",
+                               "../../../../../../../../etc/passwd x 1 1 a 0 1 0\r\n"};
+        for (const char* line : lines) {
+            window_->editor()->setDocumentText(std::string("[@main]\r\n") + line);
+            window_->editor()->gotoPos(window_->editor()->positionFromLine(1) + 1);
+            const int tabs = docs.count();
+            MessageBoxScript::clear();
+            QVERIFY(!openReferencedFile(*window_));
+            QCOMPARE(docs.count(), tabs);
+            QVERIFY(MessageBoxScript::shown().value(0).contains(QStringLiteral("服务端目录之外")));
+            QVERIFY(docs.path(docs.current()).find("/etc/") == std::string::npos);
+        }
+        QCOMPARE(appContext().config().readText("ml", "csml"), folderBefore);
+        // A folder linked into QuestDiary from elsewhere is still part of the tree.
+        QTemporaryDir shared;
+        writeFile(fs::path(shared.path().toStdString()) / "a.txt", "[@linked]\r\n", std::time(nullptr));
+        const fs::path diary = root_ / "mir200/Envir/QUESTDIARY";
+        fs::create_directory_symlink(shared.path().toStdString(), diary / "shared");
+        window_->editor()->setDocumentText("#CALL [\\shared\\a.txt] @main\r\n");
+        window_->editor()->gotoPos(2);
+        QVERIFY(openReferencedFile(*window_));
+        QCOMPARE(window_->editor()->text(), std::string("[@linked]\r\n"));
+        fs::remove(diary / "shared");
+    }
+
     void initialFolderPickerSetsRootWithoutListing() {
         const QStringList listed = column(0);
         setFolderPicker([](const QString&) { return QString(); });

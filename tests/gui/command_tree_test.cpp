@@ -35,8 +35,9 @@ bool writeFile(const QString& path, const std::string& bytes) {
     return file.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
 }
 
-std::string dataFile(const std::vector<CommandRecord>& records) {
-    return encryptBlock(packCompressed(formatCommandText(records)), kDefaultCommandPassword);
+std::string dataFile(const std::vector<CommandRecord>& records,
+                     std::string_view password = kDefaultCommandPassword) {
+    return encryptBlock(packCompressed(formatCommandText(records)), password);
 }
 
 QString utf8(const std::string& gbk) { return QString::fromStdString(toUtf8(gbk)); }
@@ -59,6 +60,7 @@ private slots:
     void switchingEngineSavesCountsAndReloads();
     void noSwitchWhileAConversionReadsTheTable();
     void threeKIsNotOffered();
+    void dataFilesOpenWithTheConfiguredPassword();
     void inputSortingBoxKeepsItsState();
 
 private:
@@ -200,6 +202,22 @@ void CommandTreeTest::threeKIsNotOffered() {
     QCOMPARE(appContext().engineKind, 2);
     QCOMPARE(appContext().commands.count(), 3);
     QCOMPARE(appContext().config().readValue("ml", "m2"), std::string());
+}
+
+// "mm" names the password of the data files: the start-up load and the engine switch use it.
+void CommandTreeTest::dataFilesOpenWithTheConfiguredPassword() {
+    window_.reset();
+    const std::string password = "\xc3\xdc\xc2\xeb-2";  // 密码-2, as stored in GBK
+    QVERIFY(appContext().config().writeValue("ml", "mm", password));
+    QVERIFY(writeFile(home_.filePath("data2"), dataFile({{"GWP", "GIVE", kGive, ""}}, password)));
+    QVERIFY(writeFile(home_.filePath("data3"), dataFile({{"SKY", "SKYCMD", "\xcc\xec", ""}}, password)));
+    window_ = std::make_unique<MainWindow>();
+    QVERIFY(startUp(*window_, {}));
+    QCOMPARE(appContext().commands.count(), 1);
+    QCOMPARE(appContext().commands.record(1).keyword, std::string("GIVE"));
+    window_->control<QRadioButton>("单选框2")->click();
+    QCOMPARE(appContext().commands.count(), 1);
+    QCOMPARE(appContext().commands.record(1).keyword, std::string("SKYCMD"));
 }
 
 void CommandTreeTest::inputSortingBoxKeepsItsState() {

@@ -1,6 +1,6 @@
 #include "app/qt/app_context.h"
 
-#include <cstdlib>
+#include "app/base_folder.h"
 
 namespace ms {
 
@@ -16,11 +16,7 @@ std::string AppContext::runFolder() const {
 }
 
 void initBaseFolder(const std::string& executableFolder) {
-    const char* home = std::getenv("MIRSCRIPT_HOME");
-    std::string folder = (home && *home) ? std::string(home) : executableFolder;
-    if (folder.empty()) folder.push_back('.');
-    if (folder.back() != '/') folder.push_back('/');
-    appContext().baseFolder = std::move(folder);
+    appContext().baseFolder = baseFolderFor(executableFolder);
 }
 
 }  // namespace ms

@@ -41,7 +41,7 @@ struct AppContext {
 
 AppContext& appContext();
 
-// Sets baseFolder from MIRSCRIPT_HOME or the executable's folder (given as a UTF-8 path).
+// Sets baseFolder by baseFolderFor (app/base_folder.h) from the executable's folder (UTF-8).
 void initBaseFolder(const std::string& executableFolder);
 
 }  // namespace ms

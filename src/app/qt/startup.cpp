@@ -13,6 +13,7 @@
 #include "app/qt/features.h"
 #include "app/qt/main_window.h"
 #include "app/qt/single_instance.h"
+#include "commands/command_settings.h"
 #include "common/file_io.h"
 #include "common/path_resolve.h"
 #include "documents/qt/document_controller.h"
@@ -92,7 +93,7 @@ bool startUp(MainWindow& window, const QStringList& arguments) {
 
     installFatalErrorHandler();
 
-    ctx.commands.load(ctx.baseFolder, ctx.engineKind);
+    ctx.commands.load(ctx.baseFolder, ctx.engineKind, commandPassword(config));
 
     ctx.sortMode = config.readInt("ml", "dqbj", 1);
     ctx.dialogFolder = config.readText("ml", "csml", ctx.runFolder());

@@ -7,6 +7,7 @@
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
 #include "app/qt/message_box.h"
+#include "commands/command_settings.h"
 #include "commands/qt/command_tree.h"
 
 namespace ms {
@@ -34,7 +35,7 @@ void EngineController::selectEngine(int kind) {
     if (ctx.commands.count() >= 1) ctx.commands.saveUsage(ctx.baseFolder, ctx.engineKind);
     ctx.engineKind = kind;
     ctx.config().writeValue("ml", "m2", std::to_string(kind));
-    ctx.commands.load(ctx.baseFolder, kind);
+    ctx.commands.load(ctx.baseFolder, kind, commandPassword(ctx.config()));
     // The popup's items name records of the old table; choosing one would insert another command.
     ctx.popup.reset();
     if (auto* popup = window_.control<QListWidget>("列表框")) {

@@ -12,6 +12,7 @@
 #include "app/qt/message_box.h"
 #include "common/file_io.h"
 #include "common/path_resolve.h"
+#include "common/server_root.h"
 #include "documents/qt/document_controller.h"
 #include "documents/qt/open_and_show.h"
 #include "editing/qt/editor_control.h"
@@ -92,7 +93,12 @@ void HistoryController::clearHistory() {
 void HistoryController::quickOpen(QuickOpen which) {
     QLineEdit* rootBox = window_.control<QLineEdit>("编辑框6");
     const std::string root = rootBox ? rootBox->text().toStdString() : appContext().runFolder();
-    openIntoAndShow(window_, quickOpenPath(root, which));
+    const std::string path = quickOpenPath(root, which);
+    if (!staysInsideRoot(root, path)) {
+        info(q(outsideRootMessage(path)));
+        return;
+    }
+    openIntoAndShow(window_, path);
 }
 
 bool HistoryController::eventFilter(QObject* watched, QEvent* event) {

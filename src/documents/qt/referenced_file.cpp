@@ -4,6 +4,8 @@
 
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
+#include "app/qt/message_box.h"
+#include "common/server_root.h"
 #include "documents/qt/document_controller.h"
 #include "documents/quick_open.h"
 #include "editing/qt/editor_control.h"
@@ -17,6 +19,10 @@ bool openReferencedFile(MainWindow& window) {
     const std::string root = rootBox ? rootBox->text().toStdString() : appContext().runFolder();
     const std::string path = referencedFilePath(root, line);
     if (path.empty()) return false;
+    if (!staysInsideRoot(root, path)) {
+        info(QString::fromStdString(outsideRootMessage(path)));
+        return false;
+    }
     DocumentController& documents = *window.documents();
     documents.newDocument();
     documents.openInto(path);

@@ -3,7 +3,8 @@
 // refers to ("#CALL [rel]", a "\QuestDiary\...txt" path, or an NPC list line "name map ...")
 // under the server root of the browser page (编辑框6), in a new document tab. A line that refers
 // to nothing opens nothing and adds no tab; a missing file is reported by the open and leaves
-// the new empty document.
+// the new empty document. A path that leads out of the server root is refused with a message
+// and adds no tab.
 namespace ms {
 
 class MainWindow;

@@ -1,9 +1,11 @@
 #include "editing/qt/command_help_controller.h"
 
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
+#include "commands/command_signature.h"
 #include "commands/qt/command_tree.h"
 #include "common/text_codec.h"
 #include "editing/command_help.h"
@@ -16,6 +18,7 @@ CommandHelpController::CommandHelpController(MainWindow& window)
     : QObject(&window),
       window_(window) {
     connect(window.editor(), &EditorControl::leftButtonReleased, this, [this] { onEditorClick(); });
+    connect(window.editor(), &EditorControl::uiUpdated, this, [this] { onCaretMoved(); });
     if (auto* tree = window.control<QTreeWidget>("树型框1")) {
         connect(tree, &QTreeWidget::currentItemChanged, this, [this] { onTreeSelection(); });
         connect(tree, &QTreeWidget::itemDoubleClicked, this,
@@ -23,12 +26,39 @@ CommandHelpController::CommandHelpController(MainWindow& window)
     }
 }
 
+CommandHelpController::CaretPlace CommandHelpController::caretPlace() const {
+    EditorControl& editor = *window_.editor();
+    const long pos = editor.currentPos();
+    const int line = editor.lineFromPosition(pos);
+    const std::string text = editor.lineText(line);
+    const size_t column = static_cast<size_t>(std::max(0L, pos - editor.positionFromLine(line)));
+    CaretPlace place;
+    place.line = line;
+    place.text = toGbk(text);
+    place.caret = toGbk(text.substr(0, std::min(column, text.size()))).size();
+    place.record = commandOfLine(appContext().commands, place.text);
+    return place;
+}
+
 void CommandHelpController::onEditorClick() {
     showHelp(window_, {});
-    EditorControl& editor = *window_.editor();
-    const std::string line = editor.lineText(editor.lineFromPosition(editor.currentPos()));
+    const CaretPlace place = caretPlace();
     const CommandTable& table = appContext().commands;
-    if (int record = commandOfLine(table, toGbk(line))) showHelp(window_, helpText(table.record(record)));
+    lastShown_ = {place.line, place.record, argumentAtCaret(place.text, place.caret)};
+    if (place.record) showHelp(window_, helpTextAtCaret(table.record(place.record), place.text, place.caret));
+}
+
+void CommandHelpController::onCaretMoved() {
+    // Typing and arrow keys follow the parameter the caret is on, but only inside the arguments of
+    // a command with a known signature, so the box is not emptied by every caret move elsewhere.
+    const CaretPlace place = caretPlace();
+    const CommandTable& table = appContext().commands;
+    if (!place.record || !commandSignature(table.record(place.record)).known) return;
+    const int argument = argumentAtCaret(place.text, place.caret);
+    const Shown now{place.line, place.record, argument};
+    if (argument < 0 || now == lastShown_) return;
+    lastShown_ = now;
+    showHelp(window_, helpTextAtCaret(table.record(place.record), place.text, place.caret));
 }
 
 void CommandHelpController::onTreeSelection() {

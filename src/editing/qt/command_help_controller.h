@@ -1,8 +1,10 @@
 #pragma once
 // Command help in the window: a click in the editor shows the help of the command opening the
 // caret's line; selecting a command in the tree shows its help; double-clicking a command of
-// the tree inserts its keyword at the caret. Parented to the window; lives as long as it.
+// the tree inserts its keyword at the caret. Inside a command's arguments the help names the
+// parameter the caret is on, following the caret as it moves. Parented to the window; lives as long as it.
 #include <QObject>
+#include <string>
 
 class QTreeWidgetItem;
 
@@ -16,11 +18,24 @@ public:
     explicit CommandHelpController(MainWindow& window);
 
 private:
+    struct CaretPlace {
+        int line = 0;
+        std::string text;  // the caret's line, GBK
+        size_t caret = 0;  // byte offset of the caret in text
+        int record = 0;    // the command opening the line, 0 for none
+    };
+    struct Shown {
+        int line = -1, record = 0, argument = -1;
+        bool operator==(const Shown&) const = default;
+    };
+    CaretPlace caretPlace() const;
     void onEditorClick();
+    void onCaretMoved();
     void onTreeSelection();
     void onTreeDoubleClick(QTreeWidgetItem* item);
 
     MainWindow& window_;
+    Shown lastShown_;
 };
 
 }  // namespace ms

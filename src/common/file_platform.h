@@ -1,0 +1,56 @@
+#pragma once
+// The few file operations that differ between POSIX systems and Windows, used by file_io only.
+// Every function reports failure through its result and an errno-style message; nothing throws.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ms::platform {
+
+enum class FileKind { Missing, Regular, Directory, Other };
+
+struct FileState {
+    FileKind kind = FileKind::Missing;
+    uint64_t size = 0;
+    uint64_t links = 1;
+    bool mayWrite = true;         // this process may open the file for writing
+    bool markedReadOnly = false;  // nobody may write it (no write permission bit / read-only attribute)
+    bool folderWritable = true;   // this process may create and rename entries beside it
+    uint32_t mode = 0;            // permission bits (POSIX only)
+    uint32_t owner = 0, group = 0;
+};
+
+// The file a save of path must change: symbolic links followed, also when the last one dangles.
+std::string finalTarget(const std::string& path);
+FileState inspect(const std::string& path);
+
+// Reads a regular file whole without ever waiting on a FIFO or device.
+bool readRegular(const std::string& path, std::string& out, size_t maxBytes, std::string& error);
+
+enum class ReplaceResult { Done, KeepIdentityInPlace, Failed };
+// Writes bytes to a temporary file beside target, gives it target's owner, group and mode (or the
+// default mode for a new file), syncs it, renames it over target and syncs the folder. Returns
+// KeepIdentityInPlace, with nothing changed, when the new file could not carry target's identity.
+ReplaceResult replaceFile(const std::string& target, std::string_view bytes, const FileState& state,
+                          std::string& error);
+
+// Overwrites an existing file's contents without replacing the file, and syncs it.
+bool overwriteInPlace(const std::string& target, std::string_view bytes, std::string& error);
+
+// A record file only this user can read, created new, written and synced together with its folder,
+// and held (locked) until releaseRecord so that other processes can tell it is in use.
+struct HeldRecord {
+    intptr_t handle = -1;
+    std::string path;
+};
+bool createRecord(const std::string& folder, std::string_view bytes, HeldRecord& record, std::string& error);
+void releaseRecord(HeldRecord& record, bool remove);
+// True when another process holds the record.
+bool recordInUse(const std::string& path);
+
+bool makeFolders(const std::string& folder);
+// The per-user folder for program state that must survive a crash.
+std::string defaultStateFolder();
+
+}  // namespace ms::platform

@@ -1,0 +1,312 @@
+// Reading refuses what is not a plain file; saving changes the file the user opened and keeps its
+// owner, group, mode and links.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "common/file_io.h"
+#include "temp_dir.h"
+#include "unprivileged.h"
+
+namespace ms {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::set<std::string> entries(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    return names;
+}
+
+struct stat statOf(const std::string& path) {
+    struct stat st {};
+    ::lstat(path.c_str(), &st);
+    return st;
+}
+
+// A watchdog: a read that blocks on a FIFO or never ends on a device fails the test instead of
+// hanging the run.
+struct Watchdog {
+    Watchdog() { ::alarm(20); }
+    ~Watchdog() { ::alarm(0); }
+};
+
+TEST(FileRead, RefusesWhatIsNotAPlainFileOrTooLarge) {
+    Watchdog watchdog;
+    test::TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0644), 0);
+    dir.write("small", "abc");
+    {
+        std::FILE* f = std::fopen(dir.file("huge").c_str(), "w");  // sparse: takes no space
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(::ftruncate(::fileno(f), static_cast<off_t>(kMaxDataFileBytes) + 1), 0);
+        std::fclose(f);
+    }
+    struct Row {
+        const char* name;
+        std::string path;
+        size_t limit;
+        bool ok;
+        const char* says;
+    } rows[] = {
+        {"Fifo", dir.file("fifo"), SIZE_MAX, false, "not a regular file"},
+        {"Device", "/dev/zero", kMaxDataFileBytes, false, "not a regular file"},
+        {"Folder", dir.path(), SIZE_MAX, false, "is a folder"},
+        {"OverLimit", dir.file("huge"), kMaxDataFileBytes, false, "larger than 64 MiB"},
+        {"Missing", dir.file("none"), SIZE_MAX, false, "No such file"},
+        {"Plain", dir.file("small"), 3, true, ""},
+    };
+    for (const Row& row : rows) {
+        std::string out = "stale", error;
+        EXPECT_EQ(readFileBytes(row.path, out, &error, row.limit), row.ok) << row.name;
+        if (row.ok) {
+            EXPECT_EQ(out, "abc") << row.name;
+            continue;
+        }
+        EXPECT_TRUE(out.empty()) << row.name;
+        EXPECT_NE(error.find(row.path), std::string::npos) << row.name << ": " << error;
+        EXPECT_NE(error.find(row.says), std::string::npos) << row.name << ": " << error;
+    }
+}
+
+class FileSave : public testing::Test {
+protected:
+    void SetUp() override { setUnfinishedSaveFolder(records_.path()); }
+    void TearDown() override {
+        setUnfinishedSaveFolder({});
+        setInPlaceSaveHookForTests(nullptr);
+    }
+    std::string read(const std::string& name) const { return readFileOrEmpty(dir_.file(name)); }
+    test::TempDir dir_, records_;
+};
+
+TEST_F(FileSave, WritesThroughLinksAndKeepsIdentity) {
+    fs::create_directories(dir_.file("sub"));
+    dir_.write("target.txt", "old");
+    fs::create_symlink("target.txt", dir_.file("link.txt"));
+    fs::create_symlink("../chain2.txt", dir_.file("sub/chain1.txt"));
+    fs::create_symlink("target.txt", dir_.file("chain2.txt"));
+    fs::create_symlink("made-by-save.txt", dir_.file("dangling.txt"));
+    dir_.write("hard.txt", "old");
+    fs::create_hard_link(dir_.file("hard.txt"), dir_.file("hard2.txt"));
+    dir_.write("mode.txt", "old");
+    ::chmod(dir_.file("mode.txt").c_str(), 0751);
+    const std::string longName(255 - 4, 'n');
+    dir_.write(longName + ".txt", "old");
+
+    struct Row {
+        const char* name;
+        std::string save;     // the path the user saves to
+        std::string changes;  // the file whose contents must change
+        bool staysLink;       // the saved path is still a symbolic link afterwards
+    } rows[] = {
+        {"SymbolicLink", "link.txt", "target.txt", true},
+        {"RelativeChain", "sub/chain1.txt", "target.txt", true},
+        {"DanglingLink", "dangling.txt", "made-by-save.txt", true},
+        {"HardLink", "hard.txt", "hard2.txt", false},
+        {"ModeKept", "mode.txt", "mode.txt", false},
+        {"NameOf255Bytes", longName + ".txt", longName + ".txt", false},
+    };
+    const ino_t hardInode = statOf(dir_.file("hard.txt")).st_ino;
+    int round = 0;
+    for (const Row& row : rows) {
+        const std::string text = "new " + std::to_string(++round);
+        std::string error;
+        EXPECT_TRUE(writeFileAtomic(dir_.file(row.save), text, &error)) << row.name << ": " << error;
+        EXPECT_EQ(read(row.changes), text) << row.name;
+        EXPECT_EQ(S_ISLNK(statOf(dir_.file(row.save)).st_mode), row.staysLink) << row.name;
+    }
+    EXPECT_EQ(statOf(dir_.file("hard.txt")).st_ino, hardInode);
+    EXPECT_EQ(statOf(dir_.file("hard.txt")).st_nlink, 2u);
+    EXPECT_EQ(statOf(dir_.file("mode.txt")).st_mode & 07777, 0751u);
+    std::set<std::string> expected = {"sub",          "target.txt",       "link.txt", "chain2.txt",
+                                      "dangling.txt", "made-by-save.txt", "hard.txt", "hard2.txt",
+                                      "mode.txt",     longName + ".txt"};
+    EXPECT_EQ(entries(dir_.path()), expected);  // no temporary file, no record of an in-place save
+    EXPECT_TRUE(findUnfinishedSaves().empty());
+}
+
+TEST_F(FileSave, RefusesWhatItMustNotReplace) {
+    dir_.write("readonly.txt", "old");
+    ::chmod(dir_.file("readonly.txt").c_str(), 0444);
+    fs::create_directories(dir_.file("folder.txt"));
+    ASSERT_EQ(::mkfifo(dir_.file("fifo.txt").c_str(), 0644), 0);
+    struct Row {
+        const char* name;
+        const char* file;
+        const char* says;
+    } rows[] = {
+        {"ReadOnlyMode", "readonly.txt", "read-only"},
+        {"Folder", "folder.txt", "folder"},
+        {"Fifo", "fifo.txt", "not a regular file"},
+    };
+    for (const Row& row : rows) {
+        std::string error;
+        EXPECT_FALSE(writeFileAtomic(dir_.file(row.file), "new", &error)) << row.name;
+        EXPECT_NE(error.find(dir_.file(row.file)), std::string::npos) << row.name << ": " << error;
+        EXPECT_NE(error.find(row.says), std::string::npos) << row.name << ": " << error;
+    }
+    EXPECT_EQ(read("readonly.txt"), "old");
+    EXPECT_TRUE(S_ISFIFO(statOf(dir_.file("fifo.txt")).st_mode));
+    EXPECT_EQ(entries(dir_.path()), (std::set<std::string>{"readonly.txt", "folder.txt", "fifo.txt"}));
+}
+
+TEST_F(FileSave, OwnerAndGroupStayWhenRootSaves) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+    dir_.write("server.txt", "old");
+    ASSERT_EQ(::chown(dir_.file("server.txt").c_str(), 1234, 5678), 0);
+    ::chmod(dir_.file("server.txt").c_str(), 0640);
+    ASSERT_TRUE(writeFileAtomic(dir_.file("server.txt"), "new"));
+    const struct stat st = statOf(dir_.file("server.txt"));
+    EXPECT_EQ(st.st_uid, 1234u);
+    EXPECT_EQ(st.st_gid, 5678u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(read("server.txt"), "new");
+}
+
+TEST_F(FileSave, FailedWriteLeavesFileAndFolderAsTheyWere) {
+    dir_.write("a.txt", "old");
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A file size limit makes every write past 16 bytes fail, as a full disk would.
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {
+            16, 16
+        };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::string error;
+        bool ok = writeFileAtomic(dir_.file("a.txt"), std::string(4096, 'x'), &error);
+        ::_exit(!ok && error.find(dir_.file("a.txt")) != std::string::npos ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(read("a.txt"), "old");
+    EXPECT_EQ(entries(dir_.path()), (std::set<std::string>{"a.txt"}));
+}
+
+TEST_F(FileSave, InterruptedInPlaceSaveIsOfferedBack) {
+    dir_.write("hard.txt", "the old contents");
+    fs::create_hard_link(dir_.file("hard.txt"), dir_.file("other-name.txt"));
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The process dies after half of the new contents reached the file.
+        setInPlaceSaveHookForTests([](const std::string& target) {
+            std::FILE* f = std::fopen(target.c_str(), "r+");
+            std::fputs("NEW", f);
+            std::fclose(f);
+            ::_exit(0);
+        });
+        writeFileAtomic(dir_.file("hard.txt"), "NEW CONTENTS");
+        ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(read("hard.txt"), "NEW old contents");
+
+    std::vector<UnfinishedSave> found = findUnfinishedSaves();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].target, dir_.file("hard.txt"));
+    EXPECT_EQ(found[0].oldBytes, "the old contents");
+    std::string error;
+    ASSERT_TRUE(restoreUnfinishedSave(found[0], &error)) << error;
+    EXPECT_EQ(read("other-name.txt"), "the old contents");
+    EXPECT_EQ(statOf(dir_.file("hard.txt")).st_nlink, 2u);
+    EXPECT_TRUE(findUnfinishedSaves().empty());
+}
+
+TEST_F(FileSave, SaveUnderWayIsNotOffered) {
+    dir_.write("hard.txt", "old");
+    fs::create_hard_link(dir_.file("hard.txt"), dir_.file("other.txt"));
+    static size_t seen = 99;
+    setInPlaceSaveHookForTests([](const std::string&) { seen = findUnfinishedSaves().size(); });
+    ASSERT_TRUE(writeFileAtomic(dir_.file("hard.txt"), "new"));
+    EXPECT_EQ(seen, 0u);
+    EXPECT_EQ(read("other.txt"), "new");
+}
+
+// The unprivileged part: each row is a folder holding s.txt, prepared by root; user 65534 saves.
+struct PermissionRow {
+    const char* name;
+    bool fileExists;
+    unsigned owner, group, mode;  // of s.txt
+    unsigned folderOwner, folderMode;
+    bool saved;
+    const char* says;  // in the refusal
+};
+constexpr unsigned kOther = 1234;  // a server account that is not the user
+const PermissionRow kPermissionRows[] = {
+    {"NotWritableForUser", true, 0, 0, 0644, 0, 0777, false, "permission denied"},
+    {"MarkedReadOnly", true, test::kNobody, test::kNobody, 0444, 0, 0777, false, "read-only"},
+    {"GroupWritableOtherOwner", true, kOther, test::kNobody, 0664, 0, 0777, true, ""},
+    {"FolderNotWritable", true, kOther, test::kNobody, 0664, 0, 0755, true, ""},
+    {"OwnFile", true, test::kNobody, test::kNobody, 0640, 0, 0777, true, ""},
+    {"NewFileInClosedFolder", false, 0, 0, 0, 0, 0755, false, "permission denied"},
+};
+
+TEST(FileSaveAsUser, Child) {
+    const char* root = std::getenv("MIRSCRIPT_PERMISSION_DIR");
+    if (!root) GTEST_SKIP() << "runs only as the child of PermissionsHoldForUnprivilegedUser";
+    setUnfinishedSaveFolder(std::string(root) + "/records");
+    for (const PermissionRow& row : kPermissionRows) {
+        const std::string path = std::string(root) + "/" + row.name + "/s.txt";
+        std::string error;
+        EXPECT_EQ(writeFileAtomic(path, "new", &error), row.saved) << row.name << ": " << error;
+        if (!row.saved) {
+            EXPECT_NE(error.find(path), std::string::npos) << row.name << ": " << error;
+            EXPECT_NE(error.find(row.says), std::string::npos) << row.name << ": " << error;
+        }
+    }
+}
+
+TEST(FileSaveAsUser, PermissionsHoldForUnprivilegedUser) {
+    const std::string why = test::unprivilegedUnavailable();
+    if (!why.empty()) GTEST_SKIP() << why;
+    test::TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    fs::create_directories(dir.file("records"));
+    ASSERT_EQ(::chown(dir.file("records").c_str(), test::kNobody, test::kNobody), 0);
+    for (const PermissionRow& row : kPermissionRows) {
+        const std::string folder = dir.file(row.name);
+        fs::create_directories(folder);
+        if (row.fileExists) {
+            dir.write(std::string(row.name) + "/s.txt", "old");
+            ASSERT_EQ(::chown((folder + "/s.txt").c_str(), row.owner, row.group), 0);
+            ::chmod((folder + "/s.txt").c_str(), row.mode);
+        }
+        ASSERT_EQ(::chown(folder.c_str(), row.folderOwner, row.folderOwner), 0);
+        ::chmod(folder.c_str(), row.folderMode);
+    }
+    const int status =
+        test::runAsNobody("MIRSCRIPT_PERMISSION_DIR=" + test::shellQuote(dir.path()) + " " +
+                          test::shellQuote(test::selfExecutable()) + " --gtest_filter=FileSaveAsUser.Child");
+    EXPECT_EQ(status, 0) << "the unprivileged saves did not go as expected (see the output above)";
+    for (const PermissionRow& row : kPermissionRows) {
+        const std::string path = dir.file(row.name) + "/s.txt";
+        const std::set<std::string> expected =
+            row.fileExists || row.saved ? std::set<std::string>{"s.txt"} : std::set<std::string>{};
+        EXPECT_EQ(entries(dir.file(row.name)), expected) << row.name;
+        if (!row.fileExists) continue;
+        const struct stat st = statOf(path);
+        EXPECT_EQ(readFileOrEmpty(path), row.saved ? "new" : "old") << row.name;
+        EXPECT_EQ(st.st_uid, row.owner) << row.name;
+        EXPECT_EQ(st.st_gid, row.group) << row.name;
+        EXPECT_EQ(st.st_mode & 07777, row.mode) << row.name;
+    }
+    EXPECT_TRUE(fs::is_empty(dir.file("records")));
+}
+
+}  // namespace
+}  // namespace ms
