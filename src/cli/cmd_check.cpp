@@ -8,10 +8,8 @@
 #include <system_error>
 #include <vector>
 
-#include "app/app_config.h"
 #include "cli/cli_command.h"
 #include "cli/cli_table_loader.h"
-#include "commands/command_settings.h"
 #include "common/path_resolve.h"
 #include "script/tree_index.h"
 
@@ -117,15 +115,9 @@ int runCheck(const ms::cli::Args& input) {
 
     // The command table of the engine, with each command's kind; without one the command
     // checks stay silent.
-    const std::string dataDir =
-        tableOptions.dataDir.empty() ? ms::cli::executableFolder() : tableOptions.dataDir;
-    ms::AppConfig config(ms::joinPath(dataDir, "jbpz.ini"));
-    const int engine = tableOptions.engine > 0 ? tableOptions.engine : ms::configuredEngine(config);
-    const ms::CommandCatalog catalog =
-        ms::CommandCatalog::fromDataFile(dataDir, engine, ms::commandPassword(config));
+    const ms::CommandCatalog catalog = ms::CommandCatalog::fromTable(ms::cli::loadTable(tableOptions));
     if (catalog.empty())
-        std::fprintf(stderr, "mirscript-cli: no command table data%d in %s; commands are not checked\n",
-                     engine, dataDir.c_str());
+        std::fprintf(stderr, "mirscript-cli: no command table found; commands are not checked\n");
 
     ms::TreeIndex tree(&catalog);
     tree.build(root.string());

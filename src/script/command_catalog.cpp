@@ -1,9 +1,6 @@
 #include "script/command_catalog.h"
 
-#include "commands/command_table.h"
-#include "commands/compressed_block.h"
-#include "commands/encrypted_block.h"
-#include "common/file_io.h"
+#include "commands/command_signature.h"
 
 namespace ms {
 
@@ -32,16 +29,19 @@ void CommandCatalog::add(std::string_view keyword, std::string_view chineseName,
     infos_.push_back(std::move(info));
 }
 
-void CommandCatalog::addRows(const std::vector<CommandSourceRow>& rows) {
-    for (const CommandSourceRow& row : rows)
-        add(row.record.keyword, row.record.chineseName, commandKindFromText(row.kind));
+void CommandCatalog::addRecords(const std::vector<CommandRecord>& records) {
+    for (const CommandRecord& r : records) {
+        const CommandSignature signature = commandSignature(r);
+        if (signature.known)
+            add(r.keyword, r.chineseName, commandKindFromText(r.kind), signature.minCount,
+                signature.maxCount == kUnboundedCount ? -1 : signature.maxCount);
+        else add(r.keyword, r.chineseName, commandKindFromText(r.kind));
+    }
 }
 
-CommandCatalog CommandCatalog::fromDataFile(std::string_view folder, int engine, std::string_view password) {
+CommandCatalog CommandCatalog::fromTable(const CommandTable& table) {
     CommandCatalog catalog;
-    std::string data = readFileOrEmpty(commandDataPath(folder, engine));
-    if (data.empty()) return catalog;
-    catalog.addRows(parseCommandSourceText(unpackCompressed(decryptBlock(data, password))));
+    catalog.addRecords(table.records());
     return catalog;
 }
 

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "commands/command_source.h"
+#include "commands/command_table.h"
 #include "common/gbk_text.h"
 
 namespace ms {
@@ -31,10 +31,9 @@ public:
     // Adds a command; a word already present keeps its first entry (the table's order decides).
     void add(std::string_view keyword, std::string_view chineseName, CommandKind kind, int minArgs = -1,
              int maxArgs = -1);
-    void addRows(const std::vector<CommandSourceRow>& rows);
-
-    // The rows of an engine's command data file ("data<N>" in folder), kind included.
-    static CommandCatalog fromDataFile(std::string_view folder, int engine, std::string_view password);
+    // Every record with its kind and, where its signature is readable, its argument counts.
+    void addRecords(const std::vector<CommandRecord>& records);
+    static CommandCatalog fromTable(const CommandTable& table);
 
     const CommandInfo* find(std::string_view word) const;
     bool empty() const { return infos_.empty(); }

@@ -268,3 +268,21 @@ TEST(ScriptModel, OutOfRangeEditsAreClamped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScriptModel, ArgumentCountsComeFromRecordSignatures) {
+    ms::CommandRecord give;
+    give.keyword = "GIVE";
+    give.kind = "action";
+    give.signature = "\xce\xef\xc6\xb7:item \xca\xfd\xc1\xbf:number [\xb7\xb6\xce\xa7:number]";
+    ms::CommandRecord take;  // no signature: any number of arguments
+    take.keyword = "TAKE";
+    take.kind = "action";
+    ms::CommandCatalog catalog;
+    catalog.addRecords({give, take});
+    ScriptModel model("[@main]\r\n#ACT\r\ngive x\r\ngive x 1 2\r\ngive x 1 2 3\r\ntake\r\n", &catalog);
+    EXPECT_EQ(listing(ms::diagnoseScript(model, FakeScope())), "2:0 argument-count\n4:0 argument-count\n");
+}
+
+}  // namespace
