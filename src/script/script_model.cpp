@@ -612,8 +612,29 @@ ScriptModel::EditResult ScriptModel::applyEdit(size_t offset, size_t removed, st
         result.segmentsChanged =
             fresh[k]->key != oldKeys[k] || fresh[k]->label != segments_[first + k]->label;
 
+    // The standing of every label the old and new segments define or name, before and after.
+    std::unordered_map<GbkText, int> standing;
+    auto standingOf = [&](const GbkText& key) {
+        auto it = labels_.find(key);
+        if (it == labels_.end()) return 0;
+        return (it->second.definitions > 0 ? 1 : 0) | (it->second.definitions > 1 ? 2 : 0) |
+               (it->second.references > 0 ? 4 : 0);
+    };
+    std::vector<GbkText> order;  // keys in the order first met, so results do not depend on hashing
+    auto note = [&](const GbkText& key) {
+        if (standing.emplace(key, standingOf(key)).second) order.push_back(key);
+    };
+    auto noteSegment = [&](const ScriptSegment& seg) {
+        if (!seg.key.empty()) note(seg.key);
+        for (const LabelRef& r : seg.refs) note(r.key);
+    };
+    for (int k = first; k <= last; ++k) noteSegment(*segments_[static_cast<size_t>(k)]);
+    for (const auto& seg : fresh) noteSegment(*seg);
+
     for (int k = first; k <= last; ++k) count(*segments_[static_cast<size_t>(k)], -1);
     for (const auto& seg : fresh) count(*seg, +1);
+    for (const GbkText& key : order)
+        if (standingOf(key) != standing[key]) result.changedLabels.push_back(key);
 
     if (static_cast<int>(fresh.size()) == last - first + 1) {
         // Same number of segments: update the prefix sums in place.

@@ -141,6 +141,10 @@ public:
         int firstSegment = 0;
         int segmentCount = 0;
         bool segmentsChanged = false;  // labels added, removed or renamed
+        // Labels whose standing changed (defined or not, defined more than once or not, referred
+        // to or not): problems about them may change in segments the edit did not touch, so a
+        // view diagnoses the whole script again when this is not empty.
+        std::vector<GbkText> changedLabels;
     };
     EditResult applyEdit(size_t offset, size_t removed, std::string_view inserted);
 

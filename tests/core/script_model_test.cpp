@@ -256,6 +256,17 @@ TEST(ScriptModel, AKeystrokeReparsesOnlyNearbySegments) {
     EXPECT_EQ(model.segmentCount(), 2000);
 }
 
+TEST(ScriptModel, EditsNameTheLabelsWhoseStandingChanged) {
+    ScriptModel model("[@main]\r\n#ACT\r\ngoto @a\r\n[@a]\r\nx\r\n");
+    const size_t gotoAt = model.text().find("goto");
+    // Typing inside the GOTO's target: @a loses its only reference, @ab is named nowhere.
+    ScriptModel::EditResult r = model.applyEdit(gotoAt + 7, 0, "b");
+    EXPECT_EQ(r.changedLabels, (std::vector<ms::GbkText>{"@A", "@AB"}));
+    // Typing in dialog text changes no label.
+    r = model.applyEdit(model.text().size() - 2, 0, "y");
+    EXPECT_TRUE(r.changedLabels.empty());
+}
+
 TEST(ScriptModel, OutOfRangeEditsAreClamped) {
     ScriptModel model("[@main]\r\nx\r\n");
     model.applyEdit(1000, 5, "y");
