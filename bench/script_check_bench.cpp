@@ -10,7 +10,7 @@
 //    iteration). Compare the 200,000-line and 200-line figures of one run.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -27,7 +27,15 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+// CPU time of this thread: the machines running these are shared, and wall time would count the
+// other programs as ours.
+struct Clock {
+    static double now() {
+        timespec ts;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+    }
+};
 
 ms::CommandCatalog benchCatalog() {
     ms::CommandCatalog c;
@@ -71,7 +79,7 @@ std::string bigScript() {
 
 void Check_BigScript(benchmark::State& state) {
     static const std::string bytes = bigScript();
-    double work = 0, floor = 0;
+    double work = 0, floor = 0, modelTime = 0;
     size_t problems = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
@@ -80,13 +88,17 @@ void Check_BigScript(benchmark::State& state) {
         auto t1 = Clock::now();
         std::string encoding;
         ms::ScriptModel model(ms::scriptTextFromBytes(bytes, &encoding), &catalog());
+        auto tm = Clock::now();
         std::vector<ms::Diagnostic> ds = ms::diagnoseScript(model, ms::LabelScope());
         problems = ds.size();
         auto t2 = Clock::now();
-        floor += std::chrono::duration<double>(t1 - t0).count();
-        work += std::chrono::duration<double>(t2 - t1).count();
+        floor += (t1 - t0);
+        work += (t2 - t1);
+        modelTime += tm - t1;
     }
     state.counters["x_decode"] = work / floor;
+    state.counters["decode_ms"] = floor * 1000 / static_cast<double>(state.iterations());
+    state.counters["model_ms"] = modelTime * 1000 / static_cast<double>(state.iterations());
     state.counters["problems"] = static_cast<double>(problems);
     state.counters["MiB"] = static_cast<double>(bytes.size()) / (1 << 20);
 }
@@ -151,10 +163,11 @@ void Check_Tree(benchmark::State& state) {
         for (size_t i = 0; i < index.lists().size(); ++i)
             problems += index.diagnoseList(static_cast<int>(i)).size();
         auto t2 = Clock::now();
-        floor += std::chrono::duration<double>(t1 - t0).count();
-        work += std::chrono::duration<double>(t2 - t1).count();
+        floor += (t1 - t0);
+        work += (t2 - t1);
     }
     state.counters["x_decode"] = work / floor;
+    state.counters["decode_ms"] = floor * 1000 / static_cast<double>(state.iterations());
     state.counters["problems"] = static_cast<double>(problems);
     state.counters["files"] = static_cast<double>(paths.size());
     state.counters["MiB"] = static_cast<double>(bytes) / (1 << 20);

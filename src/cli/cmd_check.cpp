@@ -103,14 +103,11 @@ int runCheck(const CheckOptions& options) {
 
     // The command table of the engine, with each command's kind; without one the command
     // checks stay silent.
-    const std::string dataDir = tableOptions.dataDir.empty() ? ms::cli::baseFolder() : tableOptions.dataDir;
-    const ms::Settings settings = ms::Settings::inFolder(dataDir);
-    const int engine = tableOptions.engine > 0 ? tableOptions.engine : settings.engine();
-    const ms::CommandCatalog catalog =
-        ms::CommandCatalog::fromDataFile(dataDir, engine, settings.commandPassword());
-    if (catalog.empty())
-        std::fprintf(stderr, "mirscript-cli: no command table data%d in %s; commands are not checked\n",
-                     engine, dataDir.c_str());
+    ms::CommandTable table;
+    std::string tableError;
+    if (!ms::cli::loadTable(tableOptions, table, &tableError))
+        std::fprintf(stderr, "mirscript-cli: %s; commands are not checked\n", tableError.c_str());
+    const ms::CommandCatalog catalog = ms::CommandCatalog::fromTable(table);
 
     ms::TreeIndex tree(&catalog);
     tree.build(root.string());
@@ -165,11 +162,11 @@ int runCheck(const CheckOptions& options) {
     for (const Problem& p : problems) {
         ++counts[static_cast<int>(p.d.severity)];
         if (format == "json") {
-            nlohmann::json j = {
+            nlohmann::ordered_json j = {
                 {"path", p.path},           {"line", p.d.line + 1},
                 {"column", p.d.column + 1}, {"severity", std::string(ms::severityName(p.d.severity))},
                 {"message", p.d.message},   {"code", p.d.code}};
-            out += j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+            out += j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
         } else {
             out += p.path + ":" + std::to_string(p.d.line + 1) + ":" + std::to_string(p.d.column + 1) + ": " +
                    std::string(ms::severityName(p.d.severity)) + ": " + p.d.message + " [" + p.d.code + "]\n";

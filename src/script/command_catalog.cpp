@@ -1,9 +1,6 @@
 #include "script/command_catalog.h"
 
-#include "commands/command_table.h"
-#include "commands/compressed_block.h"
-#include "commands/encrypted_block.h"
-#include "common/file_io.h"
+#include "commands/command_signature.h"
 
 namespace ms {
 
@@ -32,26 +29,39 @@ void CommandCatalog::add(std::string_view keyword, std::string_view chineseName,
     infos_.push_back(std::move(info));
 }
 
-void CommandCatalog::addRows(const std::vector<CommandSourceRow>& rows) {
-    for (const CommandSourceRow& row : rows)
-        add(row.record.keyword, row.record.chineseName, commandKindFromText(row.kind));
+void CommandCatalog::addRecords(const std::vector<CommandRecord>& records) {
+    for (const CommandRecord& r : records) {
+        const CommandSignature signature = commandSignature(r);
+        if (signature.known)
+            add(r.keyword, r.chineseName, commandKindFromText(r.kind), signature.minCount,
+                signature.maxCount == kUnboundedCount ? -1 : signature.maxCount);
+        else add(r.keyword, r.chineseName, commandKindFromText(r.kind));
+    }
 }
 
-CommandCatalog CommandCatalog::fromDataFile(std::string_view folder, int engine, std::string_view password) {
+CommandCatalog CommandCatalog::fromTable(const CommandTable& table) {
     CommandCatalog catalog;
-    std::string data = readFileOrEmpty(commandDataPath(folder, engine));
-    if (data.empty()) return catalog;
-    catalog.addRows(parseCommandSourceText(unpackCompressed(decryptBlock(data, password))));
+    catalog.addRecords(table.records());
     return catalog;
 }
 
 const CommandInfo* CommandCatalog::find(std::string_view word) const {
     if (word.empty()) return nullptr;
-    auto n = byName_.find(std::string(word));
+    auto n = byName_.find(word);
     if (n != byName_.end()) return &infos_[n->second];
-    auto k = byKeyword_.find(toUpperAscii(word));
-    if (k != byKeyword_.end()) return &infos_[k->second];
-    return nullptr;
+    // Keywords are short: upper-case them without an allocation.
+    char buffer[64];
+    if (word.size() > sizeof buffer) {
+        auto k = byKeyword_.find(toUpperAscii(word));
+        return k == byKeyword_.end() ? nullptr : &infos_[k->second];
+    }
+    for (size_t i = 0; i < word.size(); ++i) {
+        char c = word[i];
+        buffer[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+        if (static_cast<unsigned char>(c) >= 0x80 && i + 1 < word.size()) buffer[i + 1] = word[i + 1], ++i;
+    }
+    auto k = byKeyword_.find(std::string_view(buffer, word.size()));
+    return k == byKeyword_.end() ? nullptr : &infos_[k->second];
 }
 
 }  // namespace ms

@@ -4,12 +4,13 @@
 // arguments it takes. Words are looked up by keyword (ASCII letters in any case) or by the
 // record's Chinese name (byte for byte). An unknown word yields nullptr; an empty catalog knows
 // no word, and the checks then stay silent about commands rather than flag every line.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
-#include "commands/command_source.h"
+#include "commands/command_table.h"
 #include "common/gbk_text.h"
 
 namespace ms {
@@ -30,19 +31,23 @@ public:
     // Adds a command; a word already present keeps its first entry (the table's order decides).
     void add(std::string_view keyword, std::string_view chineseName, CommandKind kind, int minArgs = -1,
              int maxArgs = -1);
-    void addRows(const std::vector<CommandSourceRow>& rows);
-
-    // The rows of an engine's command data file ("data<N>" in folder), kind included.
-    static CommandCatalog fromDataFile(std::string_view folder, int engine, std::string_view password);
+    // Every record with its kind and, where its signature is readable, its argument counts.
+    void addRecords(const std::vector<CommandRecord>& records);
+    static CommandCatalog fromTable(const CommandTable& table);
 
     const CommandInfo* find(std::string_view word) const;
     bool empty() const { return infos_.empty(); }
     size_t size() const { return infos_.size(); }
 
 private:
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    using Map = std::unordered_map<std::string, size_t, Hash, std::equal_to<>>;
     std::vector<CommandInfo> infos_;
-    std::unordered_map<std::string, size_t> byKeyword_;  // upper-case keyword
-    std::unordered_map<std::string, size_t> byName_;     // Chinese name bytes
+    Map byKeyword_;  // upper-case keyword
+    Map byName_;     // Chinese name bytes
 };
 
 }  // namespace ms

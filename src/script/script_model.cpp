@@ -19,6 +19,10 @@ bool isBlankByteAt(std::string_view s, size_t i) {
 void trimmedBounds(std::string_view s, size_t& b, size_t& e) {
     b = 0;
     while (b < s.size() && isBlankByteAt(s, b)) b += s[b] == ' ' || s[b] == '\t' ? 1 : 2;
+    // Without a full-width space at the end, trailing blanks are plain bytes: no walk needed.
+    e = s.size();
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+    if (e == b || static_cast<unsigned char>(s[e - 1]) != 0xA1) return;
     // Walk forward so that a trailing A1 A1 is recognised only where a character starts.
     e = b;
     size_t i = b;
@@ -224,9 +228,9 @@ void ScriptModel::splitInto(std::string_view text, bool startsAtPreamble,
     while (i < text.size()) {
         size_t end = findLineEnd(text, i);
         std::string_view line = text.substr(i, end - i);
-        size_t b, e;
-        trimmedBounds(line, b, e);
-        if (isLabelLine(line.substr(b, e - b)) && !(i == 0 && !startsAtPreamble)) close(i);
+        size_t b = 0;
+        while (b < line.size() && isBlankByteAt(line, b)) b += line[b] == ' ' || line[b] == '\t' ? 1 : 2;
+        if (isLabelLine(line.substr(b)) && !(i == 0 && !startsAtPreamble)) close(i);
         i = end + lineEndAt(text, end);
     }
     if (segStart < text.size() || out.empty() || (first && startsAtPreamble)) close(text.size());
@@ -247,6 +251,7 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble) const {
         pendingIf = -1;
     };
 
+    seg.lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     int rel = 0;
     size_t i = 0;
     while (i < text.size()) {
@@ -358,9 +363,11 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble) const {
             }
             cmd.word = {rel, static_cast<int>(wordBegin), static_cast<int>(word.size())};
             cmd.keyword = toUpperAscii(word);
+            cmd.firstArg = static_cast<uint32_t>(seg.args.size());
+            cmd.argCount = static_cast<uint32_t>(tokens.size() - w - 1);
             for (size_t k = w + 1; k < tokens.size(); ++k) {
                 ScriptSpan arg{rel, static_cast<int>(tokens[k].begin), static_cast<int>(tokens[k].length)};
-                cmd.args.push_back(arg);
+                seg.args.push_back(arg);
                 std::string_view a = line.substr(tokens[k].begin, tokens[k].length);
                 if (a.size() > 1 && a[0] == '@') {
                     LabelRef ref;
@@ -385,7 +392,7 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble) const {
                 f.span = cmd.word;
                 f.word.assign(word);
                 f.section = section;
-                f.args = static_cast<int>(cmd.args.size());
+                f.args = static_cast<int>(cmd.argCount);
                 if (!known) {
                     f.problem = LocalProblem::UnknownCommand;
                     seg.findings.push_back(f);
@@ -605,8 +612,29 @@ ScriptModel::EditResult ScriptModel::applyEdit(size_t offset, size_t removed, st
         result.segmentsChanged =
             fresh[k]->key != oldKeys[k] || fresh[k]->label != segments_[first + k]->label;
 
+    // The standing of every label the old and new segments define or name, before and after.
+    std::unordered_map<GbkText, int> standing;
+    auto standingOf = [&](const GbkText& key) {
+        auto it = labels_.find(key);
+        if (it == labels_.end()) return 0;
+        return (it->second.definitions > 0 ? 1 : 0) | (it->second.definitions > 1 ? 2 : 0) |
+               (it->second.references > 0 ? 4 : 0);
+    };
+    std::vector<GbkText> order;  // keys in the order first met, so results do not depend on hashing
+    auto note = [&](const GbkText& key) {
+        if (standing.emplace(key, standingOf(key)).second) order.push_back(key);
+    };
+    auto noteSegment = [&](const ScriptSegment& seg) {
+        if (!seg.key.empty()) note(seg.key);
+        for (const LabelRef& r : seg.refs) note(r.key);
+    };
+    for (int k = first; k <= last; ++k) noteSegment(*segments_[static_cast<size_t>(k)]);
+    for (const auto& seg : fresh) noteSegment(*seg);
+
     for (int k = first; k <= last; ++k) count(*segments_[static_cast<size_t>(k)], -1);
     for (const auto& seg : fresh) count(*seg, +1);
+    for (const GbkText& key : order)
+        if (standingOf(key) != standing[key]) result.changedLabels.push_back(key);
 
     if (static_cast<int>(fresh.size()) == last - first + 1) {
         // Same number of segments: update the prefix sums in place.

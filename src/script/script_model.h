@@ -40,7 +40,8 @@ struct CommandLineInfo {
     GbkText prefix;        // "H", "M", "SELF"... (empty when none)
     bool negated = false;  // "NOT word ..."
     SectionKind section = SectionKind::If;
-    std::vector<ScriptSpan> args;
+    uint32_t firstArg = 0;  // the arguments are args[firstArg, firstArg + argCount) of the segment
+    uint32_t argCount = 0;
 };
 
 enum class RefKind : uint8_t { Goto, Argument, Call, Button };
@@ -111,6 +112,7 @@ struct ScriptSegment {
     ScriptSpan labelSpan;
     std::vector<ScriptLineInfo> lines;
     std::vector<CommandLineInfo> commands;
+    std::vector<ScriptSpan> args;  // of every command, in order
     std::vector<LabelRef> refs;
     std::vector<FileCall> calls;
     std::vector<DialogButton> buttons;
@@ -139,6 +141,10 @@ public:
         int firstSegment = 0;
         int segmentCount = 0;
         bool segmentsChanged = false;  // labels added, removed or renamed
+        // Labels whose standing changed (defined or not, defined more than once or not, referred
+        // to or not): problems about them may change in segments the edit did not touch, so a
+        // view diagnoses the whole script again when this is not empty.
+        std::vector<GbkText> changedLabels;
     };
     EditResult applyEdit(size_t offset, size_t removed, std::string_view inserted);
 

@@ -67,17 +67,18 @@ TEST(ScriptCheck, CallsAreFollowedInsideTheRoot) {
                                           "#CALL [sub\\gone.txt] @x\r\n");
     dir.write("Envir/QuestDiary/Sub/b.txt", "[@entry]\r\n{\r\n<ok/@back>\r\n}\r\n");
     CliRun r = runCheck(dir, "--format json Envir");
+    auto line = [](const std::string& path, int l, int c, const std::string& message) {
+        return "{\"path\":\"" + path + "\",\"line\":" + std::to_string(l) +
+               ",\"column\":" + std::to_string(c) + ",\"severity\":\"error\",\"message\":\"" + message +
+               "\",\"code\":\"missing-file\"}\n";
+    };
+    // The caller's labels serve the called file's button and the call uses the called label;
+    // only the call that leads nowhere and the quick-open files the root lacks are reported.
     EXPECT_EQ(r.out,
-              "{\"path\":\"Envir/Market_Def/a-3.txt\",\"line\":5,\"column\":8,\"severity\":\"error\","
-              "\"message\":\"找不到文件 sub\\\\gone.txt\",\"code\":\"missing-file\"}\n"
-              "{\"path\":\"Envir/Merchant.txt\",\"line\":1,\"column\":1,\"severity\":\"error\","
-              "\"message\":\"找不到文件 Merchant.txt\",\"code\":\"missing-file\"}\n"
-              "{\"path\":\"Envir/QuestDiary/Sub/b.txt\",\"line\":1,\"column\":1,\"severity\":\"note\","
-              "\"message\":\"标签 [@entry] 没有被引用\",\"code\":\"unused-label\"}\n"
-              "{\"path\":\"Envir/MapQuest_def/QManage.txt\",\"line\":1,\"column\":1,\"severity\":\"error\","
-              "\"message\":\"找不到文件 MapQuest_def/QManage.txt\",\"code\":\"missing-file\"}\n"
-              "{\"path\":\"Envir/Market_Def/QFunction-0.txt\",\"line\":1,\"column\":1,\"severity\":\"error\","
-              "\"message\":\"找不到文件 Market_Def/QFunction-0.txt\",\"code\":\"missing-file\"}\n");
+              line("Envir/MapQuest_def/QManage.txt", 1, 1, "找不到文件 MapQuest_def/QManage.txt") +
+                  line("Envir/Market_Def/QFunction-0.txt", 1, 1, "找不到文件 Market_Def/QFunction-0.txt") +
+                  line("Envir/Market_Def/a-3.txt", 5, 8, "找不到文件 sub\\\\gone.txt") +
+                  line("Envir/Merchant.txt", 1, 1, "找不到文件 Merchant.txt"));
     EXPECT_EQ(r.status, 1);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "script/script_converter.h"
 #include "script/script_diagnostics.h"
 #include "script/script_model.h"
 
@@ -176,7 +177,7 @@ TEST(ScriptModel, StructureOfARealSegment) {
     const ms::ScriptSegment& next = model.segment(2);
     ASSERT_EQ(next.buttons.size(), 4u);
     EXPECT_EQ(next.buttons[3].key, "@@INPUT");
-    EXPECT_EQ(model.lineCount(), 27);
+    EXPECT_EQ(model.lineCount(), static_cast<int>(ms::countEditorLines(kClean)));
     EXPECT_EQ(model.text(), kClean);
 }
 
@@ -255,6 +256,17 @@ TEST(ScriptModel, AKeystrokeReparsesOnlyNearbySegments) {
     EXPECT_EQ(model.segmentCount(), 2000);
 }
 
+TEST(ScriptModel, EditsNameTheLabelsWhoseStandingChanged) {
+    ScriptModel model("[@main]\r\n#ACT\r\ngoto @a\r\n[@a]\r\nx\r\n");
+    const size_t gotoAt = model.text().find("goto");
+    // Typing inside the GOTO's target: @a loses its only reference, @ab is named nowhere.
+    ScriptModel::EditResult r = model.applyEdit(gotoAt + 7, 0, "b");
+    EXPECT_EQ(r.changedLabels, (std::vector<ms::GbkText>{"@A", "@AB"}));
+    // Typing in dialog text changes no label.
+    r = model.applyEdit(model.text().size() - 2, 0, "y");
+    EXPECT_TRUE(r.changedLabels.empty());
+}
+
 TEST(ScriptModel, OutOfRangeEditsAreClamped) {
     ScriptModel model("[@main]\r\nx\r\n");
     model.applyEdit(1000, 5, "y");
@@ -264,6 +276,24 @@ TEST(ScriptModel, OutOfRangeEditsAreClamped) {
     model.applyEdit(0, 3, "");
     EXPECT_EQ(model.text(), "");
     EXPECT_EQ(model.lineCount(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ScriptModel, ArgumentCountsComeFromRecordSignatures) {
+    ms::CommandRecord give;
+    give.keyword = "GIVE";
+    give.kind = "action";
+    give.signature = "\xce\xef\xc6\xb7:item \xca\xfd\xc1\xbf:number [\xb7\xb6\xce\xa7:number]";
+    ms::CommandRecord take;  // no signature: any number of arguments
+    take.keyword = "TAKE";
+    take.kind = "action";
+    ms::CommandCatalog catalog;
+    catalog.addRecords({give, take});
+    ScriptModel model("[@main]\r\n#ACT\r\ngive x\r\ngive x 1 2\r\ngive x 1 2 3\r\ntake\r\n", &catalog);
+    EXPECT_EQ(listing(ms::diagnoseScript(model, FakeScope())), "2:0 argument-count\n4:0 argument-count\n");
 }
 
 }  // namespace
