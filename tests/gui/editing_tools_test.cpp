@@ -339,10 +339,26 @@ void EditingToolsTest::contextMenuListsItemsAndEnablesBySelection() {
     QVERIFY(menu);
     QStringList shown;
     for (QAction* a : menu->actions()) shown << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    QCOMPARE(shown, (QStringList{"剪切", "复制", "粘帖", "全选", "-", "删除", "删除一行", "选择一行",
-                                 "打开文件", "-", "插入</@>\tF1", "插入<$STR()>\tF2", "插入<$HUMAN()>\tF3",
-                                 "插入</AUTOCOLOR=>\tF4", "插入</SCOLOR=>\tF5", "插入<COLOR=>\tF6",
-                                 "锁定当前行\tF9"}));
+    QCOMPARE(shown, (QStringList{"剪切",
+                                 "复制",
+                                 "粘帖",
+                                 "全选",
+                                 "-",
+                                 "删除",
+                                 "删除一行",
+                                 "选择一行",
+                                 "打开文件",
+                                 "-",
+                                 "插入</@>\tF1",
+                                 "插入<$STR()>\tF2",
+                                 "插入<$HUMAN()>\tF3",
+                                 "插入</AUTOCOLOR=>\tF4",
+                                 "插入</SCOLOR=>\tF5",
+                                 "插入<COLOR=>\tF6",
+                                 "锁定当前行\tF9",
+                                 "-",
+                                 "以 GBK 编码重新读入",
+                                 "以 UTF-8 编码重新读入"}));
 
     editor()->setDocumentText("GIVE item\r\n");
     editor()->gotoPos(3);
