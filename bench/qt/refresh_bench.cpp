@@ -290,7 +290,7 @@ int main(int argc, char** argv) {
     if (QFile::exists(shipped)) QFile::copy(shipped, dir.filePath("data2"));
     qputenv("MIRSCRIPT_HOME", dir.path().toUtf8());
     ms::initBaseFolder(dir.path().toStdString());
-    ms::appContext().config().writeValue("ml", "sfdg", "2");
+    ms::appContext().settings().setSeveralInstances(true);
     ms::MessageBoxScript::enable();
     auto main = std::make_unique<ms::MainWindow>();
     window = main.get();

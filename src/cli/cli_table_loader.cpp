@@ -1,8 +1,7 @@
 #include "cli/cli_table_loader.h"
 
-#include "app/app_config.h"
-#include "commands/command_settings.h"
 #include "common/path_resolve.h"
+#include "common/settings.h"
 
 namespace ms::cli {
 
@@ -35,10 +34,10 @@ bool takeTableOptions(Args& args, TableOptions& options, std::string* error) {
 
 CommandTable loadTable(const TableOptions& options) {
     std::string dir = options.dataDir.empty() ? baseFolder() : options.dataDir;
-    AppConfig config(joinPath(dir, "jbpz.ini"));
-    int engine = options.engine > 0 ? options.engine : configuredEngine(config);
+    const Settings settings = Settings::inFolder(dir);
+    int engine = options.engine > 0 ? options.engine : settings.engine();
     CommandTable table;
-    table.load(dir, engine, commandPassword(config));
+    table.load(dir, engine, settings.commandPassword());
     return table;
 }
 

@@ -5,10 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/app_config.h"
 #include "cli/cli_command.h"
-#include "commands/command_settings.h"
 #include "common/path_resolve.h"
+#include "common/settings.h"
 #include "common/text_codec.h"
 #include "preview/dialog_layout.h"
 
@@ -90,11 +89,11 @@ std::string runJson(const ms::DialogRun& run) {
 
 int runLayout(const ms::cli::Args& args) {
     // Defaults are the editor's own settings, from its base folder.
-    ms::AppConfig config(ms::cli::baseFolder() + "jbpz.ini");
-    int32_t engine = ms::configuredEngine(config);
+    const ms::Settings settings = ms::Settings::inFolder(ms::cli::baseFolder());
+    int32_t engine = settings.engine();
     ms::LayoutMetrics metrics;
-    metrics.lineHeight = config.readInt("ml", "行高", 13);
-    metrics.startX = config.readInt("ml", "x", 0);
+    metrics.lineHeight = settings.lineHeight();
+    metrics.startX = settings.originX();
 
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];

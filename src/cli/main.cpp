@@ -7,7 +7,7 @@
 
 #include "app/base_folder.h"
 #include "cli/cli_command.h"
-#include "commands/command_settings.h"
+#include "common/settings.h"
 
 namespace ms::cli {
 
@@ -47,7 +47,7 @@ std::string executableFolder() {
 
 std::string baseFolder() { return baseFolderFor(executableFolder()); }
 
-std::string dataFilePassword() { return commandPassword(AppConfig(baseFolder() + "jbpz.ini")); }
+std::string dataFilePassword() { return ms::Settings::inFolder(baseFolder()).commandPassword(); }
 
 std::string readStdin() {
     std::string data;

@@ -6,9 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "common/settings.h"
+
 namespace ms {
 
-inline constexpr std::string_view kDefaultCommandPassword = "KQ%!^~=LZ";
+// The password the shipped data files use; the settings may name another.
+inline constexpr std::string_view kDefaultCommandPassword = setting::kCommandPassword.fallback;
 
 std::string encryptBlock(std::string_view data, std::string_view password);
 std::string decryptBlock(std::string_view block, std::string_view password);

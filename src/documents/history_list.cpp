@@ -8,29 +8,19 @@
 
 namespace ms {
 
-void HistoryList::loadHistory(const AppConfig& config) {
-    entries_.clear();
-    int n = std::clamp(config.readInt("ml", "mlsl", 0), 0, kMaxEntries);
-    // One read of the file for all entries: the settings file is read once, not once per key.
-    std::string bytes;
-    readFileBytes(config.path(), bytes);
-    entries_.reserve(static_cast<size_t>(n));
-    for (int i = 1; i <= n; ++i) {
-        GbkText value;
-        findProfileValue(bytes, "lsml", "ml" + std::to_string(i), value);
-        entries_.push_back(toUtf8(value));
-    }
+void HistoryList::loadHistory(const Settings& settings) {
+    entries_ = settings.historyEntries(std::clamp(settings.historyCount(), 0, kMaxEntries));
 }
 
-void HistoryList::addHistory(const AppConfig& config, std::string_view path) {
-    int m = std::max(config.readInt("ml", "mlsl", 0), 0) + 1;
-    config.writeValue("ml", "mlsl", std::to_string(m));
-    config.writeText("lsml", "ml" + std::to_string(m), path);
+void HistoryList::addHistory(const Settings& settings, std::string_view path) {
+    int m = std::max(settings.historyCount(), 0) + 1;
+    settings.setHistoryCount(m);
+    settings.setHistoryEntry(m, path);
     entries_.emplace_back(path);
 }
 
-void HistoryList::clearHistory(const AppConfig& config) {
-    config.writeValue("ml", "mlsl", "0");
+void HistoryList::clearHistory(const Settings& settings) {
+    settings.setHistoryCount(0);
     entries_.clear();
 }
 

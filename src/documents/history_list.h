@@ -1,12 +1,12 @@
 #pragma once
 // HistoryList: the recently opened files, 1-based, in the order they were first opened, kept in
 // jbpz.ini as the count "mlsl" in section "ml" and one key "ml<i>" per entry in section "lsml".
-// Paths are native UTF-8 (stored as GBK by AppConfig). at() outside 1..size() gives empty text.
+// Paths are native UTF-8 (stored as GBK by Settings). at() outside 1..size() gives empty text.
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/app_config.h"
+#include "common/settings.h"
 
 namespace ms {
 
@@ -16,11 +16,11 @@ public:
     static constexpr int kMaxEntries = 10000;
 
     // Replaces the list with the stored entries 1.."mlsl"; a missing entry key reads as empty.
-    void loadHistory(const AppConfig& config);
+    void loadHistory(const Settings& settings);
     // Stores path as entry "mlsl" + 1, raises "mlsl" and appends it. The caller checks contains().
-    void addHistory(const AppConfig& config, std::string_view path);
+    void addHistory(const Settings& settings, std::string_view path);
     // Writes "mlsl" = 0 and empties the list; the entry keys stay until overwritten.
-    void clearHistory(const AppConfig& config);
+    void clearHistory(const Settings& settings);
 
     bool contains(std::string_view path) const;  // whole text, case-sensitive
     int size() const { return static_cast<int>(entries_.size()); }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/command_signature.h"
 #include "commands/command_source.h"
 #include "commands/command_table.h"
 #include "commands/compressed_block.h"
@@ -90,7 +91,7 @@ TEST(CommandSets, ShippedFilesLoadWithWellFormedUniqueRecords) {
     for (const EngineSet& e : kEngines) {
         SCOPED_TRACE(e.source);
         CommandTable table = shippedTable(e.engine);
-        EXPECT_GE(table.count(), 300);
+        EXPECT_GE(table.count(), 1200);
         std::set<std::string> keywords, names;
         for (int i = 1; i <= table.count(); ++i) {
             const CommandRecord& r = table.record(i);
@@ -123,11 +124,81 @@ TEST(CommandSets, ShippedFilesMatchTheirSources) {
             const CommandSourceRow& row = source.rows[static_cast<size_t>(i - 1)];
             EXPECT_EQ(table.record(i).keyword, row.record.keyword);
             EXPECT_EQ(table.record(i).explanation, row.record.explanation);
+            EXPECT_EQ(table.record(i).kind, row.kind);
+            EXPECT_EQ(table.record(i).signature, row.record.signature);
             conditions += row.kind == "condition" || row.kind == "both";
             actions += row.kind == "action" || row.kind == "both";
         }
         EXPECT_GT(conditions, 100);
         EXPECT_GT(actions, 200);
+    }
+}
+
+TEST(CommandSets, EveryRecordHasAKindAndMostAReadableSignature) {
+    std::set<std::string> keywordsByEngine[2];
+    for (size_t k = 0; k < 2; ++k) {
+        const EngineSet& e = kEngines[k];
+        SCOPED_TRACE(e.source);
+        CommandTable table = shippedTable(e.engine);
+        int known = 0;
+        for (const CommandRecord& r : table.records()) {
+            SCOPED_TRACE(r.keyword);
+            keywordsByEngine[k].insert(r.keyword);
+            EXPECT_TRUE(r.kind == "condition" || r.kind == "action" || r.kind == "both") << r.kind;
+            std::string error;
+            CommandSignature sig = parseSignature(r.signature, &error);
+            EXPECT_TRUE(error.empty()) << error;
+            if (!sig.known) continue;
+            ++known;
+            EXPECT_TRUE(sig.maxCount == kUnboundedCount || sig.maxCount >= sig.minCount);
+            for (const CommandParameter& p : sig.parameters) EXPECT_FALSE(p.name.empty());
+        }
+        // A handful of catalog commands come without any parameter list; they stay unknown, not guessed.
+        EXPECT_GE(known * 100, table.count() * 75) << known << " of " << table.count();
+    }
+    // The families differ: each has commands the other lacks.
+    auto onlyIn = [](const std::set<std::string>& a, const std::set<std::string>& b) {
+        size_t n = 0;
+        for (const std::string& k : a) n += b.count(k) == 0;
+        return n;
+    };
+    EXPECT_GT(onlyIn(keywordsByEngine[0], keywordsByEngine[1]), 20u);
+    EXPECT_GT(onlyIn(keywordsByEngine[1], keywordsByEngine[0]), 20u);
+}
+
+TEST(CommandSets, UsageCountsKeepTheirCommandsAcrossTheGrowth) {
+    // Usage files count by record position: a file written against the 817-record sets must still
+    // credit every count to the same command, and the appended records start at zero.
+    for (const EngineSet& e : kEngines) {
+        SCOPED_TRACE(e.source);
+        std::string stem = std::string(e.source).substr(0, std::string(e.source).find('.'));
+        std::string list =
+            readFileOrEmpty(std::string(MIRSCRIPT_TEST_DATA) + "/commands-817-" + stem + ".txt");
+        std::vector<std::string> before;
+        for (size_t pos = 0; pos < list.size();) {
+            size_t lf = list.find('\n', pos);
+            if (lf == std::string::npos) lf = list.size();
+            before.push_back(list.substr(pos, lf - pos));
+            pos = lf + 1;
+        }
+        ASSERT_EQ(before.size(), 817u);
+        CommandTable old;
+        for (size_t i = 0; i < before.size(); ++i) {
+            CommandRecord r;
+            r.initials = "A";
+            r.keyword = before[i];
+            r.usageCount = static_cast<int32_t>(i * 37 + 1);
+            old.records().push_back(r);
+        }
+        std::string data = readFileOrEmpty(commandDataPath(MIRSCRIPT_BIN_DIR, e.engine));
+        CommandTable now;
+        now.loadFromBytes(data, old.usageBytes());
+        ASSERT_GT(now.count(), 817);
+        for (int i = 1; i <= 817; ++i) {
+            EXPECT_EQ(now.record(i).keyword, before[static_cast<size_t>(i - 1)]) << i;
+            EXPECT_EQ(now.record(i).usageCount, old.record(i).usageCount) << i;
+        }
+        for (int i = 818; i <= now.count(); ++i) EXPECT_EQ(now.record(i).usageCount, 0) << i;
     }
 }
 
@@ -144,7 +215,7 @@ TEST(CommandSets, CoverTheCommandLinesOfRealScripts) {
                 known += keywords.count(word);
             }
         ASSERT_GT(lines, 1000u);
-        EXPECT_GE(static_cast<double>(known) / static_cast<double>(lines), 0.95) << known << " of " << lines;
+        EXPECT_GE(static_cast<double>(known) / static_cast<double>(lines), 0.98) << known << " of " << lines;
     }
 }
 

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "app/app_config.h"
 #include "browser_temp_tree.h"
 #include "common/file_io.h"
+#include "common/profile_file.h"
+#include "common/settings.h"
 #include "documents/history_list.h"
 #include "documents/quick_open.h"
 
@@ -17,7 +18,7 @@ TEST(HistoryList, LoadsOnlyTheStoredCountAndKeepsEmptyEntries) {
                "[ml]\r\nmlsl=3\r\n[lsml]\r\nml1=D:\\\xb7\xfe\xce\xf1\xb6\xcb\\a.txt\r\nml3=/srv/b.txt\r\n"
                "ml4=/srv/c.txt\r\nml5=/srv/d.txt\r\n");
     HistoryList h;
-    h.loadHistory(AppConfig(tree.path("jbpz.ini")));
+    h.loadHistory(Settings(tree.path("jbpz.ini"), tree.path("")));
     ASSERT_EQ(h.size(), 3);
     EXPECT_EQ(h.at(1), "D:\\服务端\\a.txt");
     EXPECT_EQ(h.at(2), "");
@@ -30,26 +31,27 @@ TEST(HistoryList, LoadsOnlyTheStoredCountAndKeepsEmptyEntries) {
 TEST(HistoryList, MissingOrDamagedCountReadsSafely) {
     TempTree tree;
     HistoryList h;
-    h.loadHistory(AppConfig(tree.path("jbpz.ini")));  // no file at all
+    h.loadHistory(Settings(tree.path("jbpz.ini"), tree.path("")));  // no file at all
     EXPECT_EQ(h.size(), 0);
     tree.write("jbpz.ini", "[ml]\r\nmlsl=-4\r\n");
-    h.loadHistory(AppConfig(tree.path("jbpz.ini")));
+    h.loadHistory(Settings(tree.path("jbpz.ini"), tree.path("")));
     EXPECT_EQ(h.size(), 0);
     tree.write("jbpz.ini", "[ml]\r\nmlsl=2000000000\r\n");
-    h.loadHistory(AppConfig(tree.path("jbpz.ini")));
+    h.loadHistory(Settings(tree.path("jbpz.ini"), tree.path("")));
     EXPECT_EQ(h.size(), HistoryList::kMaxEntries);
 }
 
 TEST(HistoryList, AddClearAndReloadAfterRestart) {
     TempTree tree;
-    const AppConfig config(tree.path("jbpz.ini"));
+    const Settings config(tree.path("jbpz.ini"), tree.path(""));
     HistoryList h;
     h.loadHistory(config);
     h.addHistory(config, "/srv/Mir200/Envir/一.txt");
     h.addHistory(config, "/srv/Mir200/Envir/two.txt");
     EXPECT_TRUE(h.contains("/srv/Mir200/Envir/two.txt"));
     EXPECT_FALSE(h.contains("/srv/mir200/envir/two.txt"));
-    EXPECT_EQ(config.readValue("lsml", "ml1"), "/srv/Mir200/Envir/\xd2\xbb.txt");  // stored as GBK
+    EXPECT_EQ(ProfileFile(config.path()).readValue("lsml", "ml1"),
+              "/srv/Mir200/Envir/\xd2\xbb.txt");  // stored as GBK
 
     HistoryList restarted;
     restarted.loadHistory(config);
@@ -57,9 +59,9 @@ TEST(HistoryList, AddClearAndReloadAfterRestart) {
 
     restarted.clearHistory(config);
     EXPECT_EQ(restarted.size(), 0);
-    EXPECT_EQ(config.readValue("ml", "mlsl"), "0");
+    EXPECT_EQ(config.stored(setting::kHistoryCount), "0");
     restarted.addHistory(config, "/srv/three.txt");
-    EXPECT_EQ(config.readText("lsml", "ml1"), "/srv/three.txt");  // the next path is entry 1 again
+    EXPECT_EQ(config.historyEntries(1).at(0), "/srv/three.txt");  // the next path is entry 1 again
 
     HistoryList again;
     again.loadHistory(config);

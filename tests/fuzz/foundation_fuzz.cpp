@@ -1,11 +1,11 @@
 // Random bytes into the readers of stored files: command data blocks, command text, settings.
 #include <string>
 
-#include "app/app_config.h"
 #include "commands/command_table.h"
 #include "commands/compressed_block.h"
 #include "commands/encrypted_block.h"
 #include "common/gbk_text.h"
+#include "common/profile_file.h"
 #include "common/text_codec.h"
 #include "fuzz_target.h"
 

@@ -192,7 +192,7 @@ private slots:
         QCOMPARE(column(0), (QStringList{"d-NPC.txt", "e.TXT", "b-Npc.txt", "a-npc.txt", "c-商店.txt"}));
         QCOMPARE(column(3), (QStringList{"19", "17", "15", "12", "12"}));
         QCOMPARE(byModified.front(), QStringLiteral("a-npc.txt"));
-        QCOMPARE(appContext().config().readValue("ml", "dqbj"), std::string("3"));
+        QCOMPARE(appContext().settings().stored(setting::kSortMode), std::string("3"));
 
         // A file created later goes on top under "按创建时间"; equal creation seconds keep the size order.
         QTest::qWait(1100);
@@ -311,10 +311,10 @@ private slots:
         QVERIFY(menu);
         menu->findChild<QAction*>(QStringLiteral("清除全部记录"))->trigger();
         QCOMPARE(combo->count(), 1);
-        QCOMPARE(appContext().config().readValue("ml", "mlsl"), std::string("0"));
+        QCOMPARE(appContext().settings().stored(setting::kHistoryCount), std::string("0"));
         window_->documents()->openInto((market_ / "a-npc.txt").string());
         QCOMPARE(combo->count(), 2);
-        QCOMPARE(appContext().config().readText("lsml", "ml1"), (market_ / "a-npc.txt").string());
+        QCOMPARE(appContext().settings().historyEntries(1).at(0), (market_ / "a-npc.txt").string());
         startWindow();
         QCOMPARE(control<QComboBox>("组合框")->count(), 2);
     }
@@ -364,7 +364,7 @@ private slots:
     void openReferencedFileRefusesPathsOutOfTheRoot() {
         setRoot();
         DocumentController& docs = *window_->documents();
-        const std::string folderBefore = appContext().config().readText("ml", "csml");
+        const std::string folderBefore = appContext().settings().dialogFolder();
         const char* lines[] = {"#CALL [..\\..\\..\\..\\..\\..\\..\\..\\etc\\passwd] @main\r\n",
                                "../../../../../../../../etc/passwd x 1 1 a 0 1 0\r\n"};
         for (const char* line : lines) {
@@ -377,7 +377,7 @@ private slots:
             QVERIFY(MessageBoxScript::shown().value(0).contains(QStringLiteral("服务端目录之外")));
             QVERIFY(docs.path(docs.current()).find("/etc/") == std::string::npos);
         }
-        QCOMPARE(appContext().config().readText("ml", "csml"), folderBefore);
+        QCOMPARE(appContext().settings().dialogFolder(), folderBefore);
         // A folder linked into QuestDiary from elsewhere is still part of the tree.
         QTemporaryDir shared;
         writeFile(fs::path(shared.path().toStdString()) / "a.txt", "[@linked]\r\n", std::time(nullptr));
@@ -405,7 +405,7 @@ private slots:
         setFolderPicker({});
         QCOMPARE(caption, QStringLiteral("选择初始目录"));
         QCOMPARE(control<QLineEdit>("编辑框6")->text(), chosen);
-        QCOMPARE(appContext().config().readText("ml", "cyml"), chosen.toStdString());
+        QCOMPARE(appContext().settings().serverRoot(), chosen.toStdString());
         QCOMPARE(column(0), listed);
     }
 };

@@ -1,7 +1,9 @@
 // Engine choice, the command tree and command help in the main window: the tree's items, help
 // from the tree, the editor click and the tree's insertion, the engine switch and its usage
-// file, "3K", and the input-sorting check box.
+// file, "3K", the input-sorting check box, the four reference items and the parameter the
+// caret is on.
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -36,9 +38,19 @@ bool writeFile(const QString& path, const std::string& bytes) {
 }
 
 std::string dataFile(const std::vector<CommandRecord>& records,
-                     std::string_view password = kDefaultCommandPassword) {
-    return encryptBlock(packCompressed(formatCommandText(records)), password);
+                     std::string_view password = kDefaultCommandPassword, const std::string& more = {}) {
+    return encryptBlock(packCompressed(formatCommandText(records) + more), password);
 }
+
+// Reference tables for the four top items; the equipment table has a row only the sky set shows.
+const char* const kTemplates = "# templates\nname\tinsert\texplanation\tengines\n"
+                               "\xe5\x95\x86\xe5\xba\x97\t[@main]\\n#SAY\\nhi\\\\\\n\tshop help\t\n";  // 商店
+const char* const kEquipment = "name\tinsert\texplanation\tengines\n"
+                               "0 dress\t0\tslot zero\t\n"
+                               "13 hat\t13\tlater slot\tsky\n";
+const char* const kAttributes = "name\tinsert\texplanation\tengines\n1 ac\t1\tlow ac\tblue, sky\n";
+const char* const kConstants = "name\tinsert\texplanation\tengines\n<$USERNAME>\t<$USERNAME>\tthe name\t\n"
+                               "<$LEVEL>\t<$LEVEL>\tthe level\t\n";
 
 QString utf8(const std::string& gbk) { return QString::fromStdString(toUtf8(gbk)); }
 
@@ -62,6 +74,9 @@ private slots:
     void threeKIsNotOffered();
     void dataFilesOpenWithTheConfiguredPassword();
     void inputSortingBoxKeepsItsState();
+    void referenceItemsHoldTheirTablesPerEngine();
+    void referenceItemShowsItsExplanationAndInsertsItsText();
+    void helpNamesTheParameterAtTheCaret();
 
 private:
     QTreeWidget* tree() const { return window_->control<QTreeWidget>("树型框1"); }
@@ -82,12 +97,21 @@ void CommandTreeTest::init() {
     QFile::remove(home_.filePath("jbpz.ini"));
     QFile::remove(home_.filePath("data22"));
     QFile::remove(home_.filePath("data23"));
-    QVERIFY(writeFile(home_.filePath("data2"),
-                      dataFile({{"GWP", "GIVE", kGive, "\xce\xef\xc6\xb7 \xca\xfd\xc1\xbf"},
-                                {"SWP", "TAKE", kTake, ""},
-                                {"JCJB", "CHECKGOLD", kCheck, ""}})));
+    // CHECKGOLD carries a kind and a signature (数量:number) the way build-data writes them.
+    QVERIFY(writeFile(
+        home_.filePath("data2"),
+        dataFile({{"GWP", "GIVE", kGive, "\xce\xef\xc6\xb7 \xca\xfd\xc1\xbf"}, {"SWP", "TAKE", kTake, ""}},
+                 kDefaultCommandPassword,
+                 "JCJB&!CHECKGOLD&!" + std::string(kCheck) + "&!x&!condition&!\xca\xfd\xc1\xbf:number!%&")));
+    QDir(home_.path()).mkpath("reference");
+    const std::pair<const char*, const char*> tables[] = {{"templates.tsv", kTemplates},
+                                                          {"equipment.tsv", kEquipment},
+                                                          {"attributes.tsv", kAttributes},
+                                                          {"constants.tsv", kConstants}};
+    for (const auto& [name, text] : tables)
+        QVERIFY(writeFile(home_.filePath(QString("reference/") + name), text));
     QVERIFY(writeFile(home_.filePath("data3"), dataFile({{"SKY", "SKYCMD", "\xcc\xec", ""}})));
-    appContext().config().writeValue("ml", "sfdg", "2");
+    appContext().settings().setSeveralInstances(true);
     MessageBoxScript::clear();
     window_ = std::make_unique<MainWindow>();
     QVERIFY(startUp(*window_, {}));
@@ -173,7 +197,7 @@ void CommandTreeTest::switchingEngineSavesCountsAndReloads() {
     QVERIFY(!popup->isVisible());  // its items named records of the table left behind
     QVERIFY(sky->isChecked());
     QCOMPARE(appContext().engineKind, 3);
-    QCOMPARE(appContext().config().readValue("ml", "m2"), std::string("3"));
+    QCOMPARE(appContext().settings().stored(setting::kEngine), std::string("3"));
     QCOMPARE(appContext().commands.count(), 1);
     QCOMPARE(tree()->topLevelItem(4)->childCount(), 1);
     QCOMPARE(tree()->topLevelItem(4)->child(0)->text(0), QStringLiteral("天"));
@@ -201,14 +225,14 @@ void CommandTreeTest::threeKIsNotOffered() {
         QVERIFY(!window_->control<QRadioButton>(name)->isChecked());
     QCOMPARE(appContext().engineKind, 2);
     QCOMPARE(appContext().commands.count(), 3);
-    QCOMPARE(appContext().config().readValue("ml", "m2"), std::string());
+    QCOMPARE(appContext().settings().stored(setting::kEngine), std::string());
 }
 
 // "mm" names the password of the data files: the start-up load and the engine switch use it.
 void CommandTreeTest::dataFilesOpenWithTheConfiguredPassword() {
     window_.reset();
     const std::string password = "\xc3\xdc\xc2\xeb-2";  // 密码-2, as stored in GBK
-    QVERIFY(appContext().config().writeValue("ml", "mm", password));
+    QVERIFY(appContext().settings().setValue(setting::kCommandPassword, password));
     QVERIFY(writeFile(home_.filePath("data2"), dataFile({{"GWP", "GIVE", kGive, ""}}, password)));
     QVERIFY(writeFile(home_.filePath("data3"), dataFile({{"SKY", "SKYCMD", "\xcc\xec", ""}}, password)));
     window_ = std::make_unique<MainWindow>();
@@ -224,13 +248,78 @@ void CommandTreeTest::inputSortingBoxKeepsItsState() {
     auto* box = window_->control<QCheckBox>("选择框3");
     QVERIFY(!box->isChecked());  // no "px" yet
     box->click();
-    QCOMPARE(appContext().config().readValue("ml", "px"), std::string("1"));
+    QCOMPARE(appContext().settings().stored(setting::kInputSorting), std::string("1"));
     window_.reset();
     window_ = std::make_unique<MainWindow>();
     QVERIFY(startUp(*window_, {}));
     QVERIFY(window_->control<QCheckBox>("选择框3")->isChecked());
     window_->control<QCheckBox>("选择框3")->click();
-    QCOMPARE(appContext().config().readValue("ml", "px"), std::string("0"));
+    QCOMPARE(appContext().settings().stored(setting::kInputSorting), std::string("0"));
+}
+
+void CommandTreeTest::referenceItemsHoldTheirTablesPerEngine() {
+    auto names = [this](int top) {
+        QStringList out;
+        for (int i = 0; i < tree()->topLevelItem(top)->childCount(); ++i)
+            out << tree()->topLevelItem(top)->child(i)->text(0);
+        return out;
+    };
+    QCOMPARE(names(0), QStringList{QStringLiteral("商店")});
+    QCOMPARE(names(1), QStringList{"0 dress"});  // the later slot belongs to the sky set only
+    QCOMPARE(names(2), QStringList{"1 ac"});
+    QCOMPARE(names(3), (QStringList{"<$USERNAME>", "<$LEVEL>"}));
+    window_->control<QRadioButton>("单选框2")->click();
+    QCOMPARE(names(1), (QStringList{"0 dress", "13 hat"}));
+    QCOMPARE(names(3).size(), 2);
+    QCOMPARE(tree()->topLevelItem(4)->childCount(), 1);  // the commands still follow the engine
+}
+
+void CommandTreeTest::referenceItemShowsItsExplanationAndInsertsItsText() {
+    struct Row {
+        int top;
+        QString help;
+        QString inserted;  // the editor's text after a double click with the caret after "a"
+    } rows[] = {
+        {3, "<$LEVEL>\nthe level", "a<$LEVEL>b"},
+        {1, "0 dress\nslot zero", "a0b"},
+        {0, QStringLiteral("商店\nshop help"), "a[@main]\r\n#SAY\r\nhi\\\r\nb"},
+    };
+    EditorControl* editor = window_->editor();
+    for (const Row& row : rows) {
+        QTreeWidgetItem* parent = tree()->topLevelItem(row.top);
+        parent->setExpanded(true);
+        QTreeWidgetItem* item = parent->child(parent->childCount() - 1);
+        tree()->setCurrentItem(item);
+        QCOMPARE(helpBox(), row.help);
+
+        editor->setDocumentText("ab");
+        editor->gotoPos(1);
+        const QPoint centre = tree()->visualItemRect(item).center();
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, centre);
+        QCOMPARE(QString::fromStdString(editor->text()), row.inserted);
+        QVERIFY(editor->hasFocus());
+    }
+}
+
+void CommandTreeTest::helpNamesTheParameterAtTheCaret() {
+    EditorControl* editor = window_->editor();
+    editor->setDocumentText("CHECKGOLD 100 5\r\n");
+    const long pos = 12;  // inside "100"
+    QTest::mouseClick(editor->viewport(), Qt::LeftButton, {},
+                      QPoint(editor->send(2164, 0, pos), editor->send(2165, 0, pos) + 2));
+    const QString usage = "\n用法:CHECKGOLD 【数量(数字)】";
+    QCOMPARE(helpBox(), "首拼:JCJB\n中文:" + utf8(kCheck) + usage + "\n当前参数:第1个 数量(数字)\n解释:x");
+    // Moving on by keys follows the caret: the third word is more than the command takes.
+    QTest::keyClick(editor, Qt::Key_End);
+    QTRY_VERIFY(helpBox().contains("当前参数:多余的参数(本命令最多1个)"));
+    QVERIFY(!helpBox().contains("【"));
+    // Back on the command word the box keeps what it showed; a click there shows the plain help.
+    QTest::keyClick(editor, Qt::Key_Home);
+    QVERIFY(helpBox().contains("多余的参数"));
+    QTest::mouseClick(editor->viewport(), Qt::LeftButton, {},
+                      QPoint(editor->send(2164, 0, 2), editor->send(2165, 0, 2) + 2));
+    QCOMPARE(helpBox(), "首拼:JCJB\n中文:" + utf8(kCheck) + "\n用法:CHECKGOLD 数量(数字)\n解释:x");
 }
 
 QTEST_MAIN(CommandTreeTest)

@@ -125,7 +125,7 @@ QAction* EditingToolsTest::menuAction(const QString& text) const {
 
 void EditingToolsTest::setServerRoot(const QString& root) {
     if (auto* rootBox = window_->findChild<QLineEdit*>(QStringLiteral("编辑框6"))) rootBox->setText(root);
-    appContext().config().writeText("ml", "cyml", root.toStdString());
+    appContext().settings().setText(setting::kServerRoot, root.toStdString());
 }
 
 // The login script where a Windows server tree keeps it, spelled in upper case.

@@ -120,7 +120,7 @@ void PreviewTest::initTestCase() {
 
 void PreviewTest::init() {
     QFile::remove(home_.filePath("jbpz.ini"));
-    appContext().config().writeValue("ml", "sfdg", "2");
+    appContext().settings().setSeveralInstances(true);
     appContext().segments.clear();
     appContext().lockedLine = 0;
     appContext().engineKind = 3;
@@ -439,8 +439,8 @@ void PreviewTest::calibrationMovesTheNextLayout() {
     preview()->findChild<QPushButton*>(QStringLiteral("按钮8"))->click();
     QCOMPARE(MessageBoxScript::shown(), (QStringList{QStringLiteral("请输入对话区文字开始位像素"),
                                                      QStringLiteral("请输入对话区文字开始位顶部像素")}));
-    QCOMPARE(appContext().config().readValue("ml", "x"), GbkText("15"));
-    QCOMPARE(appContext().config().readValue("ml", "y"), GbkText("20"));
+    QCOMPARE(appContext().settings().stored(setting::kOriginX), GbkText("15"));
+    QCOMPARE(appContext().settings().stored(setting::kOriginY), GbkText("20"));
     QCOMPARE(surface()->xOf(first), 0);  // nothing is laid out again yet
     editor()->setSel(editor()->positionFromLine(1), editor()->positionFromLine(1));
     QTest::keyClicks(editor(), "A");
@@ -456,8 +456,8 @@ void PreviewTest::calibrationCancelledHalfwayChangesNothing() {
     preview()->findChild<QPushButton*>(QStringLiteral("按钮8"))->click();
     QCOMPARE(MessageBoxScript::pending(), 0);
     QCOMPARE(appContext().startX, 0);
-    QVERIFY(appContext().config().readValue("ml", "x").empty());
-    QVERIFY(appContext().config().readValue("ml", "y").empty());
+    QVERIFY(appContext().settings().stored(setting::kOriginX).empty());
+    QVERIFY(appContext().settings().stored(setting::kOriginY).empty());
     QCOMPARE(preview()->lineBase(), 12);
 }
 
@@ -467,7 +467,7 @@ void PreviewTest::customSizeAndDialogSizes() {
     custom->click();
     QCOMPARE(surface()->size(), QSize(394, 156));
     QCOMPARE(preview()->metrics().lineHeight, 13);
-    QVERIFY(appContext().config().readValue("ml", "行高").empty());
+    QVERIFY(appContext().settings().stored(setting::kLineHeight).empty());
 
     MessageBoxScript::pushText(QStringLiteral("500"));
     MessageBoxScript::pushText(QString(), false);
@@ -475,7 +475,7 @@ void PreviewTest::customSizeAndDialogSizes() {
     custom->click();
     QCOMPARE(surface()->size(), QSize(500, 156));
     QCOMPARE(preview()->metrics().lineHeight, 20);
-    QCOMPARE(appContext().config().readValue("ml", "行高"), GbkText("20"));
+    QCOMPARE(appContext().settings().stored(setting::kLineHeight), GbkText("20"));
 
     preview()->findChild<QPushButton*>(QStringLiteral("按钮6"))->click();
     QCOMPARE(surface()->size(), QSize(568, 347));
@@ -498,13 +498,13 @@ void PreviewTest::backgroundPictureOrNothing() {
     tick(true);
     FileDialogScript::push(png.toStdString());
     preview()->findChild<QPushButton*>(QStringLiteral("按钮10"))->click();
-    QCOMPARE(appContext().config().readText("ml", "bj"), png.toStdString());
+    QCOMPARE(appContext().settings().text(setting::kBackgroundPicture), png.toStdString());
     lockTo(0);
     QCOMPARE(surface()->widthOf(preview()->backgroundObject()), 40);
 
     FileDialogScript::push(std::nullopt);  // cancelled: the picture stays
     preview()->findChild<QPushButton*>(QStringLiteral("按钮10"))->click();
-    QCOMPARE(appContext().config().readText("ml", "bj"), png.toStdString());
+    QCOMPARE(appContext().settings().text(setting::kBackgroundPicture), png.toStdString());
 
     FileDialogScript::push(text.toStdString());
     preview()->findChild<QPushButton*>(QStringLiteral("按钮10"))->click();

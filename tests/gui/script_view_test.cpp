@@ -442,15 +442,15 @@ void ScriptViewTest::toChineseOpensOnlyAWebAddressFromTheSetting() {
     load(script(20, {{0, "#ACT"}, {1, "GIVE 1"}}));
     runAndWait(ConversionRunner::Operation::ToChinese);  // no address set: nothing opens
     QVERIFY(catcher.opened.isEmpty());
-    appContext().config().writeText("ml", ConversionRunner::kAddressKey, "file:///etc/passwd");
+    appContext().settings().setText(setting::kChineseHelpAddress, "file:///etc/passwd");
     runAndWait(ConversionRunner::Operation::ToChinese);
     QVERIFY(catcher.opened.isEmpty());
-    appContext().config().writeText("ml", ConversionRunner::kAddressKey, "https://example.invalid/help");
+    appContext().settings().setText(setting::kChineseHelpAddress, "https://example.invalid/help");
     runAndWait(ConversionRunner::Operation::ToEnglish);  // only "到中文" opens it
     QVERIFY(catcher.opened.isEmpty());
     runAndWait(ConversionRunner::Operation::ToChinese);
     QCOMPARE(catcher.opened, QList<QUrl>{QUrl("https://example.invalid/help")});
-    appContext().config().writeText("ml", ConversionRunner::kAddressKey, "");
+    appContext().settings().setText(setting::kChineseHelpAddress, "");
     for (const char* scheme : {"http", "https", "file"}) QDesktopServices::unsetUrlHandler(scheme);
 }
 

@@ -184,10 +184,10 @@ private slots:
     void helpNamesTheSupportGroupFromTheSettings() {
         window_->toolbarAction(12)->trigger();
         QCOMPARE(MessageBoxScript::shown().last(), QStringLiteral("欢迎加入QQ群:以获得更多技术支持"));
-        QVERIFY(appContext().config().writeText("ml", "qh", "12345"));
+        QVERIFY(appContext().settings().setText(setting::kSupportNumber, "12345"));
         window_->toolbarAction(12)->trigger();
         QCOMPARE(MessageBoxScript::shown().last(), QStringLiteral("欢迎加入QQ群:12345以获得更多技术支持"));
-        QVERIFY(appContext().config().writeText("ml", "qh", ""));
+        QVERIFY(appContext().settings().setText(setting::kSupportNumber, ""));
     }
 
     void opensEachEncoding_data() {
@@ -214,7 +214,7 @@ private slots:
         QCOMPARE(tabs().tabText(1), QStringLiteral("脚本.txt"));
         QVERIFY(!docs().isModified(1));
         QVERIFY(!editor().isUndoAvailable());
-        QCOMPARE(appContext().config().readText("ml", "csml"), files_.path().toStdString() + "/");
+        QCOMPARE(appContext().settings().dialogFolder(), files_.path().toStdString() + "/");
     }
 
     void missingFileChangesNothing() {
@@ -474,7 +474,7 @@ private slots:
         QVERIFY(second.state() == QProcess::NotRunning || second.waitForFinished(20000));
         QCOMPARE(second.exitCode(), 0);
 
-        QVERIFY(AppConfig(home.path().toStdString() + "/jbpz.ini").writeValue("ml", "sfdg", "2"));
+        QVERIFY(Settings::inFolder(home.path().toStdString()).setSeveralInstances(true));
         QProcess third;
         QVERIFY(start(third, {}));
         QVERIFY(!third.waitForFinished(3000));

@@ -107,7 +107,7 @@ void WritingHelpTest::initTestCase() {
     initBaseFolder(home_.path().toStdString());
     QCOMPARE(QString::fromStdString(appContext().baseFolder), home_.path() + "/");
     // One process at a time is the default; a test must never hand its start to another.
-    appContext().config().writeValue("ml", "sfdg", "2");
+    appContext().settings().setSeveralInstances(true);
     MessageBoxScript::enable();
 }
 

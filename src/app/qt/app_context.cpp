@@ -9,12 +9,6 @@ AppContext& appContext() {
     return context;
 }
 
-std::string AppContext::runFolder() const {
-    std::string folder = baseFolder;
-    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    return folder;
-}
-
 void initBaseFolder(const std::string& executableFolder) {
     appContext().baseFolder = baseFolderFor(executableFolder);
 }

@@ -3,9 +3,9 @@
 // released at exit). Feature code adds its own global state here as one field each.
 #include <string>
 
-#include "app/app_config.h"
 #include "browser/file_listing.h"
 #include "commands/command_table.h"
+#include "common/settings.h"
 #include "documents/history_list.h"
 #include "editing/popup_state.h"
 #include "script/segment_index.h"
@@ -16,9 +16,9 @@ struct AppContext {
     // Folder of jbpz.ini and the command data files, UTF-8 with a trailing "/": the folder named
     // by MIRSCRIPT_HOME when that is set, else the executable's folder.
     std::string baseFolder;
-    AppConfig config() const { return AppConfig(baseFolder + "jbpz.ini"); }
+    Settings settings() const { return Settings::inFolder(baseFolder); }
     // baseFolder without its trailing "/": the default of the folder settings ("csml", "cyml").
-    std::string runFolder() const;
+    std::string runFolder() const { return settings().runFolder(); }
 
     CommandTable commands;
     int engineKind = 2;  // 2 blue, 3 sky (1 only through the settings file)
@@ -31,6 +31,9 @@ struct AppContext {
     int startX = 0;                 // preview origin ("x")
     int topOffset = 0;              // preview origin ("y")
     std::string backgroundPicture;  // bytes of the picture named by "bj"
+    // The server root (the folder holding "Mir200"): what the browser's root box shows, typed or
+    // picked; start-up takes it from "cyml".
+    std::string serverRoot;
 
     // Feature state (one line each).
     SegmentIndex segments;  // labels seen in the scripts, shown in the segment list

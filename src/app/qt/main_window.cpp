@@ -215,7 +215,7 @@ void MainWindow::buildControls() {
     timer(browser, "时钟3", 50);
 
     connect(multi, &QCheckBox::clicked, this,
-            [](bool checked) { appContext().config().writeValue("ml", "sfdg", checked ? "2" : "1"); });
+            [](bool checked) { appContext().settings().setSeveralInstances(checked); });
 }
 
 QAction* MainWindow::toolbarAction(int index) const {
@@ -223,12 +223,10 @@ QAction* MainWindow::toolbarAction(int index) const {
     return toolbarActions_[static_cast<size_t>(index)];
 }
 
-QString MainWindow::supportGroup() {
-    return QString::fromStdString(appContext().config().readText("ml", "qh"));
-}
+QString MainWindow::supportGroup() { return QString::fromStdString(appContext().settings().supportNumber()); }
 
 QString MainWindow::supportAddress() {
-    return QString::fromStdString(appContext().config().readText("ml", "wz")).trimmed();
+    return QString::fromStdString(appContext().settings().supportPage()).trimmed();
 }
 
 void MainWindow::setProgressVisible(bool visible) {

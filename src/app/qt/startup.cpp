@@ -13,7 +13,6 @@
 #include "app/qt/features.h"
 #include "app/qt/main_window.h"
 #include "app/qt/single_instance.h"
-#include "commands/command_settings.h"
 #include "common/file_io.h"
 #include "common/path_resolve.h"
 #include "documents/qt/document_controller.h"
@@ -50,11 +49,11 @@ void fitLineNumberMargin(EditorControl& editor) {
 
 bool startUp(MainWindow& window, const QStringList& arguments) {
     AppContext& ctx = appContext();
-    const AppConfig config = ctx.config();
+    const Settings settings = ctx.settings();
     const QString firstArgument = arguments.value(0);
 
     // Instance check.
-    if (config.readValue("ml", "sfdg", "1") == "1") {
+    if (settings.singleInstance()) {
         const QString handed =
             firstArgument.isEmpty() ? QString() : QFileInfo(firstArgument).absoluteFilePath();
         if (SingleInstance::handOver(handed)) return false;
@@ -84,7 +83,7 @@ bool startUp(MainWindow& window, const QStringList& arguments) {
         fitLineNumberMargin(editor);
     });
 
-    ctx.engineKind = config.readInt("ml", "m2", 2);
+    ctx.engineKind = settings.engine();
     if (ctx.engineKind == 2) {
         if (auto* blue = window.control<QRadioButton>("单选框3")) blue->setChecked(true);
     } else if (auto* sky = window.control<QRadioButton>("单选框2")) {
@@ -93,17 +92,16 @@ bool startUp(MainWindow& window, const QStringList& arguments) {
 
     installFatalErrorHandler();
 
-    ctx.commands.load(ctx.baseFolder, ctx.engineKind, commandPassword(config));
+    ctx.commands.load(ctx.baseFolder, ctx.engineKind, settings.commandPassword());
 
-    ctx.sortMode = config.readInt("ml", "dqbj", 1);
-    ctx.dialogFolder = config.readText("ml", "csml", ctx.runFolder());
-    if (auto* sorting = window.control<QCheckBox>("选择框3"))
-        sorting->setChecked(config.readValue("ml", "px") == "1");
-    if (auto* multi = window.control<QCheckBox>("选择框2"))
-        multi->setChecked(config.readValue("ml", "sfdg") == "2");
-    ctx.startX = config.readInt("ml", "x", 0);
-    ctx.topOffset = config.readInt("ml", "y", 0);
-    ctx.backgroundPicture = readBackgroundPicture(config.readText("ml", "bj", "0"));
+    ctx.sortMode = settings.sortMode();
+    ctx.dialogFolder = settings.dialogFolder();
+    ctx.serverRoot = settings.serverRoot();
+    if (auto* sorting = window.control<QCheckBox>("选择框3")) sorting->setChecked(settings.inputSorting());
+    if (auto* multi = window.control<QCheckBox>("选择框2")) multi->setChecked(settings.severalInstances());
+    ctx.startX = settings.originX();
+    ctx.topOffset = settings.originY();
+    ctx.backgroundPicture = readBackgroundPicture(settings.backgroundPicture());
     if (auto* progress = window.control<QProgressBar>("进度条1")) progress->raise();
     if (auto* history = window.control<QComboBox>("组合框")) {
         history->clear();

@@ -51,6 +51,8 @@ FileBrowserController::FileBrowserController(MainWindow& window)
 
     connect(list_, &QTreeWidget::itemActivated, this, [this] { openSelectedFile(); });
     connect(searchBox_, &QLineEdit::textChanged, this, &FileBrowserController::searchAsYouType);
+    connect(rootBox_, &QLineEdit::textChanged, this,
+            [](const QString& text) { appContext().serverRoot = text.toStdString(); });
 
     auto onClick = [&panel, this](const char* formName, auto slot) {
         connect(&must<QPushButton>(panel, formName), &QPushButton::clicked, this, slot);
@@ -66,8 +68,10 @@ FileBrowserController::FileBrowserController(MainWindow& window)
     onClick("按钮13", [this] { openQuickFolder(QuickFolder::MapQuestDef); });
     onClick("按钮14", [this] { openQuickFolder(QuickFolder::QuestDiary); });
 
-    // Start-up: the server root from "cyml" (default: the run directory) into the box and the tree.
-    const std::string root = appContext().config().readText("ml", "cyml", appContext().runFolder());
+    // The box shows the server root; what the user types there is the root from then on.
+    AppContext& ctx = appContext();
+    if (ctx.serverRoot.empty()) ctx.serverRoot = ctx.settings().serverRoot();
+    const std::string root = ctx.serverRoot;
     rootBox_->setText(q(root));
     rootBox_->setCursorPosition(0);  // a long path shows from its start, like the drive letter
     setCurrentFolder(root);
@@ -117,12 +121,12 @@ void FileBrowserController::showListing() {
 
 void FileBrowserController::setSortMode(int mode) {
     appContext().sortMode = mode;
-    appContext().config().writeValue("ml", "dqbj", std::to_string(mode));
+    appContext().settings().setSortMode(mode);
     showListing();
 }
 
 void FileBrowserController::openQuickFolder(QuickFolder which) {
-    setCurrentFolder(quickFolderPath(rootBox_->text().toStdString(), which));
+    setCurrentFolder(quickFolderPath(appContext().serverRoot, which));
     listFolder();
 }
 
@@ -133,7 +137,7 @@ void FileBrowserController::pickRootFolder() {
     setCurrentFolder(path);
     rootBox_->setText(chosen);
     rootBox_->setCursorPosition(0);
-    appContext().config().writeText("ml", "cyml", path);
+    appContext().settings().setServerRoot(path);
 }
 
 void FileBrowserController::openSelectedFile() {

@@ -9,9 +9,18 @@ namespace ms {
 
 namespace {
 constexpr int kRecordRole = Qt::UserRole;
-}
+constexpr int kInsertRole = Qt::UserRole + 1;
+constexpr int kExplanationRole = Qt::UserRole + 2;
 
-void fillTree(QTreeWidget& tree, const CommandTable& table) {
+bool isReferenceItem(const QTreeWidgetItem* item) {
+    if (!item || !item->parent()) return false;
+    const QTreeWidget* tree = item->treeWidget();
+    const int top = tree ? tree->indexOfTopLevelItem(item->parent()) : -1;
+    return top >= 0 && top < kReferenceTreeCount;
+}
+}  // namespace
+
+void fillTree(QTreeWidget& tree, const CommandTable& table, const ReferenceTrees& references) {
     tree.setUpdatesEnabled(false);
     tree.clear();
     const QString fixed[] = {QStringLiteral("常用脚本生成"), QStringLiteral("装备位置查询"),
@@ -33,6 +42,16 @@ void fillTree(QTreeWidget& tree, const CommandTable& table) {
         item->setData(0, kRecordRole, i);
         commands.append(item);
     }
+    for (int t = 0; t < kReferenceTreeCount; ++t) {
+        QList<QTreeWidgetItem*> entries;
+        for (const ReferenceEntry& e : references[static_cast<size_t>(t)]) {
+            auto* item = new QTreeWidgetItem(QStringList{QString::fromStdString(e.name)});
+            item->setData(0, kInsertRole, QString::fromStdString(e.insert));
+            item->setData(0, kExplanationRole, QString::fromStdString(e.explanation));
+            entries.append(item);
+        }
+        top[t]->addChildren(entries);
+    }
     top[kCommandListItem]->addChildren(commands);
     tree.addTopLevelItems(top);
     top[kCommandListItem]->setExpanded(true);
@@ -44,6 +63,18 @@ int commandTreeRecord(const QTreeWidgetItem* item) {
     const QTreeWidget* tree = item->treeWidget();
     if (!tree || tree->indexOfTopLevelItem(item->parent()) != kCommandListItem) return 0;
     return item->data(0, kRecordRole).toInt();
+}
+
+}  // namespace ms
+
+namespace ms {
+
+QString referenceInsertText(const QTreeWidgetItem* item) {
+    return isReferenceItem(item) ? item->data(0, kInsertRole).toString() : QString();
+}
+
+QString referenceExplanation(const QTreeWidgetItem* item) {
+    return isReferenceItem(item) ? item->data(0, kExplanationRole).toString() : QString();
 }
 
 }  // namespace ms

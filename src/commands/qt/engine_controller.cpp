@@ -7,7 +7,6 @@
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
 #include "app/qt/message_box.h"
-#include "commands/command_settings.h"
 #include "commands/qt/command_tree.h"
 
 namespace ms {
@@ -34,8 +33,8 @@ void EngineController::selectEngine(int kind) {
     // Counts gained since the table was loaded would otherwise be lost with the old table.
     if (ctx.commands.count() >= 1) ctx.commands.saveUsage(ctx.baseFolder, ctx.engineKind);
     ctx.engineKind = kind;
-    ctx.config().writeValue("ml", "m2", std::to_string(kind));
-    ctx.commands.load(ctx.baseFolder, kind, commandPassword(ctx.config()));
+    ctx.settings().setEngine(kind);
+    ctx.commands.load(ctx.baseFolder, kind, ctx.settings().commandPassword());
     // The popup's items name records of the old table; choosing one would insert another command.
     ctx.popup.reset();
     if (auto* popup = window_.control<QListWidget>("列表框")) {
@@ -46,7 +45,9 @@ void EngineController::selectEngine(int kind) {
 }
 
 void EngineController::fillTree() {
-    if (auto* tree = window_.control<QTreeWidget>("树型框1")) ms::fillTree(*tree, appContext().commands);
+    AppContext& ctx = appContext();
+    if (auto* tree = window_.control<QTreeWidget>("树型框1"))
+        ms::fillTree(*tree, ctx.commands, loadReferenceTrees(ctx.baseFolder, ctx.engineKind));
 }
 
 void EngineController::onThreeK() {

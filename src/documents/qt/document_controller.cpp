@@ -174,13 +174,11 @@ void DocumentController::loadStartupFile(const std::string& path) {
     tabs_.setTabText(set_.current(), fileTitle(entry.path));
 }
 
-std::string DocumentController::saveFolder() const {
-    return appContext().config().readText("ml", "csml", appContext().runFolder());
-}
+std::string DocumentController::saveFolder() const { return appContext().settings().dialogFolder(); }
 
 void DocumentController::rememberFolder(const std::string& path) {
     const std::string folder = folderPart(path);
-    if (!folder.empty()) appContext().config().writeText("ml", "csml", folder);
+    if (!folder.empty()) appContext().settings().setDialogFolder(folder);
 }
 
 bool DocumentController::writeDocument(const std::string& path, std::string_view utf8, bool& cancelled) {

@@ -54,7 +54,7 @@ void HistoryController::resetCombo() {
 
 void HistoryController::loadHistory() {
     HistoryList& history = appContext().history;
-    history.loadHistory(appContext().config());
+    history.loadHistory(appContext().settings());
     resetCombo();
     for (int i = 1; i <= history.size(); ++i) combo_->addItem(q(HistoryList::itemText(history.at(i))), i);
 }
@@ -63,7 +63,7 @@ void HistoryController::addHistory(const QString& path) {
     HistoryList& history = appContext().history;
     const std::string p = path.toStdString();
     if (history.contains(p)) return;
-    history.addHistory(appContext().config(), p);
+    history.addHistory(appContext().settings(), p);
     combo_->addItem(q(HistoryList::itemText(p)), history.size());
 }
 
@@ -86,13 +86,12 @@ void HistoryController::openHistoryItem(int comboIndex) {
 }
 
 void HistoryController::clearHistory() {
-    appContext().history.clearHistory(appContext().config());
+    appContext().history.clearHistory(appContext().settings());
     resetCombo();
 }
 
 void HistoryController::quickOpen(QuickOpen which) {
-    QLineEdit* rootBox = window_.control<QLineEdit>("编辑框6");
-    const std::string root = rootBox ? rootBox->text().toStdString() : appContext().runFolder();
+    const std::string& root = appContext().serverRoot;
     const std::string path = quickOpenPath(root, which);
     if (!staysInsideRoot(root, path)) {
         info(q(outsideRootMessage(path)));

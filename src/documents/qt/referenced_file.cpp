@@ -15,9 +15,7 @@ namespace ms {
 bool openReferencedFile(MainWindow& window) {
     EditorControl& editor = *window.editor();
     const std::string line = editor.lineText(editor.lineFromPosition(editor.currentPos()));
-    QLineEdit* rootBox = window.control<QLineEdit>("编辑框6");
-    const std::string root = rootBox ? rootBox->text().toStdString() : appContext().runFolder();
-    const std::string path = referencedFilePath(root, line);
+    const std::string path = referencedFilePath(appContext().serverRoot, line);
     if (path.empty()) return false;
     if (!staysInsideRoot(root, path)) {
         info(QString::fromStdString(outsideRootMessage(path)));

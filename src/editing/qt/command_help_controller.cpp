@@ -65,12 +65,25 @@ void CommandHelpController::onTreeSelection() {
     auto* tree = window_.control<QTreeWidget>("树型框1");
     QTreeWidgetItem* item = tree ? tree->currentItem() : nullptr;
     if (!item) return;
+    const QString explanation = referenceExplanation(item);
+    if (!explanation.isEmpty()) {
+        QString text = item->text(0) + QStringLiteral("\r\n") + explanation;
+        showHelp(window_, toGbk(text.toStdString()));
+        return;
+    }
     const CommandTable& table = appContext().commands;
     if (int record = commandOfTreeItem(table, toGbk(item->text(0).toStdString())))
         showHelp(window_, helpTextWithExplanation(table.record(record)));
 }
 
 void CommandHelpController::onTreeDoubleClick(QTreeWidgetItem* item) {
+    const QString insert = referenceInsertText(item);
+    if (!insert.isEmpty()) {
+        EditorControl& editor = *window_.editor();
+        editor.insertTextAt(editor.currentPos(), insert.toStdString());
+        editor.setFocus();
+        return;
+    }
     const int record = commandTreeRecord(item);
     const CommandTable& table = appContext().commands;
     if (record < 1 || record > table.count()) return;

@@ -1,8 +1,10 @@
 #pragma once
 // Command help in the window: a click in the editor shows the help of the command opening the
 // caret's line; selecting a command in the tree shows its help; double-clicking a command of
-// the tree inserts its keyword at the caret. Inside a command's arguments the help names the
-// parameter the caret is on, following the caret as it moves. Parented to the window; lives as long as it.
+// the tree inserts its keyword at the caret; a reference item of the tree shows its explanation
+// when selected and inserts its text (a template, a slot number, a variable) on a double click. Inside a
+// command's arguments the help names the parameter the caret is on, following the caret as it moves. Parented
+// to the window; lives as long as it.
 #include <QObject>
 #include <string>
 

@@ -1,5 +1,7 @@
 #include "editing/qt/editor_control.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -16,26 +18,108 @@ long colourValue(const QColor& c) {
     return static_cast<long>(c.red()) | (static_cast<long>(c.green()) << 8) |
            (static_cast<long>(c.blue()) << 16);
 }
+// QScintilla's own accessible object converts the caret's byte position to a character count
+// from the start of the document on every UI update, that is on every key: in a 20 MiB script
+// that scan costs more than everything else a key does. Qt creates the object for the widget
+// as soon as any accessibility event is raised (a focus change is enough), whether or not an
+// assistive tool listens. The editor gets a plain editable-text object instead, asked for by
+// its own class name so it wins over QScintilla's factory.
+QAccessibleInterface* editorAccessible(const QString& className, QObject* object) {
+    if (object && object->isWidgetType() &&
+        className == QLatin1String(EditorControl::staticMetaObject.className()))
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::EditableText);
+    return nullptr;
+}
+
+constexpr unsigned long kModEventMask =
+    Base::SC_MOD_CHANGESTYLE | Base::SC_MOD_CHANGEFOLD | Base::SC_MOD_CHANGEMARKER |
+    Base::SC_MOD_BEFOREINSERT | Base::SC_MOD_BEFOREDELETE | Base::SC_MOD_CHANGEINDICATOR |
+    Base::SC_MOD_CHANGELINESTATE | Base::SC_MOD_CHANGEMARGIN | Base::SC_MOD_CHANGEANNOTATION |
+    Base::SC_MOD_CONTAINER | Base::SC_MOD_LEXERSTATE | Base::SC_MOD_INSERTCHECK | Base::SC_MOD_CHANGETABSTOPS;
 }  // namespace
 
 EditorControl::EditorControl(QWidget* parent)
     : QsciScintilla(parent) {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(editorAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
     SendScintilla(Base::SCI_SETCODEPAGE, 65001UL);
     SendScintilla(Base::SCI_SETMARGINWIDTHN, 1UL, 0L);
     // Scripts are CR LF text and the segment pass splits at CR LF: Enter must insert CR LF here
     // too (Scintilla's default on Windows, LF elsewhere).
     SendScintilla(Base::SCI_SETEOLMODE, static_cast<unsigned long>(Base::SC_EOL_CRLF));
-    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { emit uiUpdated(); });
+    // Scintilla's after-change notifications go through QScintilla's accessibility code first,
+    // which counts the characters from the start of the document up to the change: on every
+    // key, a scan as long as the text before the caret. The before-change notifications do not,
+    // so the editor takes those and reports each change itself once it is made (onModified).
+    // The mask names kinds of change only: a notification passes when any of its bits is in
+    // the mask, and the after-change ones also carry the SC_PERFORMED_* and SC_STARTACTION
+    // bits.
+    SendScintilla(Base::SCI_SETMODEVENTMASK, kModEventMask);
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) {
+        reportChange();
+        emit uiUpdated();
+    });
     connect(this, &QsciScintillaBase::SCN_CHARADDED, this, [this](int ch) {
+        reportChange();
         const char32_t cp = static_cast<char32_t>(ch);
         emit charAdded(QString::fromUcs4(&cp, 1));
     });
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this, &EditorControl::onModified);
 }
 
-void EditorControl::onModified(int, int modificationType, const char*, int, int, int, int, int, int, int) {
+void EditorControl::onModified(int position, int modificationType, const char*, int length, int, int, int,
+                               int, int, int) {
+    if (modificationType & (Base::SC_MOD_BEFOREINSERT | Base::SC_MOD_BEFOREDELETE)) {
+        beginChange(modificationType, position, length);
+        return;
+    }
     if (loading_) return;
     if (modificationType & (Base::SC_MOD_INSERTTEXT | Base::SC_MOD_DELETETEXT)) emit textEdited();
+}
+
+void EditorControl::beginChange(int modificationType, int position, int length) {
+    // The previous change is complete once the next one is announced.
+    reportChange();
+    PendingChange& p = pending_;
+    p.active = true;
+    p.insertion = modificationType & Base::SC_MOD_BEFOREINSERT;
+    p.performed =
+        modificationType & (Base::SC_PERFORMED_USER | Base::SC_PERFORMED_UNDO | Base::SC_PERFORMED_REDO);
+    p.position = position;
+    p.length = length;
+    p.linesBefore = lineCount();
+    p.deleted.clear();
+    if (!p.insertion && !loading_ && length > 0) p.deleted = textRange(position, position + length);
+    // A change made by a path that reports nothing itself (another widget calling into the
+    // editor, a drag) is still reported before the next event is handled.
+    if (!reportQueued_) {
+        reportQueued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                reportQueued_ = false;
+                reportChange();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void EditorControl::reportChange() {
+    // A listener may change the text again; that change is announced and reported in turn.
+    while (pending_.active) {
+        PendingChange p = std::move(pending_);
+        pending_ = PendingChange{};
+        const int linesAdded = lineCount() - p.linesBefore;
+        std::string inserted;
+        if (p.insertion && !loading_) inserted = textRange(p.position, p.position + p.length);
+        const std::string& bytes = p.insertion ? inserted : p.deleted;
+        const int type = (p.insertion ? Base::SC_MOD_INSERTTEXT : Base::SC_MOD_DELETETEXT) | p.performed;
+        emit SCN_MODIFIED(p.position, type, bytes.empty() ? nullptr : bytes.c_str(), p.length, linesAdded, 0,
+                          0, 0, 0, 0);
+    }
 }
 
 std::string EditorControl::text() const { return std::string(textView()); }
@@ -53,12 +137,18 @@ void EditorControl::setDocumentText(const std::string& utf8) {
     // and let undo bring back another document's text.
     SendScintilla(Base::SCI_SETUNDOCOLLECTION, 0UL);
     SendScintilla(Base::SCI_CLEARALL);
+    // Scintilla sizes its text and style buffers to what it is given, leaving no room: one of
+    // the first keys typed would then copy both whole buffers into new memory (tens of
+    // milliseconds in a 20 MiB script). Room for a sixth more, as Scintilla itself grows them,
+    // is set aside before the text goes in.
+    SendScintilla(Base::SCI_ALLOCATE, static_cast<unsigned long>(utf8.size() + utf8.size() / 6 + 4096));
     if (!utf8.empty())
         SendScintilla(Base::SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.data());
     SendScintilla(Base::SCI_EMPTYUNDOBUFFER);
     SendScintilla(Base::SCI_SETUNDOCOLLECTION, 1UL);
     SendScintilla(Base::SCI_SETSAVEPOINT);
     SendScintilla(Base::SCI_GOTOPOS, 0UL);
+    reportChange();
     loading_ = false;
 }
 
@@ -124,13 +214,72 @@ QPoint EditorControl::caretPoint() const {
 void EditorControl::insertTextAt(long pos, const std::string& utf8) {
     // Scintilla reads up to the terminating zero that c_str() guarantees.
     SendScintilla(Base::SCI_INSERTTEXT, static_cast<uintptr_t>(pos < 0 ? -1 : pos), utf8.c_str());
+    reportChange();
 }
 
 void EditorControl::replaceSelection(const std::string& utf8) {
     SendScintilla(Base::SCI_REPLACESEL, static_cast<uintptr_t>(0), utf8.c_str());
+    reportChange();
 }
 
 void EditorControl::emptyUndoBuffer() { SendScintilla(Base::SCI_EMPTYUNDOBUFFER); }
+
+void EditorControl::append(const QString& text) {
+    QsciScintilla::append(text);
+    reportChange();
+}
+void EditorControl::clear() {
+    QsciScintilla::clear();
+    reportChange();
+}
+void EditorControl::cut() {
+    QsciScintilla::cut();
+    reportChange();
+}
+void EditorControl::insert(const QString& text) {
+    QsciScintilla::insert(text);
+    reportChange();
+}
+void EditorControl::insertAt(const QString& text, int line, int index) {
+    QsciScintilla::insertAt(text, line, index);
+    reportChange();
+}
+void EditorControl::paste() {
+    QsciScintilla::paste();
+    reportChange();
+}
+void EditorControl::redo() {
+    QsciScintilla::redo();
+    reportChange();
+}
+void EditorControl::removeSelectedText() {
+    QsciScintilla::removeSelectedText();
+    reportChange();
+}
+void EditorControl::replaceSelectedText(const QString& text) {
+    QsciScintilla::replaceSelectedText(text);
+    reportChange();
+}
+void EditorControl::setText(const QString& text) {
+    QsciScintilla::setText(text);
+    reportChange();
+}
+void EditorControl::undo() {
+    QsciScintilla::undo();
+    reportChange();
+}
+void EditorControl::indent(int line) {
+    QsciScintilla::indent(line);
+    reportChange();
+}
+void EditorControl::unindent(int line) {
+    QsciScintilla::unindent(line);
+    reportChange();
+}
+void EditorControl::setIndentation(int line, int indentation) {
+    QsciScintilla::setIndentation(line, indentation);
+    reportChange();
+}
 
 int EditorControl::firstVisibleLine() const {
     return static_cast<int>(SendScintilla(Base::SCI_GETFIRSTVISIBLELINE));
@@ -196,7 +345,10 @@ void EditorControl::markerDeleteAll(int marker) {
 }
 
 long EditorControl::send(unsigned int message, unsigned long wParam, long lParam) const {
-    return SendScintilla(message, wParam, lParam);
+    const long result = SendScintilla(message, wParam, lParam);
+    // A message may have changed the text; reporting the change is not a change of the editor.
+    const_cast<EditorControl*>(this)->reportChange();
+    return result;
 }
 
 void EditorControl::addKeyHandler(KeyHandler handler) {
@@ -217,21 +369,30 @@ void EditorControl::keyPressEvent(QKeyEvent* event) {
         emit characterInput(event->text());
     }
     QsciScintilla::keyPressEvent(event);
+    reportChange();
 }
 
 void EditorControl::inputMethodEvent(QInputMethodEvent* event) {
     if (!event->commitString().isEmpty()) emit characterInput(event->commitString());
     QsciScintilla::inputMethodEvent(event);
+    reportChange();
+}
+
+void EditorControl::dropEvent(QDropEvent* event) {
+    QsciScintilla::dropEvent(event);
+    reportChange();
 }
 
 void EditorControl::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::RightButton)
         emit rightButtonPressed(event->position().toPoint(), event->modifiers());
     QsciScintilla::mousePressEvent(event);
+    reportChange();  // a middle-button paste
 }
 
 void EditorControl::mouseReleaseEvent(QMouseEvent* event) {
     QsciScintilla::mouseReleaseEvent(event);
+    reportChange();
     if (event->button() == Qt::LeftButton)
         emit leftButtonReleased(event->position().toPoint(), event->modifiers());
 }

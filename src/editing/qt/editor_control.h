@@ -2,7 +2,11 @@
 // EditorControl: the code editor (代码编辑框), the one place that talks to QScintilla. Positions
 // are 0-based UTF-8 byte offsets and lines are 0-based; a negative line or position argument
 // sends nothing and yields 0 or empty text. textEdited() fires for every change of the text
-// except the program's own loads through setDocumentText().
+// except the program's own loads through setDocumentText(). SCN_MODIFIED still reports every
+// insertion and deletion after it is made (position, length, linesAdded, the inserted or
+// deleted bytes, SC_PERFORMED_* flags; no multi-step undo flags; no text during a load), but
+// the editor raises it itself: by the time the change's own call into the editor returns, or
+// before the next change starts, whichever comes first.
 #include <QColor>
 #include <QPoint>
 #include <QString>
@@ -83,6 +87,22 @@ public:
     // True while setDocumentText runs (a load, not an edit).
     bool loading() const { return loading_; }
 
+    // QsciScintilla's text-changing slots, so that their changes are reported before they return.
+    void append(const QString& text) override;
+    void clear() override;
+    void cut() override;
+    void insert(const QString& text) override;
+    void insertAt(const QString& text, int line, int index) override;
+    void paste() override;
+    void redo() override;
+    void removeSelectedText() override;
+    void replaceSelectedText(const QString& text) override;
+    void setText(const QString& text) override;
+    void undo() override;
+    void indent(int line) override;
+    void unindent(int line) override;
+    void setIndentation(int line, int indentation) override;
+
 signals:
     void uiUpdated();
     void charAdded(QString ch);
@@ -96,10 +116,27 @@ protected:
     void inputMethodEvent(QInputMethodEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void onModified(int position, int modificationType, const char* text, int length, int linesAdded,
                     int line, int foldNow, int foldPrev, int token, int annotationLinesAdded);
+
+    void beginChange(int modificationType, int position, int length);
+    void reportChange();
+
+    // The change announced by Scintilla's before-notification and not yet reported.
+    struct PendingChange {
+        bool active = false;
+        bool insertion = false;
+        int performed = 0;  // SC_PERFORMED_* flags
+        int position = 0;
+        int length = 0;
+        int linesBefore = 0;
+        std::string deleted;  // the bytes a deletion removes (none during a load)
+    };
+    PendingChange pending_;
+    bool reportQueued_ = false;
 
     std::vector<KeyHandler> keyHandlers_;
     bool loading_ = false;

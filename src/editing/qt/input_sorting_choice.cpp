@@ -11,7 +11,7 @@ InputSortingChoice::InputSortingChoice(MainWindow& window)
     : QObject(&window) {
     if (auto* box = window.control<QCheckBox>("选择框3")) {
         connect(box, &QCheckBox::clicked, this,
-                [](bool checked) { appContext().config().writeValue("ml", "px", checked ? "1" : "0"); });
+                [](bool checked) { appContext().settings().setInputSorting(checked); });
     }
 }
 

@@ -91,9 +91,9 @@ PreviewWindow::PreviewWindow(QWidget* parent)
     connect(surface_, &PreviewSurface::entered, this, &PreviewWindow::enterObject);
     connect(surface_, &PreviewSurface::left, this, &PreviewWindow::leaveObject);
 
-    const AppConfig config = appContext().config();
-    lineHeight_ = config.readInt("ml", "行高", 13);
-    calibrated_ = !config.readValue("ml", "y").empty();
+    const Settings settings = appContext().settings();
+    lineHeight_ = settings.lineHeight();
+    calibrated_ = settings.originCalibrated();
 }
 
 LayoutMetrics PreviewWindow::metrics() const {
@@ -212,7 +212,7 @@ void PreviewWindow::askCustomSize() {
     int lineHeight = askWholeNumber(QStringLiteral("请输入行高度(单位像素)"), {}, &ok);
     if (ok) {
         lineHeight_ = lineHeight;
-        appContext().config().writeValue("ml", "行高", std::to_string(lineHeight));
+        appContext().settings().setLineHeight(lineHeight);
     }
 }
 
@@ -222,9 +222,7 @@ void PreviewWindow::askCalibration() {
     if (!ok) return;
     int y = askWholeNumber(QStringLiteral("请输入对话区文字开始位顶部像素"), QStringLiteral("12"), &ok);
     if (!ok) return;
-    const AppConfig config = appContext().config();
-    config.writeValue("ml", "x", std::to_string(x));
-    config.writeValue("ml", "y", std::to_string(y));
+    appContext().settings().setOrigin(x, y);
     appContext().startX = x;
     appContext().topOffset = y;
     calibrated_ = true;
@@ -234,7 +232,7 @@ void PreviewWindow::askBackground() {
     std::string path;
     if (!pickOpenPath(path)) return;
     appContext().backgroundPicture = readBackgroundPicture(path);
-    appContext().config().writeText("ml", "bj", path);
+    appContext().settings().setBackgroundPicture(path);
 }
 
 void PreviewWindow::closeEvent(QCloseEvent* event) {

@@ -131,8 +131,7 @@ bool ConversionRunner::acceptsLoss(size_t unencodable) {
 }
 
 void ConversionRunner::openChineseAddress() {
-    const QString address =
-        QString::fromStdString(appContext().config().readText("ml", kAddressKey)).trimmed();
+    const QString address = QString::fromStdString(appContext().settings().chineseHelpAddress()).trimmed();
     if (address.isEmpty()) return;
     // Only a web page: the setting must not make the editor start programs or open local files.
     const QUrl url(address, QUrl::StrictMode);

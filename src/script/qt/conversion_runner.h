@@ -31,9 +31,6 @@ public:
     void start(Operation operation);
     bool running() const { return running_; }
 
-    // Settings key (section "ml") with the web address "到中文" opens; empty: nothing opens.
-    static constexpr const char* kAddressKey = "zwwz";
-
 signals:
     // The write-back of a run is done (or the run was dropped); the view is refreshed.
     void finished();

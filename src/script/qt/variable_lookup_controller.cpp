@@ -33,13 +33,7 @@ bool VariableLookupController::onKey(QKeyEvent* event) {
     return false;  // the line break follows the inserted path
 }
 
-std::string VariableLookupController::serverRoot() const {
-    // The server root box belongs to the file browser; before it exists the stored setting holds
-    // the same folder.
-    if (auto* box = window_.findChild<QLineEdit*>(QStringLiteral("编辑框6")))
-        return box->text().toStdString();
-    return appContext().config().readText("ml", "cyml", appContext().runFolder());
-}
+std::string VariableLookupController::serverRoot() const { return appContext().serverRoot; }
 
 void VariableLookupController::lookUpVariable() {
     LookupResult result = insertVariableSavePath(*buffer_, cache_, serverRoot());

@@ -10,7 +10,7 @@ namespace ms::test {
 void useTestHome(const QTemporaryDir& home) {
     qputenv("MIRSCRIPT_HOME", home.path().toUtf8());
     initBaseFolder(home.path().toStdString());
-    appContext().config().writeValue("ml", "sfdg", "2");
+    appContext().settings().setSeveralInstances(true);
     MessageBoxScript::enable();
 }
 

@@ -1,4 +1,4 @@
-#include "app/app_config.h"
+#include "common/profile_file.h"
 
 #include "common/file_io.h"
 #include "common/text_codec.h"
@@ -103,7 +103,7 @@ bool findProfileValue(std::string_view s, std::string_view section, std::string_
     keyValue(s.substr(r.keyLine.start, r.keyLine.end - r.keyLine.start), k, v);
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
         v = v.substr(1, v.size() - 2);
-    if (v.size() > AppConfig::kMaxValueLength) v = v.substr(0, AppConfig::kMaxValueLength);
+    if (v.size() > ProfileFile::kMaxValueLength) v = v.substr(0, ProfileFile::kMaxValueLength);
     value.assign(v);
     return true;
 }
@@ -139,7 +139,7 @@ std::string setProfileValue(std::string_view s, std::string_view section, std::s
     return out;
 }
 
-GbkText AppConfig::readValue(std::string_view section, std::string_view key, std::string_view def) const {
+GbkText ProfileFile::readValue(std::string_view section, std::string_view key, std::string_view def) const {
     std::string bytes;
     GbkText value;
     if (readFileBytes(path_, bytes) && findProfileValue(bytes, toGbk(section), toGbk(key), value))
@@ -147,7 +147,7 @@ GbkText AppConfig::readValue(std::string_view section, std::string_view key, std
     return GbkText(def);
 }
 
-bool AppConfig::writeValue(std::string_view section, std::string_view key, std::string_view value) const {
+bool ProfileFile::writeValue(std::string_view section, std::string_view key, std::string_view value) const {
     // A line end inside the value would break the file's structure.
     if (value.find_first_of("\r\n") != std::string_view::npos) return false;
     std::string bytes;
@@ -162,8 +162,8 @@ bool AppConfig::writeValue(std::string_view section, std::string_view key, std::
     return false;
 }
 
-std::string AppConfig::readText(std::string_view section, std::string_view key,
-                                std::string_view defUtf8) const {
+std::string ProfileFile::readText(std::string_view section, std::string_view key,
+                                  std::string_view defUtf8) const {
     std::string bytes;
     GbkText value;
     if (readFileBytes(path_, bytes) && findProfileValue(bytes, toGbk(section), toGbk(key), value))
@@ -171,11 +171,11 @@ std::string AppConfig::readText(std::string_view section, std::string_view key,
     return std::string(defUtf8);
 }
 
-bool AppConfig::writeText(std::string_view section, std::string_view key, std::string_view utf8) const {
+bool ProfileFile::writeText(std::string_view section, std::string_view key, std::string_view utf8) const {
     return writeValue(section, key, toGbk(utf8));
 }
 
-int AppConfig::readInt(std::string_view section, std::string_view key, int def) const {
+int ProfileFile::readInt(std::string_view section, std::string_view key, int def) const {
     std::string bytes;
     GbkText value;
     if (readFileBytes(path_, bytes) && findProfileValue(bytes, toGbk(section), toGbk(key), value))

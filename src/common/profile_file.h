@@ -1,5 +1,5 @@
 #pragma once
-// AppConfig: the settings file jbpz.ini, a Windows profile file in GBK. Every call reads or
+// ProfileFile: the settings file jbpz.ini, a Windows profile file in GBK. Every call reads or
 // writes the file at once; nothing is cached. A missing file, section or key reads as the
 // default; a failed write returns false and leaves the file as it was.
 #include <string>
@@ -9,11 +9,11 @@
 
 namespace ms {
 
-class AppConfig {
+class ProfileFile {
 public:
     static constexpr size_t kMaxValueLength = 10239;
 
-    explicit AppConfig(std::string iniPath)
+    explicit ProfileFile(std::string iniPath)
         : path_(std::move(iniPath)) {}
     const std::string& path() const { return path_; }
 

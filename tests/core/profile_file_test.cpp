@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "app/app_config.h"
 #include "common/file_io.h"
+#include "common/profile_file.h"
 #include "temp_dir.h"
 
 using namespace ms;
@@ -21,9 +21,9 @@ const std::string kUserFile = "; settings\r\n"
                               "ml1=C:\\a.txt\r\n";
 }  // namespace
 
-TEST(AppConfig, ReadsLikeWindowsProfileFunctions) {
+TEST(ProfileFile, ReadsLikeWindowsProfileFunctions) {
     test::TempDir dir;
-    AppConfig config(dir.write("jbpz.ini", kUserFile));
+    ProfileFile config(dir.write("jbpz.ini", kUserFile));
     EXPECT_EQ(config.readValue("ml", "m2", "2"), "3");  // case, blanks, first entry wins
     EXPECT_EQ(config.readInt("ml", "m2", 2), 3);
     EXPECT_EQ(config.readValue("ml", "csml"), "C:\\Mir\\");  // quotes dropped
@@ -32,21 +32,21 @@ TEST(AppConfig, ReadsLikeWindowsProfileFunctions) {
     EXPECT_EQ(config.readValue("ml", "missing"), "");
     EXPECT_EQ(config.readValue("nosection", "m2", "x"), "x");
     EXPECT_EQ(config.readText("lsml", "ML1"), "C:\\a.txt");
-    AppConfig missing(dir.file("absent.ini"));
+    ProfileFile missing(dir.file("absent.ini"));
     EXPECT_EQ(missing.readValue("ml", "m2", "2"), "2");
     EXPECT_EQ(missing.readInt("ml", "x", 0), 0);
 }
 
-TEST(AppConfig, LongValuesAreCut) {
+TEST(ProfileFile, LongValuesAreCut) {
     test::TempDir dir;
-    AppConfig config(dir.write("jbpz.ini", "[ml]\nbig=" + std::string(20000, 'v') + "\n"));
-    EXPECT_EQ(config.readValue("ml", "big").size(), AppConfig::kMaxValueLength);
+    ProfileFile config(dir.write("jbpz.ini", "[ml]\nbig=" + std::string(20000, 'v') + "\n"));
+    EXPECT_EQ(config.readValue("ml", "big").size(), ProfileFile::kMaxValueLength);
 }
 
-TEST(AppConfig, WriteChangesOnlyThatEntry) {
+TEST(ProfileFile, WriteChangesOnlyThatEntry) {
     test::TempDir dir;
     std::string path = dir.write("jbpz.ini", kUserFile);
-    AppConfig config(path);
+    ProfileFile config(path);
     ASSERT_TRUE(config.writeValue("ml", "M2", "2"));
     std::string expected = kUserFile;
     expected.replace(expected.find("  M2 = 3 "), 9, "  M2=2");
@@ -65,31 +65,31 @@ TEST(AppConfig, WriteChangesOnlyThatEntry) {
     EXPECT_EQ(readFileOrEmpty(path).substr(after.size()), "[new]\r\nk=v\r\n");
 }
 
-TEST(AppConfig, CreatesFileAndKeepsLfFiles) {
+TEST(ProfileFile, CreatesFileAndKeepsLfFiles) {
     test::TempDir dir;
-    AppConfig fresh(dir.file("jbpz.ini"));
+    ProfileFile fresh(dir.file("jbpz.ini"));
     ASSERT_TRUE(fresh.writeValue("ml", "m2", "3"));
     EXPECT_EQ(readFileOrEmpty(fresh.path()), "[ml]\r\nm2=3\r\n");
 
-    AppConfig lf(dir.write("lf.ini", "[ml]\nx=1"));
+    ProfileFile lf(dir.write("lf.ini", "[ml]\nx=1"));
     ASSERT_TRUE(lf.writeValue("ml", "y", "2"));
     EXPECT_EQ(readFileOrEmpty(lf.path()), "[ml]\nx=1\ny=2\n");
 }
 
-TEST(AppConfig, FailedWriteLeavesFileAndReportsIt) {
+TEST(ProfileFile, FailedWriteLeavesFileAndReportsIt) {
     test::TempDir dir;
-    AppConfig inMissingFolder(dir.file("no/such/folder/jbpz.ini"));
+    ProfileFile inMissingFolder(dir.file("no/such/folder/jbpz.ini"));
     EXPECT_FALSE(inMissingFolder.writeValue("ml", "m2", "3"));
-    AppConfig config(dir.write("jbpz.ini", "[ml]\nm2=3\n"));
+    ProfileFile config(dir.write("jbpz.ini", "[ml]\nm2=3\n"));
     EXPECT_FALSE(config.writeValue("ml", "m2", "1\r\n[evil]"));
     EXPECT_EQ(readFileOrEmpty(config.path()), "[ml]\nm2=3\n");
 }
 
-TEST(AppConfig, WriteKeepsPermissions) {
+TEST(ProfileFile, WriteKeepsPermissions) {
     test::TempDir dir;
     std::string path = dir.write("jbpz.ini", "[ml]\n");
     ::chmod(path.c_str(), 0640);
-    ASSERT_TRUE(AppConfig(path).writeValue("ml", "a", "b"));
+    ASSERT_TRUE(ProfileFile(path).writeValue("ml", "a", "b"));
     struct stat st {};
     ::stat(path.c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
