@@ -98,8 +98,8 @@ public:
                 break;
             case LocalProblem::ArgumentCount:
                 add("argument-count", base, f.span,
-                    "命令 " + utf8(f.word) + " 需要" + argumentRange(f.minArgs, f.maxArgs) + "参数，这里有 " +
-                        std::to_string(f.args) + " 个");
+                    "命令 " + utf8(f.word) + " 需要 " + argumentRange(f.minArgs, f.maxArgs) +
+                        "参数，这里有 " + std::to_string(f.args) + " 个");
                 break;
             }
         }
