@@ -13,10 +13,10 @@
 #include <set>
 #include <string>
 
-#include "app/app_config.h"
 #include "commands/command_table.h"
 #include "commands/encrypted_block.h"
 #include "common/file_io.h"
+#include "common/profile_file.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
 
@@ -118,7 +118,7 @@ TEST(FileSaveNotice, FailedSettingsWriteIsNotedOncePerRun) {
     test::TempDir dir;
     const std::string ini = dir.write("jbpz.ini", "[ml]\r\nm2=2\r\n");
     ::chmod(ini.c_str(), 0444);
-    AppConfig config(ini);
+    ProfileFile config(ini);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(config.writeValue("ml", "m2", "3"));
     EXPECT_FALSE(config.writeValue("ml", "x", "1"));

@@ -1,6 +1,7 @@
 // Every way of opening a file reads it alike, and saving gives back every byte it was read from:
 // the real main window, opened through each path a user has, saved after edits.
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -78,7 +79,9 @@ private:
     void startWindow(const QStringList& arguments = {}) {
         window_.reset();
         window_ = std::make_unique<MainWindow>();
-        QVERIFY(startUp(*window_, arguments));
+        std::vector<std::string> native;
+        for (const QString& a : arguments) native.push_back(QFile::encodeName(a).toStdString());
+        QVERIFY(startUp(*window_, native));
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
         control<QLineEdit>("编辑框6")->setText(QString::fromStdString(root_.string()));
     }

@@ -51,7 +51,7 @@ int runTypist(int argc, char** argv) {
     initBaseFolder(qEnvironmentVariable("MIRSCRIPT_HOME").toStdString());
     MessageBoxScript::enable();
     MainWindow window;
-    if (!startUp(window, {file})) return 3;
+    if (!startUp(window, {std::string(argv[2])})) return 3;
     EditorControl& editor = *window.editor();
     editor.gotoPos(editor.length());
     int typed = 0;
