@@ -20,6 +20,7 @@
 #include "commands/encrypted_block.h"
 #include "common/text_codec.h"
 #include "documents/qt/document_controller.h"
+#include "editing/command_help.h"
 #include "editing/qt/editor_control.h"
 #include "editing/qt/recall_key.h"
 
@@ -150,13 +151,10 @@ QString WritingHelpTest::caretLine() const {
 }
 
 QString WritingHelpTest::expectedHelp(int record) const {
-    const CommandRecord& r = appContext().commands.record(record);
-    QString text = QStringLiteral("首拼:") + QString::fromStdString(toUtf8(r.initials)) +
-                   QStringLiteral("\n中文:") + QString::fromStdString(toUtf8(r.chineseName));
-    if (r.explanation.empty()) return text + QStringLiteral("\n无参数");
-    QString explanation = QString::fromStdString(toUtf8(r.explanation));
-    explanation.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return text + QStringLiteral("\n解释:") + explanation;
+    // The help's own layout is the core's concern; here the box must show the highlighted record.
+    QString text = QString::fromStdString(toUtf8(helpText(appContext().commands.record(record))));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text;
 }
 
 std::vector<int> WritingHelpTest::matchesInFileOrder(const std::string& word) const {

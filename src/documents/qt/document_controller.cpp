@@ -71,18 +71,21 @@ DocumentController::DocumentController(MainWindow& window)
 
 bool DocumentController::eventFilter(QObject* watched, QEvent* event) {
     // While the browser page covers the editor, typing must not reach the document beneath it.
-    if (watched == &editor_ && browser_.isVisible()) {
-        switch (event->type()) {
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::InputMethod:
-        case QEvent::Drop:
+    // The event's kind is asked first: while the window is torn down the editor still receives
+    // other events after the browser page is gone.
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+    case QEvent::Drop:
+        if (watched == &editor_ && browser_.isVisible()) {
             event->accept();
             return true;
-        default:
-            break;
         }
+        break;
+    default:
+        break;
     }
     return QObject::eventFilter(watched, event);
 }
