@@ -161,7 +161,8 @@ TEST_F(ScriptCli, RefusesInputThatIsNotGbk) {
                     << command << row.name;
             } else {
                 EXPECT_EQ(r.status, 0) << command << row.name << ": " << r.err;
-                EXPECT_NE(readFileOrEmpty(path), row.bytes) << command << row.name;  // upper-cased
+                // Accepted as GBK; whether a rewrite follows is the subcommand's own rule.
+                EXPECT_EQ(r.err.find("not GBK"), std::string::npos) << command << row.name << ": " << r.err;
             }
         }
     }

@@ -26,6 +26,7 @@
 #include "app/qt/message_box.h"
 #include "app/qt/startup.h"
 #include "browser/qt/folder_picker.h"
+#include "common/file_text.h"
 #include "common/text_codec.h"
 #include "documents/qt/document_controller.h"
 #include "documents/qt/referenced_file.h"
@@ -372,7 +373,7 @@ private slots:
             QVERIFY(openReferencedFile(*window_));
             QCOMPARE(docs.count(), tabs + 1);
             QCOMPARE(docs.path(docs.current()), r.expected.string());
-            QCOMPARE(window_->editor()->text(), toUtf8(readAll(r.expected)));
+            QCOMPARE(window_->editor()->text(), decodeFileBytes(readAll(r.expected)).text);
         }
         // One word: nothing opens, no tab.
         window_->editor()->setDocumentText("[@main]\r\n");

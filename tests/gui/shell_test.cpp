@@ -216,9 +216,8 @@ private slots:
         QTest::newRow("gbk") << QByteArray("\xb2\xe2\xca\xd4\r\n[@main]") << QByteArray("测试\r\n[@main]");
         QTest::newRow("utf-8 with signature")
             << QByteArray("\xef\xbb\xbf\xe6\xb5\x8b\xe8\xaf\x95") << QByteArray("测试");
-        // The UTF-16 signature stays as an invisible first character.
-        QTest::newRow("utf-16le") << QByteArray("\xff\xfe\x4b\x6d\xd5\x8b", 6)
-                                  << QByteArray("\xef\xbb\xbf测试");
+        // The signature tells the encoding and is not part of the text, as for UTF-8.
+        QTest::newRow("utf-16le") << QByteArray("\xff\xfe\x4b\x6d\xd5\x8b", 6) << QByteArray("测试");
     }
 
     void opensEachEncoding() {
@@ -472,6 +471,7 @@ private slots:
         const std::string name = "\xb2\xe2\xca\xd4.txt";  // 测试.txt in GBK
         const std::string path = files_.path().toStdString() + "/" + name;
         writeFileAtomic(path, "old");
+        const auto filesBefore = QDir(files_.path()).entryList(QDir::Files | QDir::Hidden).size();
         QProcess second;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("MIRSCRIPT_HOME", home_.path());
@@ -491,7 +491,7 @@ private slots:
         type(QStringLiteral("new "));
         QVERIFY(docs().saveDocument(2));
         QCOMPARE(readFileOrEmpty(path), std::string("new old"));
-        QCOMPARE(QDir(files_.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        QCOMPARE(QDir(files_.path()).entryList(QDir::Files | QDir::Hidden).size(), filesBefore);
     }
 
     // Something that is not a plain file, named on the command line, handed over or opened, is
@@ -517,6 +517,7 @@ private slots:
     void aFifoSettingsFileIsReportedNotRead() {
         window_.reset();
         const std::string ini = home_.filePath(QStringLiteral("jbpz.ini")).toStdString();
+        ::unlink(ini.c_str());  // the earlier tests' settings
         QCOMPARE(::mkfifo(ini.c_str(), 0644), 0);
         MessageBoxScript::clear();
         window_ = std::make_unique<MainWindow>();

@@ -160,7 +160,7 @@ private slots:
         const std::string utf8 = write("u8.txt", "\xef\xbb\xbf"
                                                  "a\r\n");
         docs().addFromPath(utf8);
-        QTRY_COMPARE(status("状态_编码"), QStringLiteral("读入 UTF-8 / 保存 GBK"));
+        QTRY_COMPARE(status("状态_编码"), QStringLiteral("读入 UTF-8 (BOM) / 保存 GBK"));
         QCOMPARE(status("状态_换行"), QStringLiteral("CR LF"));
     }
 

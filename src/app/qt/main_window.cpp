@@ -145,8 +145,8 @@ MainWindow::MainWindow(QWidget* parent)
 }
 
 void MainWindow::installShortcuts() {
-    // Only keys with Ctrl, and F3: the function keys, Enter, the popup's keys and Alt+Q stay
-    // with the editing features.
+    // Only keys with Ctrl, and F3 in the find box: the function keys, Enter, the popup's keys and
+    // Alt+Q stay with the editing features.
     auto key = [this](const QKeySequence& sequence, auto handler) {
         auto* shortcut = new QShortcut(sequence, this);
         shortcut->setContext(Qt::WindowShortcut);
@@ -171,7 +171,10 @@ void MainWindow::installShortcuts() {
         box->selectAll();
     });
     key(QKeySequence(Qt::CTRL | Qt::Key_G), [this] { goToLine(); });
-    key(QKeySequence(Qt::Key_F3), [this] { control<QPushButton>("按钮2")->click(); });
+    // F3 in the editor inserts a dialog tag, so "find next" listens only in the find box.
+    auto* findNext = new QShortcut(QKeySequence(Qt::Key_F3), control<QLineEdit>("编辑框2"));
+    findNext->setContext(Qt::WidgetShortcut);
+    connect(findNext, &QShortcut::activated, this, [this] { control<QPushButton>("按钮2")->click(); });
     key(QKeySequence(Qt::CTRL | Qt::Key_Tab), [this] { stepDocument(1); });
     key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), [this] { stepDocument(-1); });
     key(QKeySequence(Qt::CTRL | Qt::Key_Backtab), [this] { stepDocument(-1); });
