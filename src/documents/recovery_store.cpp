@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "common/private_folder.h"
+#include "documents/recovery_journal.h"
 
 namespace ms {
 
@@ -62,6 +64,26 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// The whole of a regular file (what could be read of it).
+std::string readWhole(const std::string& path) {
+    std::string bytes;
+    const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (in < 0) return bytes;
+    struct stat st {};
+    if (::fstat(in, &st) == 0 && S_ISREG(st.st_mode)) {
+        bytes.resize(static_cast<size_t>(st.st_size));
+        size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(in, bytes.data() + got, bytes.size() - got);
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        bytes.resize(got);
+    }
+    ::close(in);
+    return bytes;
+}
+
 // Opens and locks folder/lock without waiting; -1 when it is held elsewhere or cannot be had.
 int tryLock(const std::string& folder, bool create) {
     const std::string path = folder + "/" + kLockName;
@@ -95,6 +117,7 @@ std::string recoveryHeader(const RecoveryCopy& meta, size_t textLength) {
     appendField(out, "path", meta.path);
     appendField(out, "encoding", meta.encoding);
     out += "caret " + std::to_string(meta.caret < 0 ? 0 : meta.caret) + "\n";
+    if (meta.base != 0) out += "base " + std::to_string(meta.base) + "\n";
     out += "text " + std::to_string(textLength) + "\n";
     return out;
 }
@@ -109,7 +132,10 @@ bool parseRecoveryCopy(std::string_view bytes, RecoveryCopy& copy) {
     if (!takeField(rest, "encoding", true, encoding, n) || rest.substr(0, 1) != "\n") return false;
     rest.remove_prefix(1);
     if (!takeField(rest, "caret", false, text, caret)) return false;
+    long long base = 0;
+    if (rest.substr(0, 5) == "base " && !takeField(rest, "base", false, text, base)) return false;
     if (!takeField(rest, "text", true, text, n) || !rest.empty()) return false;
+    copy.base = static_cast<uint64_t>(base);
     copy.path = path;
     copy.encoding = encoding;
     copy.caret = static_cast<long>(caret);
@@ -189,11 +215,35 @@ bool RecoveryInstance::write(long id, const RecoveryCopy& meta, std::string_view
         ::unlink(temp.c_str());
         return false;
     }
+    // The journal of the copy replaced names another base and is no longer read.
+    ::unlink(journalPath(id).c_str());
     return true;
 }
 
+bool RecoveryInstance::appendJournal(long id, uint64_t base, std::string_view batches, bool start,
+                                     std::string* error) const {
+    if (!valid()) {
+        if (error) *error = "no recovery folder";
+        return false;
+    }
+    const std::string path = journalPath(id);
+    const int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | (start ? O_CREAT | O_TRUNC : O_APPEND);
+    const int fd = ::open(path.c_str(), flags, 0600);
+    if (fd < 0) {
+        if (error) *error = systemError(path);
+        return false;
+    }
+    const bool ok = (!start || writeAll(fd, recoveryJournalHeader(base))) && writeAll(fd, batches) &&
+                    ::fdatasync(fd) == 0;
+    if (!ok && error) *error = systemError(path);
+    ::close(fd);
+    return ok;
+}
+
 void RecoveryInstance::remove(long id) const {
-    if (valid()) ::unlink(copyPath(id).c_str());
+    if (!valid()) return;
+    ::unlink(copyPath(id).c_str());
+    ::unlink(journalPath(id).c_str());
 }
 
 void OrphanCopies::collect(const std::string& recoveryFolder) {
@@ -220,25 +270,26 @@ void OrphanCopies::collect(const std::string& recoveryFolder) {
             struct stat st {};
             if (::lstat(orphan.file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
             orphan.modified = st.st_mtime;
-            std::string bytes;
-            if (const int in = ::open(orphan.file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW); in >= 0) {
-                bytes.resize(static_cast<size_t>(st.st_size));
-                size_t got = 0;
-                while (got < bytes.size()) {
-                    const ssize_t n = ::read(in, bytes.data() + got, bytes.size() - got);
-                    if (n <= 0) break;
-                    got += static_cast<size_t>(n);
+            if (!parseRecoveryCopy(readWhole(orphan.file), orphan.copy)) continue;
+            if (orphan.copy.base != 0) {
+                const std::string journal = orphan.file + ".log";
+                struct stat js {};
+                if (::lstat(journal.c_str(), &js) == 0 && S_ISREG(js.st_mode)) {
+                    if (applyRecoveryJournal(readWhole(journal), orphan.copy.base, orphan.copy.text,
+                                             orphan.copy.caret))
+                        orphan.modified = std::max<long long>(orphan.modified, js.st_mtime);
                 }
-                bytes.resize(got);
-                ::close(in);
             }
-            if (parseRecoveryCopy(bytes, orphan.copy)) copies_.push_back(std::move(orphan));
+            copies_.push_back(std::move(orphan));
         }
         ::closedir(inner);
     }
 }
 
-void OrphanCopies::forget(const OrphanCopy& copy) const { ::unlink(copy.file.c_str()); }
+void OrphanCopies::forget(const OrphanCopy& copy) const {
+    ::unlink(copy.file.c_str());
+    ::unlink((copy.file + ".log").c_str());
+}
 
 void OrphanCopies::release() {
     for (const Held& h : held_) {

@@ -7,6 +7,7 @@
 // subfolder's "lock" file; a subfolder whose lock can be taken belongs to an editor that ended
 // without cleaning up, and only then may another editor offer, restore or discard its copies.
 // Nothing here throws: failures come back as false or empty results with a message.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,16 +15,20 @@
 namespace ms {
 
 // One document's copy: the text exactly as the editor holds it (UTF-8), its path (empty for a
-// document never saved), the encoding it is saved in, and the caret (a byte position).
+// document never saved), the encoding it is saved in, and the caret (a byte position). A copy
+// with a base number other than 0 may be extended by a journal of later edits that names the
+// same base (recovery_journal.h); reading a copy applies its journal.
 struct RecoveryCopy {
     std::string path;
     std::string encoding;
     long caret = 0;
     std::string text;
+    uint64_t base = 0;
 };
 
 // The copy's file: a header line, three fields with their byte length, then the text.
-//   mirscript-recovery 1\n path <n>\n <n bytes>\n encoding <n>\n <n bytes>\n caret <c>\n text <n>\n <n bytes>
+//   mirscript-recovery 1\n path <n>\n <n bytes>\n encoding <n>\n <n bytes>\n caret <c>\n [base <b>\n] text
+//   <n>\n <n bytes>
 // textHead + textTail is the text, so an editor can pass the two halves of its gap buffer.
 std::string recoveryHeader(const RecoveryCopy& meta, size_t textLength);
 // False for anything that is not a whole copy (a torn write, another file).
@@ -50,8 +55,14 @@ public:
     // from one worker thread while the owner thread does nothing else with this object.
     bool write(long id, const RecoveryCopy& meta, std::string_view textHead, std::string_view textTail,
                std::string* error = nullptr) const;
+    // Starts (start: replacing any older journal) or extends the journal of document `id`'s
+    // copy with whole batches, and waits until they are on disk. False when they are not.
+    bool appendJournal(long id, uint64_t base, std::string_view batches, bool start,
+                       std::string* error = nullptr) const;
+    // Removes the copy and its journal.
     void remove(long id) const;
     std::string copyPath(long id) const;
+    std::string journalPath(long id) const { return copyPath(id) + ".log"; }
 
 private:
     std::string folder_;

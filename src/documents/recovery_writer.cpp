@@ -18,7 +18,9 @@ RecoveryWriter::~RecoveryWriter() {
 void RecoveryWriter::write(long id, RecoveryCopy copy) {
     {
         std::lock_guard lock(mutex_);
-        pending_[id] = std::move(copy);
+        Request& r = pending_[id];
+        r = Request{};
+        r.copy = std::move(copy);
     }
     wake_.notify_all();
 }
@@ -26,7 +28,22 @@ void RecoveryWriter::write(long id, RecoveryCopy copy) {
 void RecoveryWriter::remove(long id) {
     {
         std::lock_guard lock(mutex_);
-        pending_[id] = std::nullopt;
+        Request& r = pending_[id];
+        r = Request{};
+        r.remove = true;
+    }
+    wake_.notify_all();
+}
+
+void RecoveryWriter::appendJournal(long id, uint64_t base, std::string batches) {
+    if (batches.empty()) return;
+    {
+        std::lock_guard lock(mutex_);
+        Request& r = pending_[id];
+        if (r.remove) return;  // the document's copy is going
+        if (r.journalBase != base) r.batches.clear();
+        r.journalBase = base;
+        r.batches += batches;
     }
     wake_.notify_all();
 }
@@ -41,6 +58,12 @@ long RecoveryWriter::written() const {
     return written_;
 }
 
+bool RecoveryWriter::wholeCopyNeeded(long id) const {
+    std::lock_guard lock(mutex_);
+    const auto it = failed_.find(id);
+    return it != failed_.end() && it->second;
+}
+
 void RecoveryWriter::run() {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -53,13 +76,38 @@ void RecoveryWriter::run() {
         busy_ = true;
         lock.unlock();
         bool wrote = false;
-        if (node.mapped()) wrote = instance_.write(node.key(), *node.mapped(), node.mapped()->text, {});
-        else instance_.remove(node.key());
+        bool failed = false;
+        Request& r = node.mapped();
+        if (r.remove) {
+            instance_.remove(node.key());
+            journalStarted_.erase(node.key());
+        } else if (r.copy) {
+            wrote = instance_.write(node.key(), *r.copy, r.copy->text, {});
+            failed = !wrote;
+            journalStarted_.erase(node.key());
+        }
+        if (!r.batches.empty()) {
+            // Batches only extend the copy they were recorded against; a failed write leaves the
+            // older copy, which they do not fit, so they are dropped and the next copy is whole.
+            const bool start =
+                journalStarted_.count(node.key()) == 0 || journalStarted_[node.key()] != r.journalBase;
+            if ((!r.copy || (wrote && r.copy->base == r.journalBase)) &&
+                instance_.appendJournal(node.key(), r.journalBase, r.batches, start)) {
+                journalStarted_[node.key()] = r.journalBase;
+                wrote = true;
+            } else {
+                failed = true;
+            }
+        }
+        const long id = node.key();
+        const bool removed = r.remove;
         // The job's text is freed here, off the editing thread too.
         node = {};
         lock.lock();
         busy_ = false;
         if (wrote) ++written_;
+        if (removed) failed_.erase(id);
+        else failed_[id] = failed;
         if (pending_.empty()) idle_.notify_all();
     }
 }

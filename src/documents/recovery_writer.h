@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "documents/recovery_store.h"
@@ -22,11 +23,17 @@ public:
 
     // copy.text is the whole text, moved in (the caller's only copy of it).
     void write(long id, RecoveryCopy copy);
+    // Appends batches to the journal of the copy with this base (a copy written by write() with
+    // copy.base == base); the first batches after that write start the journal.
+    void appendJournal(long id, uint64_t base, std::string batches);
     void remove(long id);
     // Blocks until everything queued so far is on disk (tests, and the moment before an exit).
     void flush();
-    // Writes done since creation (for tests and benchmarks).
+    // Writes done since creation, whole copies and journal batches (for tests and benchmarks).
     long written() const;
+    // True when the last write for the document failed, so what is on disk is older than the
+    // journal would assume: the next copy must be whole.
+    bool wholeCopyNeeded(long id) const;
 
 private:
     void run();
@@ -35,7 +42,17 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable idle_;
-    std::map<long, std::optional<RecoveryCopy>> pending_;  // nullopt: remove
+    // What is queued for one document, carried out in this order: removal or full copy, then
+    // the journal batches that followed it.
+    struct Request {
+        bool remove = false;
+        std::optional<RecoveryCopy> copy;
+        uint64_t journalBase = 0;
+        std::string batches;
+    };
+    std::map<long, Request> pending_;
+    std::map<long, uint64_t> journalStarted_;
+    std::map<long, bool> failed_;  // worker thread only: base of each journal begun
     bool busy_ = false;
     bool stopping_ = false;
     long written_ = 0;

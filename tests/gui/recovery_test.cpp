@@ -22,8 +22,10 @@
 #include "app/qt/message_box.h"
 #include "app/qt/startup.h"
 #include "common/file_io.h"
+#include "common/text_codec.h"
 #include "documents/qt/document_controller.h"
 #include "documents/qt/recovery_controller.h"
+#include "documents/recovery_journal.h"
 #include "documents/recovery_store.h"
 #include "editing/qt/editor_control.h"
 #include "support/test_home.h"
@@ -33,6 +35,14 @@ using namespace ms;
 namespace {
 
 const std::string kScript = "[@main]\r\n#SAY\r\n";
+
+// Large enough that the editor keeps a journal of its edits instead of copying it whole.
+std::string largeScript() {
+    std::string s = kScript;
+    while (s.size() < static_cast<size_t>(RecoveryController::kJournalFrom) + 100000)
+        s += ";\xd5\xe2\xca\xc7\xd7\xa2\xca\xcd comment line to make the script large\r\n";
+    return s;
+}
 
 // The n-th character typed: digits, which no popup or key handler takes for itself.
 char typedChar(int n) { return static_cast<char>('0' + n % 10); }
@@ -72,14 +82,24 @@ int runTypist(int argc, char** argv) {
     return app.exec();
 }
 
-// Copies on disk in the state folder: their texts.
+// The two kill tests run on a small script (whole copies) and on a large one (one whole copy,
+// then a journal of the edits).
+void addScriptRows() {
+    QTest::addColumn<bool>("large");
+    QTest::newRow("small script") << false;
+    QTest::newRow("large script, journal") << true;
+}
+
+// Copies on disk in the state folder: their texts, with their journals applied.
 QStringList copiesOnDisk(const QString& state) {
     QStringList texts;
     QDirIterator it(state + "/mirscript/recovery", {"*.rec"}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
+        const std::string file = it.next().toStdString();
         RecoveryCopy copy;
-        if (parseRecoveryCopy(readFileOrEmpty(it.next().toStdString()), copy))
-            texts << QString::fromStdString(copy.text);
+        if (!parseRecoveryCopy(readFileOrEmpty(file), copy)) continue;
+        applyRecoveryJournal(readFileOrEmpty(file + ".log"), copy.base, copy.text, copy.caret);
+        texts << QString::fromStdString(copy.text);
     }
     return texts;
 }
@@ -93,6 +113,8 @@ private:
     QTemporaryDir home_;
     QString state_;
     QString script_;
+    QString smallScript_;
+    QString largeScript_;
     std::unique_ptr<MainWindow> window_;
 
     struct Killed {
@@ -149,14 +171,23 @@ private slots:
         QDir().mkpath(state_);
         qputenv("XDG_STATE_HOME", state_.toUtf8());
         test::useTestHome(home_);
-        script_ = test::writeHomeFile(home_, "a.txt", kScript);
+        smallScript_ = test::writeHomeFile(home_, "a.txt", kScript);
+        largeScript_ = test::writeHomeFile(home_, "large.txt", largeScript());
+        script_ = smallScript_;
     }
+    void init() { script_ = smallScript_; }
+
     void cleanup() {
         window_.reset();
         QVERIFY(copiesOnDisk(state_).isEmpty());  // restored or cleanly closed: nothing left
     }
 
+    void killDuringSteadyTypingLosesOnlyTheLastMoments_data() { addScriptRows(); }
     void killDuringSteadyTypingLosesOnlyTheLastMoments() {
+        QFETCH(bool, large);
+        // As the editor holds it.
+        const std::string original = toUtf8(large ? largeScript() : kScript);
+        if (large) script_ = largeScript_;
         Killed k;
         typeAndKill(
             {},
@@ -168,8 +199,8 @@ private slots:
         if (QTest::currentTestFailed()) return;
         QVERIFY(k.typed > 120);
         const std::string restored = restartAndRestore();
-        QVERIFY2(restored.rfind(kScript, 0) == 0, restored.c_str());
-        const std::string kept = restored.substr(kScript.size());
+        QVERIFY2(restored.rfind(original, 0) == 0, restored.substr(0, 200).c_str());
+        const std::string kept = restored.substr(original.size());
         QCOMPARE(kept, typedText(static_cast<int>(kept.size())));  // a prefix of what was typed
         QVERIFY(!kept.empty());
         const int lost = k.typed - static_cast<int>(kept.size());
@@ -181,7 +212,12 @@ private slots:
         QVERIFY(MessageBoxScript::shown().value(0).contains(script_));
     }
 
+    void killAfterTypingStopsLosesNothing_data() { addScriptRows(); }
     void killAfterTypingStopsLosesNothing() {
+        QFETCH(bool, large);
+        // As the editor holds it.
+        const std::string original = toUtf8(large ? largeScript() : kScript);
+        if (large) script_ = largeScript_;
         Killed k;
         typeAndKill(
             {"40"},
@@ -192,7 +228,7 @@ private slots:
             k);
         if (QTest::currentTestFailed()) return;
         QCOMPARE(k.typed, 40);
-        QCOMPARE(restartAndRestore(), kScript + typedText(40));
+        QVERIFY(restartAndRestore() == original + typedText(40));
     }
 
     void savingRemovesTheCopyAndDiscardDeletesIt() {
@@ -226,6 +262,84 @@ private slots:
         QVERIFY(window_->documents()->save());
         recovery->flushNow();
         QVERIFY(copiesOnDisk(state_).isEmpty());
+    }
+
+    // Every way the text of a large document changes ends up in its copy and journal: after
+    // each step, what a restore would read equals the editor's text.
+    void theJournalFollowsEveryKindOfChange() {
+        MessageBoxScript::clear();
+        window_ = std::make_unique<MainWindow>();
+        QVERIFY(startUp(*window_, {}));
+        DocumentController& docs = *window_->documents();
+        EditorControl& editor = *window_->editor();
+        docs.loadFileIntoCurrent(largeScript_.toStdString());
+        auto* recovery = window_->findChild<RecoveryController*>(QStringLiteral("recovery"));
+        QVERIFY(recovery && recovery->active());
+        const int largeDoc = docs.current();
+        const struct {
+            const char* name;
+            std::function<void()> change;
+        } steps[] = {
+            {"typing at the top",
+             [&] {
+                 editor.gotoPos(3);
+                 QTest::keyClicks(&editor, "abc");
+             }},
+            {"Enter and Backspace",
+             [&] {
+                 QTest::keyClick(&editor, Qt::Key_Return);
+                 QTest::keyClick(&editor, Qt::Key_Backspace);
+                 QTest::keyClick(&editor, Qt::Key_Backspace);
+             }},
+            {"Delete of a multibyte character",
+             [&] {
+                 editor.gotoPos(editor.positionFromLine(3));
+                 QTest::keyClick(&editor, Qt::Key_Delete);
+             }},
+            {"undo and redo",
+             [&] {
+                 editor.undo();
+                 editor.undo();
+                 editor.redo();
+             }},
+            {"a selection replaced",
+             [&] {
+                 editor.setSel(10, 200);
+                 editor.replaceSelection("\xe6\x9b\xbf");
+             }},
+            {"typing at the end",
+             [&] {
+                 editor.gotoPos(editor.length());
+                 QTest::keyClicks(&editor, "end");
+             }},
+            {"another document edited, then back",
+             [&] {
+                 docs.newDocument();
+                 QTest::keyClicks(&editor, "other");
+                 docs.switchTo(largeDoc);
+                 editor.gotoPos(0);
+                 QTest::keyClicks(&editor, "back");
+             }},
+            {"a load into the editor",
+             [&] {
+                 editor.setDocumentText(editor.text() + "loaded\r\n");
+                 docs.markModified();
+                 QTest::keyClicks(&editor, "x");
+             }},
+        };
+        for (const auto& step : steps) {
+            if (docs.current() != largeDoc) docs.switchTo(largeDoc);
+            step.change();
+            recovery->flushNow();
+            const std::string expected = editor.text();
+            bool found = false;
+            for (const QString& copy : copiesOnDisk(state_)) found = found || copy.toStdString() == expected;
+            QVERIFY2(found, step.name);
+        }
+        // Closing without saving is the user's choice; what was kept goes with the editor.
+        MessageBoxScript::push(QMessageBox::No);
+        MessageBoxScript::push(QMessageBox::No);
+        window_.reset();
     }
 };
 

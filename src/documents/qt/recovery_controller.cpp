@@ -2,6 +2,9 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+#include <random>
+
 #include "app/qt/message_box.h"
 #include "documents/qt/document_controller.h"
 #include "documents/recovery_store.h"
@@ -31,6 +34,10 @@ RecoveryController::RecoveryController(DocumentController& documents, EditorCont
     timer_.setInterval(kDelayMs);
     connect(&timer_, &QTimer::timeout, this, &RecoveryController::writeChanged);
     connect(&editor_, &EditorControl::textEdited, this, &RecoveryController::onEdited);
+    connect(&editor_, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char* text, int length, int, int, int, int, int, int) {
+                onModified(position, type, text, length);
+            });
     connect(&documents_, &DocumentController::documentStateChanged, this, &RecoveryController::reconcile);
 }
 
@@ -45,12 +52,52 @@ void RecoveryController::onEdited() {
     if (!timer_.isActive()) timer_.start();
 }
 
+uint64_t RecoveryController::newBase() {
+    // Random start: a journal left by an earlier run never names a base of this one.
+    if (nextBase_ == 0) nextBase_ = std::mt19937_64(std::random_device{}())() | 1;
+    return nextBase_++;
+}
+
+void RecoveryController::onModified(int position, int type, const char* text, int length) {
+    constexpr int kText = QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT;
+    if (!writer_ || !(type & kText)) return;
+    const long id = documents_.documents().at(documents_.current()).id;
+    // A load replaces the text without reporting what it was; another document's edits do not
+    // belong to this journal.
+    if (editor_.loading() || id != journal_.id) {
+        journal_.valid = false;
+        journal_.edits.clear();
+        return;
+    }
+    if (!journal_.valid) return;
+    if (type & QsciScintillaBase::SC_MOD_INSERTTEXT) {
+        const std::string_view bytes(text ? text : "", text ? static_cast<size_t>(length) : 0);
+        if (bytes.size() != static_cast<size_t>(length)) {
+            journal_.valid = false;  // an insertion whose bytes were not reported
+            journal_.edits.clear();
+            return;
+        }
+        // Typing continues the previous insertion: one edit per run of keys.
+        if (!journal_.edits.empty()) {
+            RecoveryEdit& last = journal_.edits.back();
+            if (position == last.position + static_cast<long>(last.inserted.size())) {
+                last.inserted.append(bytes);
+                return;
+            }
+        }
+        journal_.edits.push_back({position, 0, std::string(bytes)});
+    } else {
+        journal_.edits.push_back({position, length, {}});
+    }
+}
+
 void RecoveryController::reconcile() {
     if (!writer_) return;
     const DocumentSet& set = documents_.documents();
     for (auto it = stored_.begin(); it != stored_.end();) {
         const int i = set.indexOfId(*it);
         if (i == 0 || set.at(i).saved) {
+            if (*it == journal_.id) journal_ = Journal{};
             writer_->remove(*it);
             dirty_.erase(*it);
             it = stored_.erase(it);
@@ -65,6 +112,8 @@ void RecoveryController::reconcile() {
 
 void RecoveryController::writeChanged() {
     if (!writer_) return;
+    // A change still waiting to be reported would be missing from the journal's edits.
+    editor_.send(QsciScintillaBase::SCI_GETLENGTH);
     const DocumentSet& set = documents_.documents();
     for (long id : dirty_) {
         const int i = set.indexOfId(id);
@@ -78,9 +127,23 @@ void RecoveryController::writeChanged() {
         copy.path = entry.path;
         copy.encoding = kSavedEncoding;
         if (i == documents_.current()) {
+            const long length = editor_.length();
+            const bool journalOn = journal_.valid && journal_.id == id && stored_.count(id) &&
+                                   !writer_->wholeCopyNeeded(id) && length >= kJournalFrom &&
+                                   journal_.bytes < std::max(kJournalFrom, length / 4);
+            if (journalOn) {
+                std::string batch = recoveryJournalBatch(journal_.edits, editor_.currentPos());
+                journal_.edits.clear();
+                journal_.bytes += static_cast<long>(batch.size());
+                writer_->appendJournal(id, journal_.base, std::move(batch));
+                continue;
+            }
             copy.text = editorTextSnapshot(editor_);
             copy.caret = editor_.currentPos();
+            copy.base = newBase();
+            journal_ = Journal{id, copy.base, length >= kJournalFrom, 0, {}};
         } else {
+            if (id == journal_.id) journal_ = Journal{};
             copy.text = entry.text;
             copy.caret = entry.view.selectionEnd;
         }

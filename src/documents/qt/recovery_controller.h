@@ -5,11 +5,20 @@
 // editor, around its gap) and handed to a writer thread. A document that is saved, closed or
 // reloaded loses its copy at once. When the recovery folder cannot be had safely, nothing is
 // written and editing goes on as before.
+// A current document of kJournalFrom bytes or more is copied whole once; later writes append
+// the edits made since (recovery_journal.h) until they outweigh a quarter of the text, so a
+// pause in typing in a 20 MB script costs a few bytes on disk, not a copy of the script. Any
+// change the journal could miss (a load into the editor, a switch of documents, a failed write)
+// makes the next copy whole.
 #include <QObject>
 #include <QTimer>
 
+#include <cstdint>
 #include <memory>
 #include <set>
+#include <vector>
+
+#include "documents/recovery_journal.h"
 
 namespace ms {
 
@@ -23,6 +32,7 @@ class RecoveryController : public QObject {
 public:
     // Below 2 s, so the copy is on disk at most 2 s after an edit even with the write's time.
     static constexpr int kDelayMs = 1500;
+    static constexpr long kJournalFrom = 1L << 20;
 
     RecoveryController(DocumentController& documents, EditorControl& editor, QObject* parent);
     ~RecoveryController() override;
@@ -38,6 +48,20 @@ private:
     void onEdited();
     void reconcile();
     void writeChanged();
+    void onModified(int position, int modificationType, const char* text, int length);
+    uint64_t newBase();
+
+    // The edits of the current document since its last whole copy (valid only while nothing
+    // has changed it that the edits do not show).
+    struct Journal {
+        long id = 0;
+        uint64_t base = 0;
+        bool valid = false;
+        long bytes = 0;  // journal bytes written since the whole copy
+        std::vector<RecoveryEdit> edits;
+    };
+    Journal journal_;
+    uint64_t nextBase_ = 0;
 
     DocumentController& documents_;
     EditorControl& editor_;
