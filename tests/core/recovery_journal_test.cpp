@@ -94,6 +94,16 @@ TEST(RecoveryJournal, AJournalOfAnotherCopyIsNotApplied) {
     }
 }
 
+TEST(RecoveryJournal, TheCopysBaseReadsBackUpToTheLargestTheEditorMakes) {
+    for (const uint64_t base : {uint64_t{0}, uint64_t{1}, (uint64_t{1} << 62) - 1}) {
+        const RecoveryCopy copy{"/a.txt", "GBK", 2, kBaseText, base};
+        RecoveryCopy back;
+        ASSERT_TRUE(parseRecoveryCopy(recoveryHeader(copy, copy.text.size()) + copy.text, back)) << base;
+        EXPECT_EQ(back.base, base);
+        EXPECT_EQ(back.text, kBaseText);
+    }
+}
+
 // The writer and the store together, as a killed editor leaves them.
 TEST(RecoveryJournal, AKilledEditorsCopyComesBackWithItsJournal) {
     test::TempDir dir;

@@ -54,7 +54,8 @@ void RecoveryController::onEdited() {
 
 uint64_t RecoveryController::newBase() {
     // Random start: a journal left by an earlier run never names a base of this one.
-    if (nextBase_ == 0) nextBase_ = std::mt19937_64(std::random_device{}())() | 1;
+    // Kept below 2^62, so it reads back through the copy's signed number fields.
+    if (nextBase_ == 0) nextBase_ = (std::mt19937_64(std::random_device{}())() >> 2) | 1;
     return nextBase_++;
 }
 
