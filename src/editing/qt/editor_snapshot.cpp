@@ -9,7 +9,7 @@ namespace ms {
 std::string editorTextSnapshot(const EditorControl& editor) {
     const long length = editor.length();
     if (length <= 0) return {};
-    long gap = editor.send(QsciScintillaBase::SCI_GETGAPPOSITION);
+    long gap = static_cast<long>(editor.send(QsciScintillaBase::SCI_GETGAPPOSITION));
     if (gap < 0 || gap > length) gap = length;
     std::string out(static_cast<size_t>(length), '\0');
     // A range that ends at the gap or starts at it is answered in place.
@@ -19,8 +19,8 @@ std::string editorTextSnapshot(const EditorControl& editor) {
         if (head) std::memcpy(out.data(), head, static_cast<size_t>(gap));
     }
     if (gap < length) {
-        const auto* tail = reinterpret_cast<const char*>(editor.send(
-            QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<unsigned long>(gap), length - gap));
+        const auto* tail = reinterpret_cast<const char*>(
+            editor.send(QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<uintptr_t>(gap), length - gap));
         if (tail) std::memcpy(out.data() + gap, tail, static_cast<size_t>(length - gap));
     }
     return out;
