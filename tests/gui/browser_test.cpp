@@ -370,7 +370,7 @@ private slots:
             window_->editor()->setDocumentText(std::string("[@main]\r\n") + r.line + "#SAY\r\n");
             window_->editor()->gotoPos(window_->editor()->positionFromLine(1) + 3);
             const int tabs = docs.count();
-            QVERIFY(openReferencedFile(*window_));
+            QVERIFY(openReferencedFile(*window_->editor(), *window_->documents(), appContext().serverRoot));
             QCOMPARE(docs.count(), tabs + 1);
             QCOMPARE(docs.path(docs.current()), r.expected.string());
             QCOMPARE(window_->editor()->text(), decodeFileBytes(readAll(r.expected)).text);
@@ -379,7 +379,7 @@ private slots:
         window_->editor()->setDocumentText("[@main]\r\n");
         window_->editor()->gotoPos(2);
         const int tabs = docs.count();
-        QVERIFY(!openReferencedFile(*window_));
+        QVERIFY(!openReferencedFile(*window_->editor(), *window_->documents(), appContext().serverRoot));
         QCOMPARE(docs.count(), tabs);
     }
 
@@ -394,7 +394,7 @@ private slots:
             window_->editor()->gotoPos(window_->editor()->positionFromLine(1) + 1);
             const int tabs = docs.count();
             MessageBoxScript::clear();
-            QVERIFY(!openReferencedFile(*window_));
+            QVERIFY(!openReferencedFile(*window_->editor(), *window_->documents(), appContext().serverRoot));
             QCOMPARE(docs.count(), tabs);
             QVERIFY(MessageBoxScript::shown().value(0).contains(QStringLiteral("服务端目录之外")));
             QVERIFY(docs.path(docs.current()).find("/etc/") == std::string::npos);
@@ -407,7 +407,7 @@ private slots:
         fs::create_directory_symlink(shared.path().toStdString(), diary / "shared");
         window_->editor()->setDocumentText("#CALL [\\shared\\a.txt] @main\r\n");
         window_->editor()->gotoPos(2);
-        QVERIFY(openReferencedFile(*window_));
+        QVERIFY(openReferencedFile(*window_->editor(), *window_->documents(), appContext().serverRoot));
         QCOMPARE(window_->editor()->text(), std::string("[@linked]\r\n"));
         fs::remove(diary / "shared");
     }

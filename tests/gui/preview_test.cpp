@@ -1,6 +1,7 @@
 // The dialog preview on the real windows: what it lays out after the locked line and when, the
 // sample values typed into markers, the jumps of dialog buttons, hovering, the window commands
 // with their settings, and the check box that shows and hides it.
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QImage>
@@ -104,7 +105,10 @@ private:
 
     EditorControl* editor() const { return window_->editor(); }
     QCheckBox* box() const { return window_->control<QCheckBox>("选择框1"); }
-    PreviewWindow* preview() const { return PreviewController::instance()->ensureWindow(); }
+    PreviewController* previewController() const {
+        return window_ ? window_->findChild<PreviewController*>(QStringLiteral("preview")) : nullptr;
+    }
+    PreviewWindow* preview() const { return previewController()->ensureWindow(); }
     PreviewSurface* surface() const { return preview()->surface(); }
 
     QTemporaryDir home_;
@@ -128,7 +132,7 @@ void PreviewTest::init() {
     window_ = std::make_unique<MainWindow>();
     QVERIFY(startUp(*window_, {}));
     appContext().engineKind = 3;
-    QVERIFY(PreviewController::instance());
+    QVERIFY(previewController());
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     editor()->setFocus();
 }
@@ -138,7 +142,7 @@ void PreviewTest::cleanup() {
         if (window_->documents()->isModified(i)) MessageBoxScript::push(QMessageBox::No);
     window_->close();
     window_.reset();
-    QVERIFY(!PreviewController::instance());
+    QVERIFY(!previewController());
 }
 
 void PreviewTest::load(const std::string& gbk) {
@@ -156,7 +160,7 @@ void PreviewTest::tick(bool on) {
 
 void PreviewTest::lockTo(int line) {
     appContext().lockedLine = line;
-    PreviewController::instance()->refreshPreview();
+    previewController()->refreshPreview();
 }
 
 void PreviewTest::clickObject(int id) {
@@ -188,8 +192,8 @@ int PreviewTest::placedWithName(const GbkText& name, int nth) const {
 }
 
 void PreviewTest::firstActivationCreatesTheHiddenWindow() {
-    QVERIFY(PreviewController::instance()->previewWindow());
-    QVERIFY(!PreviewController::instance()->previewWindow()->isVisible());
+    QVERIFY(previewController()->previewWindow());
+    QVERIFY(!previewController()->previewWindow()->isVisible());
     QCOMPARE(preview()->objectName(), QStringLiteral("window2"));
     QCOMPARE(surface()->objectName(), QStringLiteral("动画框1"));
     QCOMPARE(surface()->geometry(), QRect(0, 12, 394, 156));
@@ -211,7 +215,7 @@ void PreviewTest::checkBoxShowsAndClosingHides() {
     preview()->close();
     QVERIFY(!preview()->isVisible());
     QVERIFY(!box()->isChecked());
-    QVERIFY(PreviewController::instance()->previewWindow());  // hidden, not destroyed
+    QVERIFY(previewController()->previewWindow());  // hidden, not destroyed
     tick(true);
     QVERIFY(preview()->isVisible());
     tick(false);

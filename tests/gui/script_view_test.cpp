@@ -26,6 +26,7 @@
 #include "common/text_codec.h"
 #include "documents/qt/document_controller.h"
 #include "editing/qt/editor_control.h"
+#include "editing/qt/line_lock.h"
 #include "script/qt/conversion_runner.h"
 #include "script/qt/script_view_controller.h"
 #include "script/qt/segment_list.h"
@@ -116,6 +117,7 @@ private:
     EditorControl* editor() const { return window_->editor(); }
     QListWidget* list() const { return window_->control<QListWidget>("列表框1"); }
     ScriptViewController* view() const { return window_->findChild<ScriptViewController*>("scriptView"); }
+    ConversionRunner* runner() const { return window_->findChild<ConversionRunner*>(); }
 
     QTemporaryDir home_;
     std::unique_ptr<MainWindow> window_;
@@ -173,8 +175,8 @@ void ScriptViewTest::clickItem(int row) {
 }
 
 void ScriptViewTest::runAndWait(ConversionRunner::Operation op) {
-    QSignalSpy done(view()->conversions(), &ConversionRunner::finished);
-    view()->conversions()->start(op);
+    QSignalSpy done(runner(), &ConversionRunner::finished);
+    runner()->start(op);
     QVERIFY(done.count() == 1 || done.wait(20000));
 }
 
@@ -250,7 +252,7 @@ void ScriptViewTest::labelOnTheLastLineNavigates() {
 
 void ScriptViewTest::doubleClickLocksThePreviewWhenTicked() {
     load(script(50, {{0, "[@main]"}, {12, "[@buy]"}}));
-    QSignalSpy refresh(view(), &ScriptViewController::previewRefreshRequested);
+    QSignalSpy refresh(window_->findChild<LineLock*>(), &LineLock::locked);
     QListWidgetItem* item = list()->item(1);
     const QPoint at = list()->visualItemRect(item).center();
     appContext().lockedLine = 0;
@@ -407,13 +409,13 @@ void ScriptViewTest::runBlocksEditingAndASecondRun() {
     for (int i = 1; i < 200000; i += 2) put.push_back({i, kGive + " 1"});
     load(script(200000, put));
     auto* bar = window_->control<QProgressBar>("进度条1");
-    QSignalSpy done(view()->conversions(), &ConversionRunner::finished);
-    window_->toolbarClicked(8);
+    QSignalSpy done(runner(), &ConversionRunner::finished);
+    window_->toolbarAction(ToolbarAction::ToEnglish)->trigger();
     QVERIFY(appContext().conversionRunning);
     QVERIFY(editor()->isReadOnly());
     QVERIFY(bar->isVisible());
     QVERIFY(!window_->control<QWidget>("选择夹3")->isEnabled());
-    window_->toolbarClicked(9);  // ignored while the first runs
+    window_->toolbarAction(ToolbarAction::ToChinese)->trigger();  // ignored while the first runs
     // Opening into the converted document is refused; a handed-over file waits for the run.
     const QString handed = home_.filePath("handed.txt");
     {
@@ -459,8 +461,8 @@ void ScriptViewTest::runHidesThePopupAndRefusedEditsChangeNothing() {
     QTest::keyClicks(editor(), "#");
     QVERIFY(popup->isVisible());
     const std::string typed = editor()->text();
-    QSignalSpy done(view()->conversions(), &ConversionRunner::finished);
-    window_->toolbarClicked(8);
+    QSignalSpy done(runner(), &ConversionRunner::finished);
+    window_->toolbarAction(ToolbarAction::ToEnglish)->trigger();
     QVERIFY(appContext().conversionRunning);
     QVERIFY(!popup->isVisible());
     QTest::keyClick(editor(), Qt::Key_Return);
@@ -472,8 +474,8 @@ void ScriptViewTest::runHidesThePopupAndRefusedEditsChangeNothing() {
     load(big);
     QApplication::clipboard()->setText(QStringLiteral("pasted"));
     editor()->setSel(0, 4);
-    QSignalSpy again(view()->conversions(), &ConversionRunner::finished);
-    window_->toolbarClicked(8);
+    QSignalSpy again(runner(), &ConversionRunner::finished);
+    window_->toolbarAction(ToolbarAction::ToEnglish)->trigger();
     QVERIFY(appContext().conversionRunning);
     for (const QString& name : {QStringLiteral("剪切"), QStringLiteral("粘帖"), QStringLiteral("删除")}) {
         QAction* a = action(name);
