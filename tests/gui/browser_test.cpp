@@ -2,6 +2,7 @@
 // over a copy of a real server tree whose folder names have been given other letter cases.
 #include <QAction>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFileSystemModel>
 #include <QLineEdit>
@@ -196,7 +197,9 @@ private slots:
         QCOMPARE(appContext().settings().stored(setting::kSortMode), std::string("3"));
 
         // A file created later goes on top under "按创建时间"; equal creation seconds keep the size order.
-        QTest::qWait(1100);
+        // Creation times count whole seconds: the new file must be born in a later one.
+        const qint64 second = QDateTime::currentSecsSinceEpoch();
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentSecsSinceEpoch() > second, 3000);
         writeFile(market_ / "z-new.txt", "new", localSeconds(2020, 1, 1, 0, 0, 0));
         click("按钮4");
         QCOMPARE(list()->topLevelItemCount(), 5);  // the sort buttons do not read the folder again

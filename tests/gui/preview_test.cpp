@@ -93,7 +93,12 @@ private slots:
 
 private:
     void load(const std::string& gbk);
-    void settle() { QTest::qWait(30); }
+    // The editor reports UI updates, which the features follow, when it paints; a change made
+    // from outside its own calls is reported from the event queue. Both happen here and now.
+    void settle() {
+        QCoreApplication::sendPostedEvents();
+        editor()->viewport()->repaint();
+    }
     void tick(bool on);
     void lockTo(int line);
     void clickObject(int id);

@@ -104,7 +104,12 @@ private slots:
 
 private:
     void load(const std::string& gbk);
-    void settle() { QTest::qWait(30); }
+    // The editor reports UI updates, which the features follow, when it paints; a change made
+    // from outside its own calls is reported from the event queue. Both happen here and now.
+    void settle() {
+        QCoreApplication::sendPostedEvents();
+        editor()->viewport()->repaint();
+    }
     void scrollTo(int line);
     QStringList listTexts() const;
     int styleAt(long pos) const {
@@ -297,7 +302,7 @@ void ScriptViewTest::searchBoxReleaseSelectsAllOrNothing() {
     QTRY_COMPARE(box->selectedText(), QStringLiteral("main buy"));
     box->deselect();
     QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::qWait(20);
+    QCoreApplication::sendPostedEvents();  // the rule runs once the box has handled the release
     QVERIFY(!box->hasSelectedText());
 }
 
@@ -431,9 +436,9 @@ void ScriptViewTest::runBlocksEditingAndASecondRun() {
     window_->documents()->addFromPath(handed.toStdString());
     QCOMPARE(window_->documents()->count(), tabsBefore);
     QVERIFY(done.wait(30000));
-    QTest::qWait(100);
     QCOMPARE(done.count(), 1);
-    QTRY_COMPARE(window_->documents()->count(), tabsBefore + 1);
+    // The handed-over file opened as the run gave the document back.
+    QCOMPARE(window_->documents()->count(), tabsBefore + 1);
     QCOMPARE(QString::fromStdString(editor()->text()), QStringLiteral("HANDED"));
     window_->documents()->switchTo(converted);
     QCOMPARE(QString::fromStdString(editor()->lineText(1)), QStringLiteral("GIVE 1\r\n"));
@@ -509,9 +514,10 @@ void ScriptViewTest::anIdleViewStaysIdle() {
     // Styling from inside the UI-updated event must not raise another one, round after round.
     std::vector<std::pair<int, std::string>> put{{0, "[@main]"}, {1, "#ACT"}, {2, "GIVE 1"}, {3, "#SAY"}};
     load(script(200, put));
-    QTest::qWait(100);
+    settle();
     QSignalSpy updates(editor(), &EditorControl::uiUpdated);
-    QTest::qWait(300);
+    settle();
+    settle();
     QCOMPARE(updates.count(), 0);
 }
 
