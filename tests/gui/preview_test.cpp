@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -145,9 +146,10 @@ void PreviewTest::init() {
 void PreviewTest::cleanup() {
     for (int i = 1; i <= window_->documents()->count(); ++i)
         if (window_->documents()->isModified(i)) MessageBoxScript::push(QMessageBox::No);
+    const QPointer<PreviewController> controller = previewController();
     window_->close();
     window_.reset();
-    QVERIFY(!previewController());
+    QVERIFY(!controller);  // goes with its window
 }
 
 void PreviewTest::load(const std::string& gbk) {
