@@ -23,6 +23,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <cstdio>
 #include <memory>
 
 #include <sys/socket.h>
@@ -486,6 +487,11 @@ private slots:
     void aGbkNamedFileIsHandedOverAndSavedBack() {
         const std::string name = "\xb2\xe2\xca\xd4.txt";  // 测试.txt in GBK
         const std::string path = files_.path().toStdString() + "/" + name;
+        // The temporary folder is emptied by file names read as UTF-8, which this name is not.
+        struct RemovedAtEnd {
+            std::string path;
+            ~RemovedAtEnd() { std::remove(path.c_str()); }
+        } removedAtEnd{path};
         writeFileAtomic(path, "old");
         const auto filesBefore = QDir(files_.path()).entryList(QDir::Files | QDir::Hidden).size();
         QProcess second;
