@@ -35,7 +35,7 @@ struct Setup {
         }
         ms::initBaseFolder(home.path().toStdString());
         window = new ms::MainWindow;
-        browser = new ms::FileBrowserController(*window);
+        browser = new ms::FileBrowserController(*window->controls().browserPage, *window->documents());
         browser->setCurrentFolder(folder.path().toStdString());
     }
 };

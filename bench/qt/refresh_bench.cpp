@@ -10,6 +10,7 @@
 // Ratios are printed at the end (for the keystrokes, of the median pass).
 #include <benchmark/benchmark.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -251,7 +252,7 @@ void BM_Load20MB(benchmark::State& state) {
 
 void BM_ToEnglish20MB(benchmark::State& state) {
     const BigScript& big = bigScript();
-    ms::ConversionRunner* runner = view()->conversions();
+    ms::ConversionRunner* runner = window->findChild<ms::ConversionRunner*>();
     QElapsedTimer clock;
     qint64 total = 0;
     for (auto _ : state) {
@@ -266,7 +267,7 @@ void BM_ToEnglish20MB(benchmark::State& state) {
         ms::MessageBoxScript::push(QMessageBox::Yes);
         state.ResumeTiming();
         clock.start();
-        emit window->toolbarClicked(8);
+        window->toolbarAction(ms::ToolbarAction::ToEnglish)->trigger();
         if (done.isEmpty()) done.wait(600000);
         const qint64 ns = clock.nsecsElapsed();
         total += ns;

@@ -32,7 +32,6 @@ const DocumentEntry& DocumentSet::at(int i) const {
 }
 
 int DocumentSet::append(DocumentEntry entry) {
-    entry.id = nextId_++;
     entries_.push_back(std::move(entry));
     entries_.back().id = nextId_++;
     return count();
@@ -44,6 +43,26 @@ bool DocumentSet::remove(int i) {
     if (current_ == i) current_ = i - 1;
     else if (current_ > i) --current_;
     return true;
+}
+
+bool DocumentSet::maySwitchTo(int tab) const {
+    if (tab == 0) return true;
+    return valid(tab) && (!runActive_ || tab == current_);
+}
+
+bool DocumentSet::mayClose(int i) const { return i >= 2 && valid(i) && !runActive_; }
+
+bool DocumentSet::deferOpen(const std::string& path) {
+    if (!runActive_) return false;
+    deferred_.push_back(path);
+    return true;
+}
+
+std::vector<std::string> DocumentSet::endRun() {
+    runActive_ = false;
+    std::vector<std::string> handed;
+    handed.swap(deferred_);
+    return handed;
 }
 
 }  // namespace ms

@@ -2,6 +2,8 @@
 // DocumentSet: the open documents, numbered 1..count() like their tabs (tab 0 is the file
 // browser). Document 1 always exists and cannot be removed, so the set is never empty. An
 // index outside 1..count() is a programming error: at() then answers a shared empty entry.
+// While a run (a whole-script conversion) holds the current document, that document stays
+// current, open and unreplaced; files handed over meanwhile wait and come out of endRun().
 #include <string>
 #include <vector>
 
@@ -50,10 +52,25 @@ public:
     // i - 1 when it was i. False for document 1 or an index out of range.
     bool remove(int i);
 
+    // The tab and close rules. Tab 0 (the browser page) can always be shown; a document can be
+    // switched to when it exists and no run holds the current one.
+    bool maySwitchTo(int tab) const;
+    bool mayClose(int i) const;                             // 2..count(), and no run in progress
+    bool mayReplaceCurrent() const { return !runActive_; }  // a load into the current document
+
+    void beginRun() { runActive_ = true; }
+    bool runActive() const { return runActive_; }
+    // Keeps a file handed over during a run; false (nothing kept) when no run is in progress.
+    bool deferOpen(const std::string& path);
+    // Ends the run; answers the files handed over during it, oldest first, and forgets them.
+    std::vector<std::string> endRun();
+
 private:
     std::vector<DocumentEntry> entries_;
     int current_ = 1;
     long nextId_ = 1;
+    bool runActive_ = false;
+    std::vector<std::string> deferred_;
 };
 
 }  // namespace ms

@@ -63,6 +63,64 @@ INSTANTIATE_TEST_SUITE_P(Rows, DocumentSetRemove,
                                            RemoveRow{"AfterCurrent", 4, 2, 4, 2, {"doc1", "doc2", "doc3"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct RuleRow {
+    const char* name;
+    bool running;
+    int tab;  // for switching; also the document to close
+    bool maySwitch;
+    bool mayClose;
+};
+
+class DocumentSetRules : public ::testing::TestWithParam<RuleRow> {};
+
+// Three documents, the second current.
+TEST_P(DocumentSetRules, SwitchAndCloseFollowTheRun) {
+    const RuleRow& row = GetParam();
+    DocumentSet set = setOf(3);
+    set.setCurrent(2);
+    if (row.running) set.beginRun();
+    EXPECT_EQ(set.maySwitchTo(row.tab), row.maySwitch);
+    EXPECT_EQ(set.mayClose(row.tab), row.mayClose);
+    EXPECT_EQ(set.mayReplaceCurrent(), !row.running);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DocumentSetRules,
+                         ::testing::Values(RuleRow{"IdleBrowserPage", false, 0, true, false},
+                                           RuleRow{"IdleFirstDocument", false, 1, true, false},
+                                           RuleRow{"IdleCurrent", false, 2, true, true},
+                                           RuleRow{"IdleOther", false, 3, true, true},
+                                           RuleRow{"IdlePastTheEnd", false, 4, false, false},
+                                           RuleRow{"RunBrowserPage", true, 0, true, false},
+                                           RuleRow{"RunFirstDocument", true, 1, false, false},
+                                           RuleRow{"RunCurrent", true, 2, true, false},
+                                           RuleRow{"RunOther", true, 3, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DocumentSet, FilesHandedOverDuringARunComeOutAtItsEndInOrder) {
+    DocumentSet set;
+    EXPECT_FALSE(set.deferOpen("/srv/a.txt"));  // no run: the caller opens it at once
+    set.beginRun();
+    EXPECT_TRUE(set.runActive());
+    EXPECT_TRUE(set.deferOpen("/srv/b.txt"));
+    EXPECT_TRUE(set.deferOpen("/srv/c.txt"));
+    EXPECT_EQ(set.count(), 1);
+    EXPECT_EQ(set.endRun(), (std::vector<std::string>{"/srv/b.txt", "/srv/c.txt"}));
+    EXPECT_FALSE(set.runActive());
+    EXPECT_TRUE(set.endRun().empty());  // handed out once only
+    EXPECT_TRUE(set.maySwitchTo(1));
+}
+
+TEST(DocumentSet, IdsStayUniqueAcrossAppendAndRemove) {
+    DocumentSet set = setOf(3);
+    const long removed = set.at(3).id;
+    ASSERT_TRUE(set.remove(3));
+    const int added = set.append(DocumentEntry{});
+    EXPECT_NE(set.at(added).id, removed);
+    EXPECT_NE(set.at(added).id, set.at(2).id);
+    EXPECT_NE(set.at(2).id, set.at(1).id);
+    EXPECT_EQ(set.indexOfId(set.at(added).id), added);
+}
+
 TEST(DocumentSet, OutOfRangeIndexGivesAnEmptyEntryAndLeavesTheSetAlone) {
     DocumentSet set = setOf(2);
     set.at(7).text = "lost";

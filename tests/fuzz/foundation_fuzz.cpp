@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <filesystem>
 #include <string>
 
 #include "commands/command_table.h"
@@ -86,10 +87,20 @@ void fileText(const uint8_t* data, size_t size) {
 
 // The history list keeps its count in the settings file, where a user may write any number.
 void history(const uint8_t* data, size_t size) {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/mirscript-fuzz-XXXXXX";
-        return std::string(::mkdtemp(pattern) ? pattern : "/tmp");
-    }();
+    // One folder for the whole run, removed when the run ends.
+    static const struct Folder {
+        std::string path;
+        Folder() {
+            char pattern[] = "/tmp/mirscript-fuzz-XXXXXX";
+            if (::mkdtemp(pattern)) path = pattern;
+        }
+        ~Folder() {
+            std::error_code ec;
+            if (!path.empty()) std::filesystem::remove_all(path, ec);
+        }
+    } scratch;
+    if (scratch.path.empty()) return;
+    const std::string& folder = scratch.path;
     int32_t count = 0;
     for (size_t i = 0; i < 4 && i < size; ++i)
         count = static_cast<int32_t>((static_cast<uint32_t>(count) << 8) | data[i]);

@@ -2,6 +2,7 @@
 // over a copy of a real server tree whose folder names have been given other letter cases.
 #include <QAction>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFileSystemModel>
 #include <QLineEdit>
@@ -196,7 +197,9 @@ private slots:
         QCOMPARE(appContext().settings().stored(setting::kSortMode), std::string("3"));
 
         // A file created later goes on top under "按创建时间"; equal creation seconds keep the size order.
-        QTest::qWait(1100);
+        // Creation times count whole seconds: the new file must be born in a later one.
+        const qint64 second = QDateTime::currentSecsSinceEpoch();
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentSecsSinceEpoch() > second, 3000);
         writeFile(market_ / "z-new.txt", "new", localSeconds(2020, 1, 1, 0, 0, 0));
         click("按钮4");
         QCOMPARE(list()->topLevelItemCount(), 5);  // the sort buttons do not read the folder again
@@ -370,7 +373,7 @@ private slots:
             window_->editor()->setDocumentText(std::string("[@main]\r\n") + r.line + "#SAY\r\n");
             window_->editor()->gotoPos(window_->editor()->positionFromLine(1) + 3);
             const int tabs = docs.count();
-            QVERIFY(openReferencedFile(*window_));
+            QVERIFY(openReferencedFile(*window_->editor(), *window_->documents(), appContext().serverRoot));
             QCOMPARE(docs.count(), tabs + 1);
             QCOMPARE(docs.path(docs.current()), r.expected.string());
             QCOMPARE(window_->editor()->text(), decodeFileBytes(readAll(r.expected)).text);
@@ -379,7 +382,7 @@ private slots:
         window_->editor()->setDocumentText("[@main]\r\n");
         window_->editor()->gotoPos(2);
         const int tabs = docs.count();
-        QVERIFY(!openReferencedFile(*window_));
+        QVERIFY(!openReferencedFile(*window_->editor(), *window_->documents(), appContext().serverRoot));
         QCOMPARE(docs.count(), tabs);
     }
 
@@ -394,7 +397,7 @@ private slots:
             window_->editor()->gotoPos(window_->editor()->positionFromLine(1) + 1);
             const int tabs = docs.count();
             MessageBoxScript::clear();
-            QVERIFY(!openReferencedFile(*window_));
+            QVERIFY(!openReferencedFile(*window_->editor(), *window_->documents(), appContext().serverRoot));
             QCOMPARE(docs.count(), tabs);
             QVERIFY(MessageBoxScript::shown().value(0).contains(QStringLiteral("服务端目录之外")));
             QVERIFY(docs.path(docs.current()).find("/etc/") == std::string::npos);
@@ -407,7 +410,7 @@ private slots:
         fs::create_directory_symlink(shared.path().toStdString(), diary / "shared");
         window_->editor()->setDocumentText("#CALL [\\shared\\a.txt] @main\r\n");
         window_->editor()->gotoPos(2);
-        QVERIFY(openReferencedFile(*window_));
+        QVERIFY(openReferencedFile(*window_->editor(), *window_->documents(), appContext().serverRoot));
         QCOMPARE(window_->editor()->text(), std::string("[@linked]\r\n"));
         fs::remove(diary / "shared");
     }

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <Qsci/qsciscintillabase.h>
@@ -21,7 +22,9 @@
 #include "app/qt/startup.h"
 #include "documents/qt/document_controller.h"
 #include "editing/qt/editor_control.h"
-#include "editing/qt/preview_refresh_hook.h"
+#include "editing/qt/line_lock.h"
+#include "preview/qt/preview_controller.h"
+#include "preview/qt/preview_window.h"
 #include "support/test_home.h"
 
 using namespace ms;
@@ -65,6 +68,8 @@ private slots:
     void deleteLineFromMenu();
     void lockLineKeepsOneMarker();
     void lockLineRefreshesPreviewOnlyWhenTicked();
+    void menuPasteTakesTheDocumentsLineEnd_data();
+    void menuPasteTakesTheDocumentsLineEnd();
     void openFileOpensTheReferencedScript();
     void enterReplacesMarkerWithDeclaredPath_data();
     void enterReplacesMarkerWithDeclaredPath();
@@ -414,17 +419,50 @@ void EditingToolsTest::lockLineKeepsOneMarker() {
 }
 
 void EditingToolsTest::lockLineRefreshesPreviewOnlyWhenTicked() {
-    int refreshes = 0;
-    setPreviewRefresher([&refreshes] { ++refreshes; });
+    auto* lock = window_->findChild<LineLock*>();
+    auto* preview = window_->findChild<PreviewController*>(QStringLiteral("preview"));
+    QVERIFY(lock && preview);
+    QSignalSpy locked(lock, &LineLock::locked);
     editor()->setDocumentText(numberedLines(4));
     auto* visual = window_->control<QCheckBox>("选择框1");
     visual->setChecked(false);
     QTest::keyClick(editor(), Qt::Key_F9);
-    QCOMPARE(refreshes, 0);
+    QCOMPARE(locked.count(), 1);
+    QVERIFY(preview->ensureWindow()->placedObjects().empty());
     visual->setChecked(true);
     QTest::keyClick(editor(), Qt::Key_F9);
-    QCOMPARE(refreshes, 1);
-    setPreviewRefresher({});
+    QCOMPARE(locked.count(), 2);
+    QVERIFY(!preview->previewWindow()->placedObjects().empty());
+}
+
+void EditingToolsTest::menuPasteTakesTheDocumentsLineEnd_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("LF script, CR LF clipboard")
+        << QByteArray("a\nb\n") << QStringLiteral("x\r\ny") << QByteArray("x\ny\na\nb\n");
+    QTest::newRow("CR LF script, LF clipboard")
+        << QByteArray("a\r\nb\r\n") << QStringLiteral("x\ny") << QByteArray("x\r\ny\r\na\r\nb\r\n");
+    QTest::newRow("CR script, mixed clipboard")
+        << QByteArray("a\rb\r") << QStringLiteral("x\r\ny\nz") << QByteArray("x\ry\rz\ra\rb\r");
+}
+
+void EditingToolsTest::menuPasteTakesTheDocumentsLineEnd() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, clipboard);
+    QFETCH(QByteArray, after);
+    QFile script(home_.filePath("ends.txt"));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(file);
+    script.close();
+    QVERIFY(window_->documents()->loadFileIntoCurrent(script.fileName().toStdString()));
+    QApplication::clipboard()->setText(clipboard);
+    editor()->gotoPos(0);
+    menuAction(QStringLiteral("粘帖"))->trigger();
+    // Enter after the paste still writes the document's line end.
+    QTest::keyClick(editor(), Qt::Key_Return);
+    QCOMPARE(QByteArray::fromStdString(editor()->text()), after);
+    QVERIFY(window_->documents()->isModified(window_->documents()->current()));
 }
 
 void EditingToolsTest::openFileOpensTheReferencedScript() {

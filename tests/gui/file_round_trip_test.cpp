@@ -96,7 +96,7 @@ private:
     void openThrough(const QString& way, const std::string& path) {
         if (way == "dialog") {
             FileDialogScript::push(path);
-            window_->toolbarAction(1)->trigger();
+            window_->toolbarAction(ToolbarAction::Open)->trigger();
         } else if (way == "browser list") {
             QPushButton* marketDef = control<QPushButton>("按钮12");
             QTest::mouseClick(marketDef, Qt::LeftButton);
@@ -123,7 +123,7 @@ private:
         } else if (way == "open referenced file") {
             editor().setDocumentText("[@main]\r\n#CALL [\\called.txt] @main\r\n");
             editor().gotoPos(editor().positionFromLine(1) + 2);
-            QVERIFY(openReferencedFile(*window_));
+            QVERIFY(openReferencedFile(*window_->editor(), *window_->documents(), appContext().serverRoot));
         } else if (way == "command line") {
             startWindow({QString::fromStdString(path)});
         } else if (way == "hand-over") {

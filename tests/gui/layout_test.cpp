@@ -141,6 +141,28 @@ private slots:
     void init() { open(); }
     void cleanup() { window_.reset(); }
 
+    void browserPageHidesTheScriptBeneath() {
+        // A black editor under the page: any of it showing between the page's buttons is black.
+        EditorControl* editor = window_->editor();
+        editor->styleSetBack(32, Qt::black);
+        editor->send(QsciScintillaBase::SCI_STYLECLEARALL);
+        editor->setDocumentText(std::string(40, '\n'));
+        showBrowser(true);
+        auto* left = window_->control<QWidget>("按钮9");
+        auto* right = window_->control<QWidget>("按钮10");
+        QVERIFY(left && right);
+        const QImage shot = window_->grab().toImage();
+        const qreal scale = shot.devicePixelRatio();
+        const int from = left->mapTo(window_.get(), QPoint(left->width(), 0)).x();
+        const int to = right->mapTo(window_.get(), QPoint(0, 0)).x();
+        QVERIFY(to > from);
+        const int top = left->mapTo(window_.get(), QPoint(0, 0)).y();
+        for (int x = from; x < to; ++x)
+            for (int y = top; y < top + left->height(); ++y)
+                QVERIFY2(shot.pixelColor(QPoint(x, y) * scale) != QColor(Qt::black),
+                         qPrintable(QStringLiteral("editor shows at %1,%2").arg(x).arg(y)));
+    }
+
     void opensAtTheFormSize() {
         // The form's client area and the status line, as far as the screen allows.
         const QSize form(848, 555 + control("状态栏").sizeHint().height());

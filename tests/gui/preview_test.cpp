@@ -1,11 +1,13 @@
 // The dialog preview on the real windows: what it lays out after the locked line and when, the
 // sample values typed into markers, the jumps of dialog buttons, hovering, the window commands
 // with their settings, and the check box that shows and hides it.
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QImage>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -92,7 +94,12 @@ private slots:
 
 private:
     void load(const std::string& gbk);
-    void settle() { QTest::qWait(30); }
+    // The editor reports UI updates, which the features follow, when it paints; a change made
+    // from outside its own calls is reported from the event queue. Both happen here and now.
+    void settle() {
+        QCoreApplication::sendPostedEvents();
+        editor()->viewport()->repaint();
+    }
     void tick(bool on);
     void lockTo(int line);
     void clickObject(int id);
@@ -104,7 +111,10 @@ private:
 
     EditorControl* editor() const { return window_->editor(); }
     QCheckBox* box() const { return window_->control<QCheckBox>("选择框1"); }
-    PreviewWindow* preview() const { return PreviewController::instance()->ensureWindow(); }
+    PreviewController* previewController() const {
+        return window_ ? window_->findChild<PreviewController*>(QStringLiteral("preview")) : nullptr;
+    }
+    PreviewWindow* preview() const { return previewController()->ensureWindow(); }
     PreviewSurface* surface() const { return preview()->surface(); }
 
     QTemporaryDir home_;
@@ -128,7 +138,7 @@ void PreviewTest::init() {
     window_ = std::make_unique<MainWindow>();
     QVERIFY(startUp(*window_, {}));
     appContext().engineKind = 3;
-    QVERIFY(PreviewController::instance());
+    QVERIFY(previewController());
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     editor()->setFocus();
 }
@@ -136,9 +146,10 @@ void PreviewTest::init() {
 void PreviewTest::cleanup() {
     for (int i = 1; i <= window_->documents()->count(); ++i)
         if (window_->documents()->isModified(i)) MessageBoxScript::push(QMessageBox::No);
+    const QPointer<PreviewController> controller = previewController();
     window_->close();
     window_.reset();
-    QVERIFY(!PreviewController::instance());
+    QVERIFY(!controller);  // goes with its window
 }
 
 void PreviewTest::load(const std::string& gbk) {
@@ -156,7 +167,7 @@ void PreviewTest::tick(bool on) {
 
 void PreviewTest::lockTo(int line) {
     appContext().lockedLine = line;
-    PreviewController::instance()->refreshPreview();
+    previewController()->refreshPreview();
 }
 
 void PreviewTest::clickObject(int id) {
@@ -188,8 +199,8 @@ int PreviewTest::placedWithName(const GbkText& name, int nth) const {
 }
 
 void PreviewTest::firstActivationCreatesTheHiddenWindow() {
-    QVERIFY(PreviewController::instance()->previewWindow());
-    QVERIFY(!PreviewController::instance()->previewWindow()->isVisible());
+    QVERIFY(previewController()->previewWindow());
+    QVERIFY(!previewController()->previewWindow()->isVisible());
     QCOMPARE(preview()->objectName(), QStringLiteral("window2"));
     QCOMPARE(surface()->objectName(), QStringLiteral("动画框1"));
     QCOMPARE(surface()->geometry(), QRect(0, 12, 394, 156));
@@ -211,7 +222,7 @@ void PreviewTest::checkBoxShowsAndClosingHides() {
     preview()->close();
     QVERIFY(!preview()->isVisible());
     QVERIFY(!box()->isChecked());
-    QVERIFY(PreviewController::instance()->previewWindow());  // hidden, not destroyed
+    QVERIFY(previewController()->previewWindow());  // hidden, not destroyed
     tick(true);
     QVERIFY(preview()->isVisible());
     tick(false);

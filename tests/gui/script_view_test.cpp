@@ -26,6 +26,7 @@
 #include "common/text_codec.h"
 #include "documents/qt/document_controller.h"
 #include "editing/qt/editor_control.h"
+#include "editing/qt/line_lock.h"
 #include "script/qt/conversion_runner.h"
 #include "script/qt/script_view_controller.h"
 #include "script/qt/segment_list.h"
@@ -103,7 +104,12 @@ private slots:
 
 private:
     void load(const std::string& gbk);
-    void settle() { QTest::qWait(30); }
+    // The editor reports UI updates, which the features follow, when it paints; a change made
+    // from outside its own calls is reported from the event queue. Both happen here and now.
+    void settle() {
+        QCoreApplication::sendPostedEvents();
+        editor()->viewport()->repaint();
+    }
     void scrollTo(int line);
     QStringList listTexts() const;
     int styleAt(long pos) const {
@@ -116,6 +122,7 @@ private:
     EditorControl* editor() const { return window_->editor(); }
     QListWidget* list() const { return window_->control<QListWidget>("列表框1"); }
     ScriptViewController* view() const { return window_->findChild<ScriptViewController*>("scriptView"); }
+    ConversionRunner* runner() const { return window_->findChild<ConversionRunner*>(); }
 
     QTemporaryDir home_;
     std::unique_ptr<MainWindow> window_;
@@ -173,8 +180,8 @@ void ScriptViewTest::clickItem(int row) {
 }
 
 void ScriptViewTest::runAndWait(ConversionRunner::Operation op) {
-    QSignalSpy done(view()->conversions(), &ConversionRunner::finished);
-    view()->conversions()->start(op);
+    QSignalSpy done(runner(), &ConversionRunner::finished);
+    runner()->start(op);
     QVERIFY(done.count() == 1 || done.wait(20000));
 }
 
@@ -250,7 +257,7 @@ void ScriptViewTest::labelOnTheLastLineNavigates() {
 
 void ScriptViewTest::doubleClickLocksThePreviewWhenTicked() {
     load(script(50, {{0, "[@main]"}, {12, "[@buy]"}}));
-    QSignalSpy refresh(view(), &ScriptViewController::previewRefreshRequested);
+    QSignalSpy refresh(window_->findChild<LineLock*>(), &LineLock::locked);
     QListWidgetItem* item = list()->item(1);
     const QPoint at = list()->visualItemRect(item).center();
     appContext().lockedLine = 0;
@@ -295,7 +302,7 @@ void ScriptViewTest::searchBoxReleaseSelectsAllOrNothing() {
     QTRY_COMPARE(box->selectedText(), QStringLiteral("main buy"));
     box->deselect();
     QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::qWait(20);
+    QCoreApplication::sendPostedEvents();  // the rule runs once the box has handled the release
     QVERIFY(!box->hasSelectedText());
 }
 
@@ -407,13 +414,13 @@ void ScriptViewTest::runBlocksEditingAndASecondRun() {
     for (int i = 1; i < 200000; i += 2) put.push_back({i, kGive + " 1"});
     load(script(200000, put));
     auto* bar = window_->control<QProgressBar>("进度条1");
-    QSignalSpy done(view()->conversions(), &ConversionRunner::finished);
-    window_->toolbarClicked(8);
+    QSignalSpy done(runner(), &ConversionRunner::finished);
+    window_->toolbarAction(ToolbarAction::ToEnglish)->trigger();
     QVERIFY(appContext().conversionRunning);
     QVERIFY(editor()->isReadOnly());
     QVERIFY(bar->isVisible());
     QVERIFY(!window_->control<QWidget>("选择夹3")->isEnabled());
-    window_->toolbarClicked(9);  // ignored while the first runs
+    window_->toolbarAction(ToolbarAction::ToChinese)->trigger();  // ignored while the first runs
     // Opening into the converted document is refused; a handed-over file waits for the run.
     const QString handed = home_.filePath("handed.txt");
     {
@@ -429,9 +436,9 @@ void ScriptViewTest::runBlocksEditingAndASecondRun() {
     window_->documents()->addFromPath(handed.toStdString());
     QCOMPARE(window_->documents()->count(), tabsBefore);
     QVERIFY(done.wait(30000));
-    QTest::qWait(100);
     QCOMPARE(done.count(), 1);
-    QTRY_COMPARE(window_->documents()->count(), tabsBefore + 1);
+    // The handed-over file opened as the run gave the document back.
+    QCOMPARE(window_->documents()->count(), tabsBefore + 1);
     QCOMPARE(QString::fromStdString(editor()->text()), QStringLiteral("HANDED"));
     window_->documents()->switchTo(converted);
     QCOMPARE(QString::fromStdString(editor()->lineText(1)), QStringLiteral("GIVE 1\r\n"));
@@ -459,8 +466,8 @@ void ScriptViewTest::runHidesThePopupAndRefusedEditsChangeNothing() {
     QTest::keyClicks(editor(), "#");
     QVERIFY(popup->isVisible());
     const std::string typed = editor()->text();
-    QSignalSpy done(view()->conversions(), &ConversionRunner::finished);
-    window_->toolbarClicked(8);
+    QSignalSpy done(runner(), &ConversionRunner::finished);
+    window_->toolbarAction(ToolbarAction::ToEnglish)->trigger();
     QVERIFY(appContext().conversionRunning);
     QVERIFY(!popup->isVisible());
     QTest::keyClick(editor(), Qt::Key_Return);
@@ -472,8 +479,8 @@ void ScriptViewTest::runHidesThePopupAndRefusedEditsChangeNothing() {
     load(big);
     QApplication::clipboard()->setText(QStringLiteral("pasted"));
     editor()->setSel(0, 4);
-    QSignalSpy again(view()->conversions(), &ConversionRunner::finished);
-    window_->toolbarClicked(8);
+    QSignalSpy again(runner(), &ConversionRunner::finished);
+    window_->toolbarAction(ToolbarAction::ToEnglish)->trigger();
     QVERIFY(appContext().conversionRunning);
     for (const QString& name : {QStringLiteral("剪切"), QStringLiteral("粘帖"), QStringLiteral("删除")}) {
         QAction* a = action(name);
@@ -507,9 +514,10 @@ void ScriptViewTest::anIdleViewStaysIdle() {
     // Styling from inside the UI-updated event must not raise another one, round after round.
     std::vector<std::pair<int, std::string>> put{{0, "[@main]"}, {1, "#ACT"}, {2, "GIVE 1"}, {3, "#SAY"}};
     load(script(200, put));
-    QTest::qWait(100);
+    settle();
     QSignalSpy updates(editor(), &EditorControl::uiUpdated);
-    QTest::qWait(300);
+    settle();
+    settle();
     QCOMPARE(updates.count(), 0);
 }
 

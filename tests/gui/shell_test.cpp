@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QtTest>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,6 +23,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <cstdio>
 #include <memory>
 
 #include <sys/socket.h>
@@ -177,13 +180,27 @@ private slots:
 
     void windowStartsAsItsFormSays() {
         QCOMPARE(window_->windowTitle(), QStringLiteral("群:欢迎你!"));
-        const QStringList texts{"新建", "打开",   "保存",   "另存为", "关闭", "撤销", "重复",
-                                "",     "到英文", "到中文", "整理",   "",     "帮助"};
+        const QStringList texts{"新建", "打开",   "保存",   "另存为", "关闭", "撤销",
+                                "重复", "到英文", "到中文", "整理",   "帮助"};
+        QCOMPARE(texts.size(), static_cast<qsizetype>(ToolbarAction::Count));
         for (int i = 0; i < texts.size(); ++i) {
-            QAction* action = window_->toolbarAction(i);
-            QCOMPARE(action ? action->text() : QString(), texts[i]);
-            if (action) QVERIFY(!action->icon().isNull());
+            QAction* action = window_->toolbarAction(static_cast<ToolbarAction>(i));
+            QVERIFY(action);
+            QCOMPARE(action->text(), texts[i]);
+            QVERIFY(!action->icon().isNull());
         }
+        QVERIFY(!window_->toolbarAction(ToolbarAction::Count));
+        // Buttons in form order, with a separator before the conversions and before help.
+        QStringList shown;
+        for (QWidget* child :
+             window_->control<QToolBar>("工具条1")->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            auto* button = qobject_cast<QToolButton*>(child);
+            auto* line = qobject_cast<QFrame*>(child);
+            if (button && button->defaultAction()) shown << button->text();
+            else if (line && line->frameShape() == QFrame::VLine) shown << QString();
+        }
+        QCOMPARE(shown, (QStringList{"新建", "打开", "保存", "另存为", "关闭", "撤销", "重复", "", "到英文",
+                                     "到中文", "整理", "", "帮助"}));
         QCOMPARE(tabs().count(), 2);
         QCOMPARE(tabs().tabText(0), QStringLiteral("常用位置"));
         QCOMPARE(tabs().tabText(1), QStringLiteral("新建文档"));
@@ -202,10 +219,10 @@ private slots:
     }
 
     void helpNamesTheSupportGroupFromTheSettings() {
-        window_->toolbarAction(12)->trigger();
+        window_->toolbarAction(ToolbarAction::Help)->trigger();
         QCOMPARE(MessageBoxScript::shown().last(), QStringLiteral("欢迎加入QQ群:以获得更多技术支持"));
         QVERIFY(appContext().settings().setText(setting::kSupportNumber, "12345"));
-        window_->toolbarAction(12)->trigger();
+        window_->toolbarAction(ToolbarAction::Help)->trigger();
         QCOMPARE(MessageBoxScript::shown().last(), QStringLiteral("欢迎加入QQ群:12345以获得更多技术支持"));
         QVERIFY(appContext().settings().setText(setting::kSupportNumber, ""));
     }
@@ -293,13 +310,13 @@ private slots:
     void toolbarCloseClosesTheSelectedDocument() {
         makeDocuments(4);
         tabs().setCurrentIndex(3);
-        window_->toolbarAction(4)->trigger();
+        window_->toolbarAction(ToolbarAction::Close)->trigger();
         QCOMPARE(docs().count(), 3);
         QCOMPARE(docs().current(), 2);
         QCOMPARE(tabs().currentIndex(), 2);
         QCOMPARE(documentTexts(), QStringList({"doc1", "doc2", "doc4"}));
         tabs().setCurrentIndex(1);
-        window_->toolbarAction(4)->trigger();  // document 1 never closes
+        window_->toolbarAction(ToolbarAction::Close)->trigger();  // document 1 never closes
         QCOMPARE(docs().count(), 3);
     }
 
@@ -334,7 +351,7 @@ private slots:
         type(QStringLiteral("text"));
         MessageBoxScript::push(static_cast<QMessageBox::StandardButton>(answer));
         FileDialogScript::push(dialogConfirms ? std::optional<std::string>(file("closing")) : std::nullopt);
-        window_->toolbarAction(4)->trigger();
+        window_->toolbarAction(ToolbarAction::Close)->trigger();
         QCOMPARE(MessageBoxScript::shown().last(), QStringLiteral("文件已被修改是否保存!"));
         QCOMPARE(docs().count(), closed ? 1 : 2);
         if (dialogConfirms) QCOMPARE(readFileOrEmpty(file("closing.txt")), std::string("text"));
@@ -392,7 +409,7 @@ private slots:
         type(QStringLiteral(" edited"));
         MessageBoxScript::push(QMessageBox::No);
         FileDialogScript::push(std::nullopt);
-        window_->toolbarAction(1)->trigger();
+        window_->toolbarAction(ToolbarAction::Open)->trigger();
         QCOMPARE(FileDialogScript::lastTitle(), QStringLiteral("选择要打开的文件!"));
         QCOMPARE(editor().text(), std::string("on disk edited"));
         QVERIFY(docs().isModified(docs().current()));
@@ -418,7 +435,7 @@ private slots:
         MessageBoxScript::push(QMessageBox::Yes);
         FileDialogScript::push(std::nullopt);                 // the save dialog
         FileDialogScript::push(write("other.txt", "other"));  // an open dialog would take this
-        window_->toolbarAction(1)->trigger();
+        window_->toolbarAction(ToolbarAction::Open)->trigger();
         QCOMPARE(editor().text(), std::string("unsaved"));
         QCOMPARE(FileDialogScript::lastTitle(), QStringLiteral("输入或选择保存的路径!"));
     }
@@ -470,6 +487,11 @@ private slots:
     void aGbkNamedFileIsHandedOverAndSavedBack() {
         const std::string name = "\xb2\xe2\xca\xd4.txt";  // 测试.txt in GBK
         const std::string path = files_.path().toStdString() + "/" + name;
+        // The temporary folder is emptied by file names read as UTF-8, which this name is not.
+        struct RemovedAtEnd {
+            std::string path;
+            ~RemovedAtEnd() { std::remove(path.c_str()); }
+        } removedAtEnd{path};
         writeFileAtomic(path, "old");
         const auto filesBefore = QDir(files_.path()).entryList(QDir::Files | QDir::Hidden).size();
         QProcess second;

@@ -453,7 +453,7 @@ void WritingHelpTest::keyPressToPopupShownLatency() {
 }
 
 void WritingHelpTest::recallKeyIsOffWithoutAnXServer() {
-    RecallKey key(*window_);
+    RecallKey key(*window_, *window_->controls().recallTimer);
     QCOMPARE(key.active(), QGuiApplication::platformName() == QLatin1String("xcb"));
 }
 

@@ -110,21 +110,22 @@ struct ToolbarEntry {
     const char* text;  // nullptr: separator
     int image;
     const char* tip;
+    ToolbarAction action;
 };
 constexpr ToolbarEntry kToolbar[] = {
-    {"新建", 6, "新建文档 (Ctrl+N)"},
-    {"打开", 7, "打开文件 (Ctrl+O)"},
-    {"保存", 5, "保存 (Ctrl+S)"},
-    {"另存为", 5, "另存为 (Ctrl+Shift+S)"},
-    {"关闭", 1, "关闭当前文档 (Ctrl+W)"},
-    {"撤销", 8, "撤销 (Ctrl+Z)"},
-    {"重复", 9, "重复 (Ctrl+Y)"},
-    {nullptr, 0, nullptr},
-    {"到英文", 0, "把脚本中的中文命令转为英文"},
-    {"到中文", 2, "把脚本中的英文命令转为中文"},
-    {"整理", 3, "整理脚本的格式"},
-    {nullptr, 0, nullptr},
-    {"帮助", 4, "帮助与技术支持"},
+    {"新建", 6, "新建文档 (Ctrl+N)", ToolbarAction::New},
+    {"打开", 7, "打开文件 (Ctrl+O)", ToolbarAction::Open},
+    {"保存", 5, "保存 (Ctrl+S)", ToolbarAction::Save},
+    {"另存为", 5, "另存为 (Ctrl+Shift+S)", ToolbarAction::SaveAs},
+    {"关闭", 1, "关闭当前文档 (Ctrl+W)", ToolbarAction::Close},
+    {"撤销", 8, "撤销 (Ctrl+Z)", ToolbarAction::Undo},
+    {"重复", 9, "重复 (Ctrl+Y)", ToolbarAction::Redo},
+    {nullptr, 0, nullptr, ToolbarAction::Count},
+    {"到英文", 0, "把脚本中的中文命令转为英文", ToolbarAction::ToEnglish},
+    {"到中文", 2, "把脚本中的英文命令转为中文", ToolbarAction::ToChinese},
+    {"整理", 3, "整理脚本的格式", ToolbarAction::Tidy},
+    {nullptr, 0, nullptr, ToolbarAction::Count},
+    {"帮助", 4, "帮助与技术支持", ToolbarAction::Help},
 };
 }  // namespace
 
@@ -134,12 +135,13 @@ MainWindow::MainWindow(QWidget* parent)
     setWindowTitle(QStringLiteral("群:") + supportGroup() + QStringLiteral("欢迎你!"));
     buildControls();
     restorePlacement();
-    documents_ = new DocumentController(*this);
-    connect(this, &MainWindow::toolbarClicked, this, &MainWindow::onToolbar);
-    connect(editor_, &EditorControl::uiUpdated, this, &MainWindow::showStatus);
+    documents_ =
+        new DocumentController(*this, *controls_.editor, *controls_.documentTabs, *controls_.browserPage);
+    connectToolbar();
+    connect(controls_.editor, &EditorControl::uiUpdated, this, &MainWindow::showStatus);
     connect(documents_, &DocumentController::stateChanged, this, &MainWindow::showStatus);
-    for (const char* radio : {"单选框1", "单选框2", "单选框3"})
-        connect(control<QRadioButton>(radio), &QRadioButton::toggled, this, &MainWindow::showStatus);
+    for (QRadioButton* radio : {controls_.engine3K, controls_.engineSky, controls_.engineBlue})
+        connect(radio, &QRadioButton::toggled, this, &MainWindow::showStatus);
     installShortcuts();
     showStatus();
 }
@@ -152,29 +154,30 @@ void MainWindow::installShortcuts() {
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, handler);
     };
-    key(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { onToolbar(0); });
-    key(QKeySequence(Qt::CTRL | Qt::Key_O), [this] { onToolbar(1); });
-    key(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { onToolbar(2); });
-    key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { onToolbar(3); });
-    key(QKeySequence(Qt::CTRL | Qt::Key_W), [this] { onToolbar(4); });
-    key(QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { onToolbar(5); });
-    key(QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { onToolbar(6); });
+    auto entry = [this](ToolbarAction which) { return [this, which] { toolbarAction(which)->trigger(); }; };
+    key(QKeySequence(Qt::CTRL | Qt::Key_N), entry(ToolbarAction::New));
+    key(QKeySequence(Qt::CTRL | Qt::Key_O), entry(ToolbarAction::Open));
+    key(QKeySequence(Qt::CTRL | Qt::Key_S), entry(ToolbarAction::Save));
+    key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), entry(ToolbarAction::SaveAs));
+    key(QKeySequence(Qt::CTRL | Qt::Key_W), entry(ToolbarAction::Close));
+    key(QKeySequence(Qt::CTRL | Qt::Key_Z), entry(ToolbarAction::Undo));
+    key(QKeySequence(Qt::CTRL | Qt::Key_Y), entry(ToolbarAction::Redo));
     key(QKeySequence(Qt::CTRL | Qt::Key_F), [this] {
-        auto* box = control<QLineEdit>("编辑框2");
+        QLineEdit* box = controls_.findBox;
         box->setFocus(Qt::ShortcutFocusReason);
         box->selectAll();
     });
     key(QKeySequence(Qt::CTRL | Qt::Key_H), [this] {
-        control<TabPanel>("选择夹2")->setCurrentIndex(1);
-        auto* box = control<QLineEdit>("编辑框4");
+        controls_.bottomPanel->setCurrentIndex(1);
+        QLineEdit* box = controls_.replaceWhat;
         box->setFocus(Qt::ShortcutFocusReason);
         box->selectAll();
     });
     key(QKeySequence(Qt::CTRL | Qt::Key_G), [this] { goToLine(); });
     // F3 in the editor inserts a dialog tag, so "find next" listens only in the find box.
-    auto* findNext = new QShortcut(QKeySequence(Qt::Key_F3), control<QLineEdit>("编辑框2"));
+    auto* findNext = new QShortcut(QKeySequence(Qt::Key_F3), controls_.findBox);
     findNext->setContext(Qt::WidgetShortcut);
-    connect(findNext, &QShortcut::activated, this, [this] { control<QPushButton>("按钮2")->click(); });
+    connect(findNext, &QShortcut::activated, controls_.findButton, &QPushButton::click);
     key(QKeySequence(Qt::CTRL | Qt::Key_Tab), [this] { stepDocument(1); });
     key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), [this] { stepDocument(-1); });
     key(QKeySequence(Qt::CTRL | Qt::Key_Backtab), [this] { stepDocument(-1); });
@@ -182,37 +185,38 @@ void MainWindow::installShortcuts() {
 
 void MainWindow::goToLine() {
     bool ok = false;
-    const int lines = editor_->lineCount();
+    const int lines = controls_.editor->lineCount();
     const QString answer =
         askText(QStringLiteral("转到行"), QStringLiteral("行号(1-%1):").arg(lines), QString(), &ok).trimmed();
     if (!ok) return;
     bool isNumber = false;
     const int line = answer.toInt(&isNumber);
     if (!isNumber || line < 1) return;
-    const long pos = editor_->positionFromLine(std::min(line, lines) - 1);
-    editor_->gotoPos(pos);
-    editor_->setFocus();
+    const long pos = controls_.editor->positionFromLine(std::min(line, lines) - 1);
+    controls_.editor->gotoPos(pos);
+    controls_.editor->setFocus();
 }
 
 void MainWindow::stepDocument(int step) {
     const int count = documents_->count();
     if (count < 2) return;
     const int next = (documents_->current() - 1 + step + count) % count + 1;
-    control<QTabBar>("选择夹3")->setCurrentIndex(next);
+    controls_.documentTabs->setCurrentIndex(next);
 }
 
 void MainWindow::showStatus() {
     StatusInfo info;
-    const long pos = editor_->currentPos();
-    info.line = editor_->lineFromPosition(pos) + 1;
-    info.column = static_cast<int>(editor_->SendScintilla(QsciScintillaBase::SCI_GETCOLUMN, pos)) + 1;
+    const long pos = controls_.editor->currentPos();
+    info.line = controls_.editor->lineFromPosition(pos) + 1;
+    info.column =
+        static_cast<int>(controls_.editor->SendScintilla(QsciScintillaBase::SCI_GETCOLUMN, pos)) + 1;
     const DocumentEntry& entry = documents_->documents().at(documents_->current());
     info.readAs = QString::fromStdString(encodingName(entry.encoding));
     info.lineEnd = QString::fromUtf8(lineEndName(entry.lineEnd).data(),
                                      static_cast<qsizetype>(lineEndName(entry.lineEnd).size()));
     // The engine as the tool page shows it: the checked radio button's text.
-    for (const char* radio : {"单选框1", "单选框2", "单选框3"})
-        if (control<QRadioButton>(radio)->isChecked()) info.engine = control<QRadioButton>(radio)->text();
+    for (const QRadioButton* radio : {controls_.engine3K, controls_.engineSky, controls_.engineBlue})
+        if (radio->isChecked()) info.engine = radio->text();
     info.modified = documents_->isModified(documents_->current());
     status_->showInfo(info);
 }
@@ -220,29 +224,27 @@ void MainWindow::showStatus() {
 MainWindow::~MainWindow() = default;
 
 void MainWindow::buildToolbar() {
-    toolbar_ = named(new QToolBar(this), "工具条1");
-    toolbar_->setMovable(false);
-    toolbar_->setFloatable(false);
-    toolbar_->setStyleSheet(QStringLiteral("QToolBar { border: none; }"));
-    QFont font = toolbar_->font();
+    QToolBar* toolbar = named(new QToolBar(this), "工具条1");
+    controls_.toolbar = toolbar;
+    toolbar->setMovable(false);
+    toolbar->setFloatable(false);
+    toolbar->setStyleSheet(QStringLiteral("QToolBar { border: none; }"));
+    QFont font = toolbar->font();
     font.setPixelSize(10);
     // Thirteen entries share 374 pixels in one 26-pixel row: the buttons are as wide as their
     // text, so they are placed inside the bar by hand and the bar keeps that size.
     int x = 2;
-    int index = 0;
     for (const ToolbarEntry& entry : kToolbar) {
         if (!entry.text) {
-            auto* line = new QFrame(toolbar_);
+            auto* line = new QFrame(toolbar);
             line->setFrameShape(QFrame::VLine);
             line->setFrameShadow(QFrame::Sunken);
             line->setGeometry(x + 1, 3, 4, 20);
             x += 6;
-            toolbarActions_.push_back(nullptr);
         } else {
             const QString text = QString::fromUtf8(entry.text);
-            auto* action = new QAction(toolbarImage(entry.image), text, toolbar_);
-            connect(action, &QAction::triggered, this, [this, index] { emit toolbarClicked(index); });
-            auto* button = new CompactToolButton(toolbar_);
+            auto* action = new QAction(toolbarImage(entry.image), text, toolbar);
+            auto* button = new CompactToolButton(toolbar);
             button->setDefaultAction(action);
             button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
             button->setIconSize(QSize(14, 14));
@@ -253,14 +255,14 @@ void MainWindow::buildToolbar() {
             const int w = text.size() > 2 ? 38 : 30;
             button->setGeometry(x, 0, w, 26);
             x += w;
-            toolbarActions_.push_back(action);
+            controls_.toolbarActions.set(entry.action, action);
         }
-        ++index;
     }
-    toolbar_->setFixedSize(374, 26);
+    toolbar->setFixedSize(374, 26);
 }
 
 void MainWindow::buildControls() {
+    controls_.window = this;
     auto* outer = column(this, 0, 0, 0, 0);
 
     // Top row: toolbar at the left, find box, preview switch and history at the right.
@@ -268,15 +270,16 @@ void MainWindow::buildControls() {
     auto* top = new QHBoxLayout;
     top->setContentsMargins(8, 7, 24, 1);
     top->setSpacing(4);
-    top->addWidget(toolbar_);
+    top->addWidget(controls_.toolbar);
     top->addStretch(1);
-    top->addWidget(fixed(new QLineEdit(this), "编辑框2", 88, 24));
-    top->addWidget(fixed(new QPushButton(QStringLiteral("查找"), this), "按钮2", 40, 24));
+    top->addWidget(controls_.findBox = fixed(new QLineEdit(this), "编辑框2", 88, 24));
+    top->addWidget(controls_.findButton =
+                       fixed(new QPushButton(QStringLiteral("查找"), this), "按钮2", 40, 24));
     auto* preview = named(new QCheckBox(QStringLiteral("可视化"), this), "选择框1");
     preview->setFixedHeight(24);
     preview->setMinimumWidth(56);
-    top->addWidget(preview);
-    top->addWidget(fixed(new QComboBox(this), "组合框", 152, 20));
+    top->addWidget(controls_.previewBox = preview);
+    top->addWidget(controls_.historyBox = fixed(new QComboBox(this), "组合框", 152, 20));
     outer->addLayout(top);
 
     // Left panel | (document tabs over the editor or the browser page), and below them the
@@ -292,26 +295,29 @@ void MainWindow::buildControls() {
     outer->addWidget(status_);
 
     auto* left = named(new TabPanel(leftSplit), "选择夹1");
+    controls_.leftPanel = left;
     QWidget* commonPage = left->addPage(QStringLiteral("常用功能"));
     QWidget* segmentPage = left->addPage(QStringLiteral("脚本段"));
-    auto* tree = named(new QTreeWidget(commonPage), "树型框1");
+    auto* tree = controls_.commandTree = named(new QTreeWidget(commonPage), "树型框1");
     tree->setHeaderHidden(true);
     column(commonPage, 0, 0, 0, 0)->addWidget(tree);
     auto* segmentColumn = column(segmentPage, 0, 0, 0, 0, 2);
-    segmentColumn->addWidget(named(new QListWidget(segmentPage), "列表框1"), 1);
+    segmentColumn->addWidget(controls_.segmentList = named(new QListWidget(segmentPage), "列表框1"), 1);
     auto* segmentSearch = new QHBoxLayout;
     segmentSearch->setSpacing(4);
-    auto* segmentBox = named(new QLineEdit(segmentPage), "编辑框3");
+    auto* segmentBox = controls_.segmentSearchBox = named(new QLineEdit(segmentPage), "编辑框3");
     segmentBox->setFixedHeight(20);
     segmentBox->setMinimumWidth(40);
     segmentSearch->addWidget(segmentBox, 1);
-    segmentSearch->addWidget(fixed(new QPushButton(QStringLiteral("查找"), segmentPage), "按钮3", 40, 24));
+    controls_.segmentSearchButton =
+        fixed(new QPushButton(QStringLiteral("查找"), segmentPage), "按钮3", 40, 24);
+    segmentSearch->addWidget(controls_.segmentSearchButton);
     segmentColumn->addLayout(segmentSearch);
     left->setMinimumWidth(100);
 
     auto* right = new QWidget(leftSplit);
     auto* rightColumn = column(right, 0, 0, 0, 0, 2);
-    auto* docTabs = named(new DocumentTabBar(right), "选择夹3");
+    auto* docTabs = controls_.documentTabs = named(new DocumentTabBar(right), "选择夹3");
     docTabs->addTab(QStringLiteral("常用位置"));
     docTabs->addTab(QStringLiteral("新建文档"));
     docTabs->setCurrentIndex(1);
@@ -323,11 +329,15 @@ void MainWindow::buildControls() {
     auto* pages = new QWidget(right);
     auto* stack = new QStackedLayout(pages);
     stack->setStackingMode(QStackedLayout::StackAll);
-    editor_ = named(new EditorControl(pages), "代码编辑框");
+    auto* editor = controls_.editor = named(new EditorControl(pages), "代码编辑框");
     auto* browser = named(new QGroupBox(pages), "分组框1");
-    stack->addWidget(editor_);
+    controls_.browserPage = browser;
+    // The page lies over the editor: it paints its whole area, so no script text shows between
+    // its controls.
+    browser->setAutoFillBackground(true);
+    stack->addWidget(editor);
     stack->addWidget(browser);
-    stack->setCurrentWidget(editor_);
+    stack->setCurrentWidget(editor);
     browser->hide();
     rightColumn->addWidget(pages, 1);
     right->setMinimumWidth(320);
@@ -335,10 +345,12 @@ void MainWindow::buildControls() {
     leftSplit->setStretchFactor(1, 1);
 
     auto* bottom = named(new TabPanel(bottomSplit), "选择夹2");
+    controls_.bottomPanel = bottom;
     QWidget* hintPage = bottom->addPage(QStringLiteral("提示"));
     QWidget* toolPage = bottom->addPage(QStringLiteral("工具箱"));
     QWidget* noticePage = bottom->addPage(QStringLiteral("公告"));
-    column(hintPage, 0, 0, 0, 0)->addWidget(named(new QPlainTextEdit(hintPage), "编辑框1"));
+    column(hintPage, 0, 0, 0, 0)
+        ->addWidget(controls_.helpBox = named(new QPlainTextEdit(hintPage), "编辑框1"));
 
     // The tool page's groups keep their size and wrap to a new line when the window is narrow.
     auto* tools = new FlowRow(toolPage, 12);
@@ -349,28 +361,36 @@ void MainWindow::buildControls() {
     engineLabel->setAlignment(Qt::AlignHCenter);
     engineColumn->addWidget(engineLabel);
     auto* radios = new QHBoxLayout;
-    radios->addWidget(named(new QRadioButton(QStringLiteral("3K"), engineGroup), "单选框1"));
-    radios->addWidget(named(new QRadioButton(QStringLiteral("sky"), engineGroup), "单选框2"));
-    radios->addWidget(named(new QRadioButton(QStringLiteral("blue"), engineGroup), "单选框3"));
+    radios->addWidget(controls_.engine3K =
+                          named(new QRadioButton(QStringLiteral("3K"), engineGroup), "单选框1"));
+    radios->addWidget(controls_.engineSky =
+                          named(new QRadioButton(QStringLiteral("sky"), engineGroup), "单选框2"));
+    radios->addWidget(controls_.engineBlue =
+                          named(new QRadioButton(QStringLiteral("blue"), engineGroup), "单选框3"));
     engineColumn->addLayout(radios);
     tools->addWidget(engineGroup);
     auto* replace = new QWidget(toolPage);
     auto* replaceRow = new QHBoxLayout(replace);
     replaceRow->setContentsMargins(0, 16, 0, 16);
     replaceRow->setSpacing(2);
-    replaceRow->addWidget(fixed(new QLineEdit(replace), "编辑框4", 96, 24));
+    replaceRow->addWidget(controls_.replaceWhat = fixed(new QLineEdit(replace), "编辑框4", 96, 24));
     replaceRow->addWidget(named(new QLabel(QStringLiteral("到"), replace), "标签2"));
-    replaceRow->addWidget(fixed(new QLineEdit(replace), "编辑框5", 80, 24));
-    replaceRow->addWidget(fixed(new QPushButton(QStringLiteral("替换"), replace), "按钮1", 40, 24));
+    replaceRow->addWidget(controls_.replaceWith = fixed(new QLineEdit(replace), "编辑框5", 80, 24));
+    replaceRow->addWidget(controls_.replaceButton =
+                              fixed(new QPushButton(QStringLiteral("替换"), replace), "按钮1", 40, 24));
     replaceRow->addSpacing(8);
-    replaceRow->addWidget(fixed(new QPushButton(QStringLiteral("文件异常处理"), replace), "按钮11", 80, 24));
+    controls_.repairLineEnds =
+        fixed(new QPushButton(QStringLiteral("文件异常处理"), replace), "按钮11", 80, 24);
+    replaceRow->addWidget(controls_.repairLineEnds);
     tools->addWidget(replace);
     auto* options = new QWidget(toolPage);
     auto* optionRow = new QHBoxLayout(options);
     optionRow->setContentsMargins(0, 16, 0, 16);
     optionRow->setSpacing(8);
-    optionRow->addWidget(named(new QCheckBox(QStringLiteral("是否开启输入排序"), options), "选择框3"));
-    auto* multi = named(new QCheckBox(QStringLiteral("是否允许多个主进程"), options), "选择框2");
+    optionRow->addWidget(controls_.inputSorting =
+                             named(new QCheckBox(QStringLiteral("是否开启输入排序"), options), "选择框3"));
+    auto* multi = controls_.severalInstances =
+        named(new QCheckBox(QStringLiteral("是否允许多个主进程"), options), "选择框2");
     optionRow->addWidget(multi);
     tools->addWidget(options);
 
@@ -388,21 +408,22 @@ void MainWindow::buildControls() {
 
     // Floating controls: the command popup follows the caret, the progress bar covers the tab
     // row while a conversion runs (placed in resizeEvent).
-    auto* popup = named(new QListWidget(this), "列表框");
+    auto* popup = controls_.commandPopup = named(new QListWidget(this), "列表框");
     popup->setGeometry(608, 160, 144, 133);
     popup->hide();
-    auto* progress = named(new QProgressBar(this), "进度条1");
+    auto* progress = controls_.progress = named(new QProgressBar(this), "进度条1");
     progress->hide();
 
     auto* historyMenu = new QMenu(this);
     historyMenu->setObjectName(QStringLiteral("cd1"));
+    controls_.historyMenu = historyMenu;
     historyMenu->addAction(QStringLiteral("清除全部记录"))->setObjectName(QStringLiteral("清除全部记录"));
 
-    timer(this, "时钟1", 400);
-    QTimer* flash = timer(browser, "时钟2", 0);
+    controls_.viewTimer = timer(this, "时钟1", 400);
+    QTimer* flash = controls_.flashTimer = timer(browser, "时钟2", 0);
     flash->setInterval(300);
     connect(flash, &QTimer::timeout, this, &MainWindow::onFlashTick);
-    timer(browser, "时钟3", 50);
+    controls_.recallTimer = timer(browser, "时钟3", 50);
 
     connect(multi, &QCheckBox::clicked, this,
             [](bool checked) { appContext().settings().setSeveralInstances(checked); });
@@ -445,11 +466,6 @@ void MainWindow::savePlacement() const {
     appContext().settings().setWindowPlacement(p);
 }
 
-QAction* MainWindow::toolbarAction(int index) const {
-    if (index < 0 || index >= static_cast<int>(toolbarActions_.size())) return nullptr;
-    return toolbarActions_[static_cast<size_t>(index)];
-}
-
 QString MainWindow::supportGroup() { return QString::fromStdString(appContext().settings().supportNumber()); }
 
 QString MainWindow::supportAddress() {
@@ -457,22 +473,20 @@ QString MainWindow::supportAddress() {
 }
 
 void MainWindow::setProgressVisible(bool visible) {
-    if (auto* bar = control<QProgressBar>("进度条1")) {
-        bar->setVisible(visible);
-        if (visible) bar->raise();
-    }
+    controls_.progress->setVisible(visible);
+    if (visible) controls_.progress->raise();
 }
 
 void MainWindow::flashCaption() {
     flashTicks_ = 0;
-    if (auto* t = control<QTimer>("时钟2")) t->start(300);
+    controls_.flashTimer->start(300);
 }
 
 void MainWindow::onFlashTick() {
     const int n = flashTicks_++;
     if (n == 3) {
         flashTicks_ = 0;
-        if (auto* t = control<QTimer>("时钟2")) t->stop();
+        controls_.flashTimer->stop();
         return;
     }
     // Ticks 0 and 2 draw attention; the platform's alert is its caption flash.
@@ -486,35 +500,18 @@ void MainWindow::restoreAndRaise() {
     activateWindow();
 }
 
-void MainWindow::onToolbar(int index) {
-    switch (index) {
-    case 0:
-        documents_->newDocument();
-        break;
-    case 1:
-        documents_->openIntoWithDialog();
-        break;
-    case 2:
-        documents_->save();
-        break;
-    case 3:
-        documents_->saveAs();
-        break;
-    case 4:
-        documents_->closeSelected();
-        break;
-    case 5:
-        editor_->undo();
-        break;
-    case 6:
-        editor_->redo();
-        break;
-    case 12:
-        showHelp();
-        break;
-    default:
-        break;
-    }
+void MainWindow::connectToolbar() {
+    const ToolbarActions& actions = controls_.toolbarActions;
+    connect(actions[ToolbarAction::New], &QAction::triggered, documents_, &DocumentController::newDocument);
+    connect(actions[ToolbarAction::Open], &QAction::triggered, documents_,
+            &DocumentController::openIntoWithDialog);
+    connect(actions[ToolbarAction::Save], &QAction::triggered, documents_, &DocumentController::save);
+    connect(actions[ToolbarAction::SaveAs], &QAction::triggered, documents_, &DocumentController::saveAs);
+    connect(actions[ToolbarAction::Close], &QAction::triggered, documents_,
+            &DocumentController::closeSelected);
+    connect(actions[ToolbarAction::Undo], &QAction::triggered, controls_.editor, &EditorControl::undo);
+    connect(actions[ToolbarAction::Redo], &QAction::triggered, controls_.editor, &EditorControl::redo);
+    connect(actions[ToolbarAction::Help], &QAction::triggered, this, &MainWindow::showHelp);
 }
 
 void MainWindow::showHelp() {
@@ -535,8 +532,8 @@ void MainWindow::showHelp() {
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     // The progress bar covers the document tab row, which never moves off the window's top.
-    if (auto* bar = control<QProgressBar>("进度条1")) {
-        const QWidget* tabs = control<QWidget>("选择夹3");
+    if (QProgressBar* bar = controls_.progress) {
+        const QWidget* tabs = controls_.documentTabs;
         const QPoint at = tabs->mapTo(this, QPoint(0, 0));
         bar->setGeometry(at.x(), at.y() - 4, std::max(tabs->width(), 40), 32);
     }

@@ -1,9 +1,9 @@
 #pragma once
 // MainWindow: the program's only main window. Its controls sit in layouts and two splitters
 // (分隔条1: left panel | editor, 分隔条2: editor | bottom panel), so every size keeps them all
-// visible and apart; each carries its form name as objectName and features find them with
-// control<T>(formName). The window opens at the form's size, or where the user left it (jbpz.ini
-// section "ck"); it is created hidden and start-up shows it.
+// visible and apart; each carries its form name as objectName. Features are handed the controls
+// they use from controls(); control<T>(formName) remains for start-up and the tests. The window opens at the
+// form's size, or where the user left it (jbpz.ini section "ck"); it is created hidden and start-up shows it.
 //
 // Control kinds: 工具条1 QToolBar; 编辑框2 编辑框3 编辑框4 编辑框5 QLineEdit; 按钮1 按钮2 按钮3
 // 按钮11 QPushButton; 选择框1 选择框2 选择框3 QCheckBox; 组合框 QComboBox; 进度条1 QProgressBar;
@@ -15,7 +15,7 @@
 #include <QString>
 #include <QWidget>
 
-#include <vector>
+#include "common/qt/window_controls.h"
 
 class QAction;
 class QToolBar;
@@ -36,7 +36,8 @@ public:
     T* control(const char* formName) const {
         return findChild<T*>(QString::fromUtf8(formName));
     }
-    EditorControl* editor() const { return editor_; }
+    const WindowControls& controls() const { return controls_; }
+    EditorControl* editor() const { return controls_.editor; }
     DocumentController* documents() const { return documents_; }
 
     void setProgressVisible(bool visible);
@@ -44,14 +45,11 @@ public:
     // Restores a minimized window and brings it to the front.
     void restoreAndRaise();
 
-    QAction* toolbarAction(int index) const;  // nullptr for separators and out of range
+    QAction* toolbarAction(ToolbarAction which) const { return controls_.toolbarActions[which]; }
 
     // The support group's number and web page ("ml" keys "qh" and "wz"; empty by default).
     static QString supportGroup();
     static QString supportAddress();
-
-signals:
-    void toolbarClicked(int index);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -60,7 +58,7 @@ protected:
 private:
     void buildControls();
     void buildToolbar();
-    void onToolbar(int index);
+    void connectToolbar();
     void restorePlacement();
     void showStatus();
     void installShortcuts();
@@ -71,11 +69,9 @@ private:
     void showHelp();
     bool runCloseSequence();
 
-    EditorControl* editor_ = nullptr;
+    WindowControls controls_;
     DocumentController* documents_ = nullptr;
-    QToolBar* toolbar_ = nullptr;
     StatusLine* status_ = nullptr;
-    std::vector<QAction*> toolbarActions_;
     int flashTicks_ = 0;
     bool closing_ = false;
 };

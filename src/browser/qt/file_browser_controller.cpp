@@ -9,7 +9,6 @@
 #include <QTreeWidget>
 
 #include "app/qt/app_context.h"
-#include "app/qt/main_window.h"
 #include "browser/file_listing.h"
 #include "browser/name_search.h"
 #include "browser/qt/browser_panel.h"
@@ -29,10 +28,11 @@ T& must(QWidget& panel, const char* formName) {
 }
 }  // namespace
 
-FileBrowserController::FileBrowserController(MainWindow& window)
-    : QObject(&window),
-      window_(window) {
-    QWidget& panel = *window.control<QWidget>("分组框1");
+FileBrowserController::FileBrowserController(QWidget& page, DocumentController& documents)
+    : QObject(&page),
+      page_(page),
+      documents_(documents) {
+    QWidget& panel = page;
     ensureBrowserControls(panel);
     tree_ = &must<QTreeView>(panel, "目录框1");
     list_ = &must<QTreeWidget>(panel, "超级列表框1");
@@ -131,7 +131,7 @@ void FileBrowserController::openQuickFolder(QuickFolder which) {
 }
 
 void FileBrowserController::pickRootFolder() {
-    const QString chosen = pickFolder(&window_, QStringLiteral("选择初始目录"), rootBox_->text());
+    const QString chosen = pickFolder(page_.window(), QStringLiteral("选择初始目录"), rootBox_->text());
     if (chosen.isEmpty()) return;
     const std::string path = QDir::toNativeSeparators(chosen).toStdString();
     setCurrentFolder(path);
@@ -147,7 +147,7 @@ void FileBrowserController::openSelectedFile() {
     for (const QModelIndex& index : selected) row = std::min(row, index.row());
     const Listing& listing = appContext().fileListing;
     if (row < 0 || static_cast<size_t>(row) >= listing.size()) return;
-    openIntoAndShow(window_, joinPath(folder_, listing[static_cast<size_t>(row)].name));
+    openIntoAndShow(documents_, joinPath(folder_, listing[static_cast<size_t>(row)].name));
 }
 
 void FileBrowserController::selectRow(int row) {

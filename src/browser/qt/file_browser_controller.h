@@ -19,12 +19,13 @@ class QTreeWidget;
 
 namespace ms {
 
-class MainWindow;
+class DocumentController;
 
 class FileBrowserController : public QObject {
     Q_OBJECT
 public:
-    explicit FileBrowserController(MainWindow& window);
+    // page: the browser page (分组框1), given its controls here; documents open the chosen files.
+    FileBrowserController(QWidget& page, DocumentController& documents);
 
     // Reads the current folder again and shows it sorted.
     void listFolder();
@@ -47,7 +48,8 @@ private:
     void onTreeSelected();
     void selectRow(int row);
 
-    MainWindow& window_;
+    QWidget& page_;
+    DocumentController& documents_;
     QTreeView* tree_;
     QTreeWidget* list_;
     QLineEdit* rootBox_;

@@ -6,22 +6,23 @@
 
 #include "app/instance_channel.h"
 #include "app/qt/app_context.h"
-#include "app/qt/main_window.h"
 #include "app/qt/message_box.h"
 #include "commands/qt/command_tree.h"
 #include "common/file_lock.h"
 
 namespace ms {
 
-EngineController::EngineController(MainWindow& window)
-    : QObject(&window),
-      window_(window) {
-    if (auto* threeK = window.control<QRadioButton>("单选框1"))
-        connect(threeK, &QRadioButton::clicked, this, [this] { onThreeK(); });
-    if (auto* sky = window.control<QRadioButton>("单选框2"))
-        connect(sky, &QRadioButton::clicked, this, [this] { selectEngine(3); });
-    if (auto* blue = window.control<QRadioButton>("单选框3"))
-        connect(blue, &QRadioButton::clicked, this, [this] { selectEngine(2); });
+EngineController::EngineController(QRadioButton& threeK, QRadioButton& sky, QRadioButton& blue,
+                                   QTreeWidget& tree, QListWidget& popup)
+    : QObject(&tree),
+      threeK_(threeK),
+      sky_(sky),
+      blue_(blue),
+      tree_(tree),
+      popup_(popup) {
+    connect(&threeK, &QRadioButton::clicked, this, [this] { onThreeK(); });
+    connect(&sky, &QRadioButton::clicked, this, [this] { selectEngine(3); });
+    connect(&blue, &QRadioButton::clicked, this, [this] { selectEngine(2); });
     fillTree();
 }
 
@@ -42,26 +43,19 @@ void EngineController::selectEngine(int kind) {
     ctx.commands.load(ctx.baseFolder, kind, ctx.settings().commandPassword());
     // The popup's items name records of the old table; choosing one would insert another command.
     ctx.popup.reset();
-    if (auto* popup = window_.control<QListWidget>("列表框")) {
-        popup->clear();
-        popup->hide();
-    }
+    popup_.clear();
+    popup_.hide();
     fillTree();
 }
 
 void EngineController::fillTree() {
     AppContext& ctx = appContext();
-    if (auto* tree = window_.control<QTreeWidget>("树型框1"))
-        ms::fillTree(*tree, ctx.commands, loadReferenceTrees(ctx.baseFolder, ctx.engineKind));
+    ms::fillTree(tree_, ctx.commands, loadReferenceTrees(ctx.baseFolder, ctx.engineKind));
 }
 
 void EngineController::onThreeK() {
     // No button of the group stays checked: radio buttons refuse to uncheck while exclusive.
-    const QList<QRadioButton*> radios = {window_.control<QRadioButton>("单选框1"),
-                                         window_.control<QRadioButton>("单选框2"),
-                                         window_.control<QRadioButton>("单选框3")};
-    for (QRadioButton* radio : radios) {
-        if (!radio) continue;
+    for (QRadioButton* radio : {&threeK_, &sky_, &blue_}) {
         radio->setAutoExclusive(false);
         radio->setChecked(false);
         radio->setAutoExclusive(true);
@@ -70,8 +64,7 @@ void EngineController::onThreeK() {
 }
 
 void EngineController::checkRadioOfEngine() {
-    const char* name = appContext().engineKind == 2 ? "单选框3" : "单选框2";
-    if (auto* radio = window_.control<QRadioButton>(name)) radio->setChecked(true);
+    (appContext().engineKind == 2 ? blue_ : sky_).setChecked(true);
 }
 
 }  // namespace ms

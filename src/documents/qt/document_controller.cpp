@@ -2,10 +2,8 @@
 
 #include <QEvent>
 #include <QGroupBox>
-#include <QTimer>
 
 #include "app/qt/app_context.h"
-#include "app/qt/main_window.h"
 #include "app/qt/message_box.h"
 #include "common/file_io.h"
 #include "common/path_resolve.h"
@@ -53,12 +51,13 @@ void takeLoaded(DocumentEntry& entry, LoadedFile& loaded) {
 }
 }  // namespace
 
-DocumentController::DocumentController(MainWindow& window)
+DocumentController::DocumentController(QWidget& window, EditorControl& editor, DocumentTabBar& tabs,
+                                       QWidget& browserPage)
     : QObject(&window),
       window_(window),
-      editor_(*window.editor()),
-      tabs_(*window.control<DocumentTabBar>("选择夹3")),
-      browser_(*window.control<QWidget>("分组框1")) {
+      editor_(editor),
+      tabs_(tabs),
+      browser_(browserPage) {
     connect(&editor_, &EditorControl::textEdited, this, &DocumentController::markModified);
     connect(&tabs_, &QTabBar::currentChanged, this, [this](int index) {
         if (!selecting_) switchTo(index);
@@ -137,8 +136,8 @@ void DocumentController::selectTab(int index) {
 
 void DocumentController::switchTo(int tab) {
     // A conversion run writes its result back into the document it read: keep that one shown.
-    if (appContext().conversionRunning && tab != 0 && tab != set_.current()) {
-        selectTab(set_.current());
+    if (!set_.maySwitchTo(tab)) {
+        if (set_.runActive()) selectTab(set_.current());
         return;
     }
     if (tab == 0) {
@@ -147,7 +146,6 @@ void DocumentController::switchTo(int tab) {
         if (editor_.hasFocus()) browser_.setFocus();
         return;
     }
-    if (!set_.valid(tab)) return;
     if (browser_.isVisible()) browser_.hide();
     if (tab != set_.current()) {
         storeCurrent();
@@ -193,7 +191,7 @@ void DocumentController::openIntoWithDialog() {
 }
 
 bool DocumentController::loadFileIntoCurrent(const std::string& path, bool remember) {
-    if (appContext().conversionRunning) {
+    if (!set_.mayReplaceCurrent()) {
         info(QStringLiteral("正在转换脚本,请等转换结束后再打开文件。"));
         return false;
     }
@@ -227,7 +225,7 @@ bool DocumentController::loadFileIntoCurrent(const std::string& path, bool remem
 
 bool DocumentController::reopenCurrentAs(TextEncoding encoding) {
     DocumentEntry& entry = set_.currentEntry();
-    if (entry.path.empty() || appContext().conversionRunning) return false;
+    if (entry.path.empty() || !set_.mayReplaceCurrent()) return false;
     if (!entry.saved &&
         askYesNo(QStringLiteral("重新读入将放弃对文档的修改。\r\n是否继续?")) != QMessageBox::Yes)
         return false;
@@ -380,7 +378,7 @@ void DocumentController::saveAs() {
 }
 
 void DocumentController::closeDocument(int i) {
-    if (i < 2 || !set_.valid(i)) return;
+    if (!set_.mayClose(i)) return;
     if (!set_.at(i).saved) {
         switch (askYesNoCancel(kModifiedPrompt)) {
         case QMessageBox::Yes:
@@ -416,6 +414,16 @@ void DocumentController::closeSelected() {
     closeDocument(selected);
 }
 
+void DocumentController::setRunActive(bool active) {
+    if (active) {
+        set_.beginRun();
+        return;
+    }
+    for (const std::string& path : set_.endRun()) addFromPath(path);
+}
+
+void DocumentController::showCurrentTab() { tabs_.setCurrentIndex(set_.current()); }
+
 void DocumentController::addRecovered(const std::string& path, const std::string& text, long caret) {
     DocumentEntry entry;
     entry.path = path;
@@ -442,10 +450,7 @@ bool DocumentController::readNamedFile(const std::string& resolved, std::string&
 
 void DocumentController::addFromPath(const std::string& path) {
     // A file handed over during a conversion run opens once the run has written its result.
-    if (appContext().conversionRunning) {
-        QTimer::singleShot(200, this, [this, path] { addFromPath(path); });
-        return;
-    }
+    if (set_.deferOpen(path)) return;
     const std::string resolved = resolvePath(path);
     std::string bytes;
     if (!readNamedFile(resolved, bytes)) return;

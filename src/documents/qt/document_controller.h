@@ -5,7 +5,8 @@
 // modified; the program's own loads do not. Every open reads the file through decodeFileBytes and
 // the document remembers what it was read as. Saves write GBK atomically (or, if the user chose,
 // the encoding the document was read as), never over a file another program changed without
-// asking, and report failures.
+// asking, and report failures. While a conversion run holds the current document the set's
+// rules keep it shown and open, and files handed over meanwhile open when the run ends.
 #include <QObject>
 #include <QString>
 
@@ -20,12 +21,12 @@ namespace ms {
 
 class DocumentTabBar;
 class EditorControl;
-class MainWindow;
 
 class DocumentController : public QObject {
     Q_OBJECT
 public:
-    explicit DocumentController(MainWindow& window);
+    // window shows the current document's path as its caption and owns this controller.
+    DocumentController(QWidget& window, EditorControl& editor, DocumentTabBar& tabs, QWidget& browserPage);
 
     void newDocument();
     // Asks about a modified current document first, then loads path into it. A missing file
@@ -40,6 +41,11 @@ public:
     void switchTo(int tab);
     void closeDocument(int i);
     void closeSelected();  // toolbar "关闭": only a selected document tab above 1
+    // A conversion run starts or ends on the current document; its end opens the files handed
+    // over during it.
+    void setRunActive(bool active);
+    // Selects the current document's tab, leaving the browser page.
+    void showCurrentTab();
     void addFromPath(const std::string& path);
     // A recovered copy in a new tab: modified, with the path it had (empty: never saved).
     void addRecovered(const std::string& path, const std::string& text, long caret);
@@ -95,7 +101,7 @@ private:
     void rememberFolder(const std::string& path);
     std::string saveFolder() const;
 
-    MainWindow& window_;
+    QWidget& window_;
     EditorControl& editor_;
     DocumentTabBar& tabs_;
     QWidget& browser_;

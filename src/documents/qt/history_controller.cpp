@@ -9,7 +9,6 @@
 
 #include "app/instance_channel.h"
 #include "app/qt/app_context.h"
-#include "app/qt/main_window.h"
 #include "app/qt/message_box.h"
 #include "common/file_io.h"
 #include "common/file_lock.h"
@@ -26,17 +25,19 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 const QString kTitleItem = QStringLiteral("历史打开记录");
 }  // namespace
 
-HistoryController::HistoryController(MainWindow& window)
-    : QObject(&window),
-      window_(window),
-      combo_(window.control<QComboBox>("组合框")) {
+HistoryController::HistoryController(QComboBox& combo, QMenu& menu, QWidget& browserPage,
+                                     DocumentController& documents, EditorControl& editor)
+    : QObject(&combo),
+      combo_(&combo),
+      menu_(menu),
+      documents_(documents),
+      editor_(editor) {
     loadHistory();
     connect(combo_, qOverload<int>(&QComboBox::activated), this, &HistoryController::openHistoryItem);
-    connect(window.documents(), &DocumentController::fileOpened, this, &HistoryController::addHistory);
+    connect(&documents, &DocumentController::fileOpened, this, &HistoryController::addHistory);
     combo_->installEventFilter(this);
-    if (auto* menu = window.findChild<QMenu*>(QStringLiteral("cd1")))
-        if (auto* clear = menu->findChild<QAction*>(QStringLiteral("清除全部记录")))
-            connect(clear, &QAction::triggered, this, &HistoryController::clearHistory);
+    if (auto* clear = menu.findChild<QAction*>(QStringLiteral("清除全部记录")))
+        connect(clear, &QAction::triggered, this, &HistoryController::clearHistory);
 
     struct Button {
         const char* formName;
@@ -44,7 +45,7 @@ HistoryController::HistoryController(MainWindow& window)
     };
     for (Button b : {Button{"按钮15", QuickOpen::NpcList}, Button{"按钮16", QuickOpen::FunctionScript},
                      Button{"按钮17", QuickOpen::LoginScript}})
-        if (auto* button = window.control<QPushButton>(b.formName))
+        if (auto* button = browserPage.findChild<QPushButton*>(QString::fromUtf8(b.formName)))
             connect(button, &QPushButton::clicked, this, [this, b] { quickOpen(b.which); });
 }
 
@@ -74,8 +75,7 @@ void HistoryController::addHistory(const QString& path) {
 void HistoryController::openHistoryItem(int comboIndex) {
     const int v = combo_->itemData(comboIndex).toInt();
     if (v <= 0) return;
-    DocumentController& documents = *window_.documents();
-    if (!documents.confirmSaveIfModified()) return;
+    if (!documents_.confirmSaveIfModified()) return;
     const std::string entry = appContext().history.at(v);
     const std::string resolved = resolvePath(entry);
     if (!fileExists(resolved) || isDirectory(resolved)) {
@@ -83,10 +83,9 @@ void HistoryController::openHistoryItem(int comboIndex) {
         return;
     }
     // The entry stays as stored and "csml" as it was: choosing from the list changes neither.
-    if (!documents.loadFileIntoCurrent(entry, false)) return;
-    EditorControl& editor = *window_.editor();
-    editor.setFocus();
-    editor.setSel(0, 0);
+    if (!documents_.loadFileIntoCurrent(entry, false)) return;
+    editor_.setFocus();
+    editor_.setSel(0, 0);
 }
 
 void HistoryController::clearHistory() {
@@ -101,14 +100,13 @@ void HistoryController::quickOpen(QuickOpen which) {
         info(q(outsideRootMessage(path)));
         return;
     }
-    openIntoAndShow(window_, path);
+    openIntoAndShow(documents_, path);
 }
 
 bool HistoryController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == combo_ && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-        if (auto* menu = window_.findChild<QMenu*>(QStringLiteral("cd1")))
-            menu->popup(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+        menu_.popup(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
         return true;
     }
     return QObject::eventFilter(watched, event);

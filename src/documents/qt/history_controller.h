@@ -10,15 +10,20 @@
 #include "documents/quick_open.h"
 
 class QComboBox;
+class QMenu;
+class QWidget;
 
 namespace ms {
 
-class MainWindow;
+class DocumentController;
+class EditorControl;
 
 class HistoryController : public QObject {
     Q_OBJECT
 public:
-    explicit HistoryController(MainWindow& window);
+    // browserPage holds the quick-open buttons (按钮15..按钮17); menu is "cd1".
+    HistoryController(QComboBox& combo, QMenu& menu, QWidget& browserPage, DocumentController& documents,
+                      EditorControl& editor);
 
     void loadHistory();
     void addHistory(const QString& path);  // nothing when the path is listed already
@@ -32,8 +37,10 @@ protected:
 private:
     void resetCombo();
 
-    MainWindow& window_;
     QComboBox* combo_;
+    QMenu& menu_;
+    DocumentController& documents_;
+    EditorControl& editor_;
 };
 
 }  // namespace ms

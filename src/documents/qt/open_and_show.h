@@ -6,8 +6,8 @@
 
 namespace ms {
 
-class MainWindow;
+class DocumentController;
 
-bool openIntoAndShow(MainWindow& window, const std::string& path);
+bool openIntoAndShow(DocumentController& documents, const std::string& path);
 
 }  // namespace ms

@@ -1,9 +1,5 @@
 #include "documents/qt/referenced_file.h"
 
-#include <QLineEdit>
-
-#include "app/qt/app_context.h"
-#include "app/qt/main_window.h"
 #include "app/qt/message_box.h"
 #include "common/server_root.h"
 #include "documents/qt/document_controller.h"
@@ -12,17 +8,14 @@
 
 namespace ms {
 
-bool openReferencedFile(MainWindow& window) {
-    EditorControl& editor = *window.editor();
+bool openReferencedFile(const EditorControl& editor, DocumentController& documents, const std::string& root) {
     const std::string line = editor.lineText(editor.lineFromPosition(editor.currentPos()));
-    const std::string& root = appContext().serverRoot;
     const std::string path = referencedFilePath(root, line);
     if (path.empty()) return false;
-    if (!staysInsideRoot(appContext().serverRoot, path)) {
+    if (!staysInsideRoot(root, path)) {
         info(QString::fromStdString(outsideRootMessage(path)));
         return false;
     }
-    DocumentController& documents = *window.documents();
     documents.newDocument();
     documents.openInto(path);
     return true;

@@ -5,11 +5,15 @@
 // to nothing opens nothing and adds no tab; a missing file is reported by the open and leaves
 // the new empty document. A path that leads out of the server root is refused with a message
 // and adds no tab.
+#include <string>
+
 namespace ms {
 
-class MainWindow;
+class DocumentController;
+class EditorControl;
 
-// True when a document tab was added for a referenced path.
-bool openReferencedFile(MainWindow& window);
+// True when a document tab was added for a path that serverRoot's line refers to.
+bool openReferencedFile(const EditorControl& editor, DocumentController& documents,
+                        const std::string& serverRoot);
 
 }  // namespace ms

@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "app/qt/app_context.h"
-#include "app/qt/main_window.h"
 #include "commands/command_signature.h"
 #include "commands/qt/command_tree.h"
 #include "common/text_codec.h"
@@ -14,20 +13,21 @@
 
 namespace ms {
 
-CommandHelpController::CommandHelpController(MainWindow& window)
-    : QObject(&window),
-      window_(window) {
-    connect(window.editor(), &EditorControl::leftButtonReleased, this, [this] { onEditorClick(); });
-    connect(window.editor(), &EditorControl::uiUpdated, this, [this] { onCaretMoved(); });
-    if (auto* tree = window.control<QTreeWidget>("树型框1")) {
-        connect(tree, &QTreeWidget::currentItemChanged, this, [this] { onTreeSelection(); });
-        connect(tree, &QTreeWidget::itemDoubleClicked, this,
-                [this](QTreeWidgetItem* item) { onTreeDoubleClick(item); });
-    }
+CommandHelpController::CommandHelpController(EditorControl& editor, QTreeWidget& tree,
+                                             QPlainTextEdit& helpBox)
+    : QObject(&editor),
+      editor_(editor),
+      tree_(tree),
+      helpBox_(helpBox) {
+    connect(&editor, &EditorControl::leftButtonReleased, this, [this] { onEditorClick(); });
+    connect(&editor, &EditorControl::uiUpdated, this, [this] { onCaretMoved(); });
+    connect(&tree, &QTreeWidget::currentItemChanged, this, [this] { onTreeSelection(); });
+    connect(&tree, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item) { onTreeDoubleClick(item); });
 }
 
 CommandHelpController::CaretPlace CommandHelpController::caretPlace() const {
-    EditorControl& editor = *window_.editor();
+    const EditorControl& editor = editor_;
     const long pos = editor.currentPos();
     const int line = editor.lineFromPosition(pos);
     const std::string text = editor.lineText(line);
@@ -41,11 +41,12 @@ CommandHelpController::CaretPlace CommandHelpController::caretPlace() const {
 }
 
 void CommandHelpController::onEditorClick() {
-    showHelp(window_, {});
+    showHelp(&helpBox_, {});
     const CaretPlace place = caretPlace();
     const CommandTable& table = appContext().commands;
     lastShown_ = {place.line, place.record, argumentAtCaret(place.text, place.caret)};
-    if (place.record) showHelp(window_, helpTextAtCaret(table.record(place.record), place.text, place.caret));
+    if (place.record)
+        showHelp(&helpBox_, helpTextAtCaret(table.record(place.record), place.text, place.caret));
 }
 
 void CommandHelpController::onCaretMoved() {
@@ -58,38 +59,35 @@ void CommandHelpController::onCaretMoved() {
     const Shown now{place.line, place.record, argument};
     if (argument < 0 || now == lastShown_) return;
     lastShown_ = now;
-    showHelp(window_, helpTextAtCaret(table.record(place.record), place.text, place.caret));
+    showHelp(&helpBox_, helpTextAtCaret(table.record(place.record), place.text, place.caret));
 }
 
 void CommandHelpController::onTreeSelection() {
-    auto* tree = window_.control<QTreeWidget>("树型框1");
-    QTreeWidgetItem* item = tree ? tree->currentItem() : nullptr;
+    QTreeWidgetItem* item = tree_.currentItem();
     if (!item) return;
     const QString explanation = referenceExplanation(item);
     if (!explanation.isEmpty()) {
         QString text = item->text(0) + QStringLiteral("\r\n") + explanation;
-        showHelp(window_, toGbk(text.toStdString()));
+        showHelp(&helpBox_, toGbk(text.toStdString()));
         return;
     }
     const CommandTable& table = appContext().commands;
     if (int record = commandOfTreeItem(table, toGbk(item->text(0).toStdString())))
-        showHelp(window_, helpTextWithExplanation(table.record(record)));
+        showHelp(&helpBox_, helpTextWithExplanation(table.record(record)));
 }
 
 void CommandHelpController::onTreeDoubleClick(QTreeWidgetItem* item) {
     const QString insert = referenceInsertText(item);
     if (!insert.isEmpty()) {
-        EditorControl& editor = *window_.editor();
-        editor.insertTextAt(editor.currentPos(), insert.toStdString());
-        editor.setFocus();
+        editor_.insertTextAt(editor_.currentPos(), insert.toStdString());
+        editor_.setFocus();
         return;
     }
     const int record = commandTreeRecord(item);
     const CommandTable& table = appContext().commands;
     if (record < 1 || record > table.count()) return;
-    EditorControl& editor = *window_.editor();
-    editor.insertTextAt(editor.currentPos(), toUtf8(table.record(record).keyword));
-    editor.setFocus();
+    editor_.insertTextAt(editor_.currentPos(), toUtf8(table.record(record).keyword));
+    editor_.setFocus();
 }
 
 }  // namespace ms

@@ -8,16 +8,18 @@
 #include <QObject>
 #include <string>
 
+class QPlainTextEdit;
+class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace ms {
 
-class MainWindow;
+class EditorControl;
 
 class CommandHelpController : public QObject {
     Q_OBJECT
 public:
-    explicit CommandHelpController(MainWindow& window);
+    CommandHelpController(EditorControl& editor, QTreeWidget& tree, QPlainTextEdit& helpBox);
 
 private:
     struct CaretPlace {
@@ -36,7 +38,9 @@ private:
     void onTreeSelection();
     void onTreeDoubleClick(QTreeWidgetItem* item);
 
-    MainWindow& window_;
+    EditorControl& editor_;
+    QTreeWidget& tree_;
+    QPlainTextEdit& helpBox_;
     Shown lastShown_;
 };
 

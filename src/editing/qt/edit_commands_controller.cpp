@@ -2,30 +2,29 @@
 
 #include <QAction>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QMenu>
 #include <Qsci/qsciscintillabase.h>
 
 #include "app/qt/app_context.h"
-#include "app/qt/main_window.h"
 #include "documents/qt/document_controller.h"
 #include "documents/qt/referenced_file.h"
 #include "editing/edit_commands.h"
 #include "editing/qt/editor_control.h"
 #include "editing/qt/editor_text_buffer.h"
-#include "editing/qt/preview_refresh_hook.h"
+#include "editing/qt/line_lock.h"
 
 namespace ms {
 
-namespace {
-constexpr int kLockMarker = 1;
-}
-
-EditCommandsController::EditCommandsController(MainWindow& window)
-    : QObject(&window),
-      window_(window),
-      editor_(*window.editor()),
-      buffer_(std::make_unique<EditorTextBuffer>(*window.editor())) {
-    menu_ = new QMenu(&window);
+EditCommandsController::EditCommandsController(EditorControl& editor, DocumentController& documents,
+                                               QListWidget& popup, LineLock& lineLock)
+    : QObject(&editor),
+      editor_(editor),
+      documents_(documents),
+      popup_(popup),
+      lineLock_(lineLock),
+      buffer_(std::make_unique<EditorTextBuffer>(editor)) {
+    menu_ = new QMenu(&editor);
     menu_->setObjectName(QStringLiteral("tg"));
     for (const ContextMenuItem& item : contextMenuItems()) {
         if (item.command == EditCommand::Separator) {
@@ -77,8 +76,8 @@ void EditCommandsController::run(const ContextMenuItem& item) {
         editor_.copy();
         break;
     case EditCommand::Paste:
+        // The pasted line ends become the document's own (the editor converts them on paste).
         editor_.paste();
-        editor_.send(QsciScintillaBase::SCI_SETEOLMODE, QsciScintillaBase::SC_EOL_CRLF);
         markModified();
         break;
     case EditCommand::SelectAll:
@@ -96,7 +95,7 @@ void EditCommandsController::run(const ContextMenuItem& item) {
         selectCaretLine(*buffer_);
         break;
     case EditCommand::OpenFile:
-        ms::openReferencedFile(window_);
+        ms::openReferencedFile(editor_, documents_, appContext().serverRoot);
         break;
     case EditCommand::InsertTag:
         insertTag(item.tag, item.caretOffset);
@@ -106,9 +105,8 @@ void EditCommandsController::run(const ContextMenuItem& item) {
         break;
     case EditCommand::ReopenAsGbk:
     case EditCommand::ReopenAsUtf8:
-        if (DocumentController* docs = window_.documents())
-            docs->reopenCurrentAs(item.command == EditCommand::ReopenAsGbk ? TextEncoding::Gbk
-                                                                           : TextEncoding::Utf8);
+        documents_.reopenCurrentAs(item.command == EditCommand::ReopenAsGbk ? TextEncoding::Gbk
+                                                                            : TextEncoding::Utf8);
         break;
     }
 }
@@ -118,14 +116,7 @@ void EditCommandsController::insertTag(const std::string& tag, int offset) {
     editor_.setFocus();
 }
 
-void EditCommandsController::lockCaretLine() {
-    int line = caretLine(*buffer_);
-    appContext().lockedLine = line;
-    editor_.markerDeleteAll(kLockMarker);
-    editor_.markerAdd(line, kLockMarker);
-    refreshPreviewIfShown(window_);
-    emit lineLocked(line);
-}
+void EditCommandsController::lockCaretLine() { lineLock_.lock(caretLine(*buffer_)); }
 
 bool EditCommandsController::onKey(QKeyEvent* event) {
     if (popupShown()) return false;
@@ -135,15 +126,12 @@ bool EditCommandsController::onKey(QKeyEvent* event) {
     return false;  // the editor still sees the key, as it always has
 }
 
-bool EditCommandsController::popupShown() const {
-    auto* popup = window_.control<QWidget>("列表框");
-    return popup && !popup->isHidden();
-}
+bool EditCommandsController::popupShown() const { return !popup_.isHidden(); }
 
 void EditCommandsController::markModified() {
     // A read-only editor (a conversion run) refused the edit: the document did not change.
     if (editor_.isReadOnly()) return;
-    if (DocumentController* docs = window_.documents()) docs->markModified();
+    documents_.markModified();
 }
 
 }  // namespace ms

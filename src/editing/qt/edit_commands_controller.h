@@ -1,8 +1,8 @@
 #pragma once
 // EditCommandsController: the code editor's context menu "tg" (clipboard and line commands, tag
 // insertion, the line lock) and the function keys F1..F6 and F9, which run the same items while
-// the command popup is hidden. Parented to the main window; it delegates every command to the
-// editing core through the editor's TextBuffer.
+// the command popup is hidden. Parented to the editor; it delegates every command to the
+// editing core through the editor's TextBuffer. A paste takes the document's own line end.
 #include <QObject>
 #include <QPoint>
 
@@ -13,17 +13,21 @@
 
 class QMenu;
 class QKeyEvent;
+class QListWidget;
 
 namespace ms {
 
-class MainWindow;
+class DocumentController;
 class EditorControl;
 class EditorTextBuffer;
+class LineLock;
 
 class EditCommandsController : public QObject {
     Q_OBJECT
 public:
-    explicit EditCommandsController(MainWindow& window);
+    // popup: the command popup, whose keys come first while it shows.
+    EditCommandsController(EditorControl& editor, DocumentController& documents, QListWidget& popup,
+                           LineLock& lineLock);
     ~EditCommandsController() override;
 
     QMenu* menu() const { return menu_; }
@@ -33,19 +37,18 @@ public:
     void openContextMenu(const QPoint& pos);
     void run(const ContextMenuItem& item);
     void insertTag(const std::string& tag, int offset);
-    // Makes the caret's line the locked line (marker 1) and refreshes a shown preview.
+    // Makes the caret's line the locked line.
     void lockCaretLine();
-
-signals:
-    void lineLocked(int line);
 
 private:
     bool onKey(QKeyEvent* event);
     bool popupShown() const;
     void markModified();
 
-    MainWindow& window_;
     EditorControl& editor_;
+    DocumentController& documents_;
+    QListWidget& popup_;
+    LineLock& lineLock_;
     std::unique_ptr<EditorTextBuffer> buffer_;
     QMenu* menu_ = nullptr;
 };

@@ -356,8 +356,12 @@ void EditorControl::markerDeleteAll(int marker) {
     SendScintilla(Base::SCI_MARKERDELETEALL, static_cast<unsigned long>(static_cast<long>(marker)));
 }
 
-long EditorControl::send(unsigned int message, unsigned long wParam, long lParam) const {
-    const long result = SendScintilla(message, wParam, lParam);
+intptr_t EditorControl::send(unsigned int message, uintptr_t wParam, intptr_t lParam) const {
+    // Scintilla's direct entry takes and answers pointer-sized values; SendScintilla's are long.
+    using Direct = intptr_t (*)(intptr_t, unsigned int, uintptr_t, intptr_t);
+    const auto direct = reinterpret_cast<Direct>(SendScintillaPtrResult(Base::SCI_GETDIRECTFUNCTION));
+    const auto self = reinterpret_cast<intptr_t>(SendScintillaPtrResult(Base::SCI_GETDIRECTPOINTER));
+    const intptr_t result = direct(self, message, wParam, lParam);
     // A message may have changed the text; reporting the change is not a change of the editor.
     const_cast<EditorControl*>(this)->reportChange();
     return result;

@@ -12,6 +12,7 @@
 #include <QString>
 #include <Qsci/qsciscintilla.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -77,7 +78,8 @@ public:
     void markerAdd(int line, int marker);
     void markerDeleteAll(int marker);
 
-    long send(unsigned int message, unsigned long wParam = 0, long lParam = 0) const;
+    // Pointer-sized arguments and result, so a pointer survives where long is 32 bits.
+    intptr_t send(unsigned int message, uintptr_t wParam = 0, intptr_t lParam = 0) const;
 
     // Key chain: handlers run in registration order on every key press before the editor sees
     // it; the first that returns true keeps the key from the editor and ends the chain.

@@ -9,7 +9,7 @@ namespace ms {
 std::string editorTextSnapshot(const EditorControl& editor) {
     const long length = editor.length();
     if (length <= 0) return {};
-    long gap = editor.send(QsciScintillaBase::SCI_GETGAPPOSITION);
+    long gap = static_cast<long>(editor.send(QsciScintillaBase::SCI_GETGAPPOSITION));
     if (gap < 0 || gap > length) gap = length;
     // Filled by appending: a string made at full length first would be zeroed in vain, a pass
     // over tens of megabytes of fresh memory in a large script.
@@ -23,8 +23,8 @@ std::string editorTextSnapshot(const EditorControl& editor) {
         out.append(head, static_cast<size_t>(gap));
     }
     if (gap < length) {
-        const auto* tail = reinterpret_cast<const char*>(editor.send(
-            QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<unsigned long>(gap), length - gap));
+        const auto* tail = reinterpret_cast<const char*>(
+            editor.send(QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<uintptr_t>(gap), length - gap));
         if (!tail) return {};
         out.append(tail, static_cast<size_t>(length - gap));
     }

@@ -1,12 +1,12 @@
 #pragma once
-// The help box (编辑框1): shows one command's help text. A window without the box ignores it.
+// The help box (编辑框1): shows one command's help text. A null box ignores it.
 #include "common/gbk_text.h"
+
+class QPlainTextEdit;
 
 namespace ms {
 
-class MainWindow;
-
 // Sets the help box to text (GBK; its CR LF line ends become the box's own line breaks).
-void showHelp(const MainWindow& window, const GbkText& text);
+void showHelp(QPlainTextEdit* box, const GbkText& text);
 
 }  // namespace ms

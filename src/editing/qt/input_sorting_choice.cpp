@@ -3,16 +3,13 @@
 #include <QCheckBox>
 
 #include "app/qt/app_context.h"
-#include "app/qt/main_window.h"
 
 namespace ms {
 
-InputSortingChoice::InputSortingChoice(MainWindow& window)
-    : QObject(&window) {
-    if (auto* box = window.control<QCheckBox>("选择框3")) {
-        connect(box, &QCheckBox::clicked, this,
-                [](bool checked) { appContext().settings().setInputSorting(checked); });
-    }
+InputSortingChoice::InputSortingChoice(QCheckBox& box)
+    : QObject(&box) {
+    connect(&box, &QCheckBox::clicked, this,
+            [](bool checked) { appContext().settings().setInputSorting(checked); });
 }
 
 }  // namespace ms

@@ -1,16 +1,16 @@
 #pragma once
 // The check box "是否开启输入排序" (选择框3): each click stores its state as "px" ("1" or "0") in
-// section "ml"; start-up restores it. The popup ranks by usage either way. Parented to the window.
+// section "ml"; start-up restores it. The popup ranks by usage either way. Parented to the box.
 #include <QObject>
 
-namespace ms {
+class QCheckBox;
 
-class MainWindow;
+namespace ms {
 
 class InputSortingChoice : public QObject {
     Q_OBJECT
 public:
-    explicit InputSortingChoice(MainWindow& window);
+    explicit InputSortingChoice(QCheckBox& box);
 };
 
 }  // namespace ms

@@ -7,7 +7,6 @@
 #include <QTimer>
 
 #include "app/qt/app_context.h"
-#include "app/qt/main_window.h"
 #include "common/text_codec.h"
 #include "editing/command_help.h"
 #include "editing/popup_keys.h"
@@ -22,11 +21,11 @@ constexpr int kBelowCaret = 12;  // the popup's top edge sits this far below the
 constexpr int kRowHeight = 13;   // ten rows fill the popup's 133 pixels without a scroll bar
 }  // namespace
 
-PopupController::PopupController(MainWindow& window)
-    : QObject(&window),
-      window_(window),
-      editor_(*window.editor()),
-      list_(window.control<QListWidget>("列表框")) {
+PopupController::PopupController(EditorControl& editor, QListWidget& list, QPlainTextEdit& helpBox)
+    : QObject(&list),
+      editor_(editor),
+      list_(&list),
+      helpBox_(helpBox) {
     editor_.addKeyHandler([this](QKeyEvent* event) { return handleKey(event); });
     connect(&editor_, &EditorControl::charAdded, this, [this](const QString& ch) {
         if (ch != QLatin1String(" ") && ch != QLatin1String("#")) refresh();
@@ -186,7 +185,8 @@ bool PopupController::handleKey(QKeyEvent* event) {
 
 void PopupController::place() {
     if (!list_) return;
-    const QPoint caret = editor_.viewport()->mapTo(&window_, editor_.caretPoint());
+    QWidget* over = list_->parentWidget();
+    const QPoint caret = over ? editor_.viewport()->mapTo(over, editor_.caretPoint()) : editor_.caretPoint();
     list_->move(caret.x(), caret.y() + kBelowCaret);
 }
 
@@ -252,7 +252,7 @@ void PopupController::showHelpForCurrent() {
     if (!current) return;
     const int record = current->data(kValueRole).toInt();
     if (record >= 1 && record <= ctx.commands.count())
-        showHelp(window_, helpText(ctx.commands.record(record)));
+        showHelp(&helpBox_, helpText(ctx.commands.record(record)));
 }
 
 }  // namespace ms

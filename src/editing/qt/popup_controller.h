@@ -2,23 +2,25 @@
 // The command popup (列表框) at the caret: refreshed as the first word of a line is typed,
 // section headers after "#", keys handled while it shows (its key handler must be the first of
 // the editor's chain), placed below the caret on every UI update. PopupState lives in
-// AppContext; this object only mirrors it into the list box. Parented to the window.
+// AppContext; this object only mirrors it into the list box. Parented to the list.
 #include <QObject>
 
 #include "editing/popup_state.h"
 
 class QKeyEvent;
 class QListWidget;
+class QPlainTextEdit;
 
 namespace ms {
 
 class EditorControl;
-class MainWindow;
 
 class PopupController : public QObject {
     Q_OBJECT
 public:
-    explicit PopupController(MainWindow& window);
+    // list floats over its parent widget, which it is placed in; helpBox shows the chosen
+    // command's help.
+    PopupController(EditorControl& editor, QListWidget& list, QPlainTextEdit& helpBox);
 
     void refresh();
     void showSections();
@@ -38,9 +40,9 @@ private:
     void setCurrentRow(int row);
     void showHelpForCurrent();
 
-    MainWindow& window_;
     EditorControl& editor_;
     QListWidget* list_ = nullptr;
+    QPlainTextEdit& helpBox_;
     bool settingItems_ = false;  // the program, not the mouse, changes the current item
 };
 

@@ -2,8 +2,7 @@
 
 #include <QGuiApplication>
 #include <QTimer>
-
-#include "app/qt/main_window.h"
+#include <QWidget>
 
 #ifdef Q_OS_WIN
 #include <QAbstractEventDispatcher>
@@ -25,29 +24,29 @@ constexpr int kHotKeyId = 0x4D51;  // any id unique within the program
 // The system's own hot key: Windows posts WM_HOTKEY to the window however the key arrives.
 class HotKeyFilter : public QAbstractNativeEventFilter {
 public:
-    explicit HotKeyFilter(MainWindow& window)
-        : window_(window) {}
+    explicit HotKeyFilter(RecallKey& key)
+        : key_(key) {}
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         const MSG* msg = static_cast<const MSG*>(message);
         if (type != "windows_generic_MSG" || msg->message != WM_HOTKEY || msg->wParam != kHotKeyId)
             return false;
-        window_.setWindowState(window_.windowState() | Qt::WindowMinimized);
-        window_.restoreAndRaise();
+        emit key_.recalled();
         return true;
     }
 
 private:
-    MainWindow& window_;
+    RecallKey& key_;
 };
 }  // namespace
 #endif
 
-RecallKey::RecallKey(MainWindow& window)
+RecallKey::RecallKey(QWidget& window, QTimer& pollTimer)
     : QObject(&window),
       window_(window) {
+    Q_UNUSED(pollTimer);  // only the X11 poll ticks on it
 #ifdef Q_OS_WIN
     if (RegisterHotKey(reinterpret_cast<HWND>(window.winId()), kHotKeyId, MOD_ALT | MOD_NOREPEAT, 'Q')) {
-        auto* filter = new HotKeyFilter(window);
+        auto* filter = new HotKeyFilter(*this);
         QAbstractEventDispatcher::instance()->installNativeEventFilter(filter);
         handle_ = filter;
     }
@@ -60,8 +59,7 @@ RecallKey::RecallKey(MainWindow& window)
     qKey_ = static_cast<unsigned char>(XKeysymToKeycode(display, XK_q));
     altLeft_ = static_cast<unsigned char>(XKeysymToKeycode(display, XK_Alt_L));
     altRight_ = static_cast<unsigned char>(XKeysymToKeycode(display, XK_Alt_R));
-    if (auto* timer = window.findChild<QTimer*>(QStringLiteral("时钟3")))
-        connect(timer, &QTimer::timeout, this, [this] { poll(); });
+    connect(&pollTimer, &QTimer::timeout, this, [this] { poll(); });
 #endif
 }
 
@@ -90,8 +88,7 @@ void RecallKey::poll() {
     const bool pressed = qDown && !qWasDown_ && (down(altLeft_) || down(altRight_));
     qWasDown_ = qDown;
     if (!pressed) return;
-    window_.setWindowState(window_.windowState() | Qt::WindowMinimized);
-    window_.restoreAndRaise();
+    emit recalled();
 #endif
 }
 

@@ -9,41 +9,26 @@
 #include <optional>
 
 #include "app/qt/app_context.h"
-#include "app/qt/main_window.h"
 #include "app/qt/message_box.h"
 #include "common/text_codec.h"
 #include "editing/qt/editor_control.h"
-#include "editing/qt/preview_refresh_hook.h"
+#include "editing/qt/line_lock.h"
 #include "preview/qt/dialog_reader.h"
-#include "preview/qt/preview_refresh.h"
 #include "preview/qt/preview_window.h"
-#include "script/qt/script_view_controller.h"
 
 namespace ms {
 
-namespace {
-PreviewController* installed = nullptr;
-}  // namespace
-
-PreviewController* PreviewController::instance() { return installed; }
-
-void refreshPreview() {
-    if (installed) installed->refreshPreview();
-}
-
-void refreshPreviewIfTicked() {
-    if (installed && installed->ticked()) installed->refreshPreview();
-}
-
-PreviewController::PreviewController(MainWindow& window)
+PreviewController::PreviewController(QWidget& window, EditorControl& editor, QCheckBox& box,
+                                     QListWidget& segmentList, LineLock& lineLock)
     : QObject(&window),
       window_(window),
-      editor_(window.editor()),
-      box_(window.control<QCheckBox>("选择框1")) {
+      editor_(&editor),
+      box_(&box),
+      segmentList_(segmentList),
+      lineLock_(lineLock) {
     setObjectName(QStringLiteral("preview"));
-    installed = this;
-    // The line lock of the editor's menu and F9 reach the preview through this hook.
-    setPreviewRefresher([this] { refreshPreview(); });
+    // Every lock (the editor's menu, F9, the segment list, a jump) lays the dialog out again.
+    connect(&lineLock, &LineLock::locked, this, &PreviewController::refreshPreviewIfTickedSlot);
     window_.installEventFilter(this);
     if (editor_)
         connect(editor_, &EditorControl::uiUpdated, this, &PreviewController::refreshPreviewIfTickedSlot);
@@ -52,18 +37,10 @@ PreviewController::PreviewController(MainWindow& window)
         connect(box_, &QCheckBox::clicked, this,
                 [this](bool checked) { ensureWindow()->setVisible(checked); });
     }
-    if (auto* scriptView = window.findChild<ScriptViewController*>(QStringLiteral("scriptView")))
-        connect(scriptView, &ScriptViewController::previewRefreshRequested, this,
-                &PreviewController::refreshPreview);
     if (window_.isActiveWindow()) ensureWindow();
 }
 
-PreviewController::~PreviewController() {
-    if (installed == this) {
-        installed = nullptr;
-        setPreviewRefresher({});
-    }
-}
+PreviewController::~PreviewController() = default;
 
 void PreviewController::refreshPreviewIfTickedSlot() {
     if (ticked()) refreshPreview();
@@ -106,7 +83,7 @@ PreviewWindow* PreviewController::ensureWindow() {
 }
 
 GbkText PreviewController::dialogText() const {
-    return editor_ ? readDialogAfter(*editor_, appContext().lockedLine) : GbkText();
+    return editor_ ? readDialogAfter(*editor_, lineLock_.line()) : GbkText();
 }
 
 void PreviewController::refreshPreview() {
@@ -121,7 +98,7 @@ void PreviewController::jumpToLabel(const GbkText& label) {
         return;
     }
     sound_.play();
-    if (auto* list = window_.control<QListWidget>("列表框1")) {
+    if (QListWidget* list = &segmentList_) {
         const auto& entries = ctx.segments.entries();
         auto it = std::find_if(entries.begin(), entries.end(),
                                [&](const SegmentEntry& e) { return e.label == label; });
@@ -131,13 +108,9 @@ void PreviewController::jumpToLabel(const GbkText& label) {
             list->setCurrentRow(static_cast<int>(it - entries.begin()));
         }
     }
-    ctx.lockedLine = *line;
-    if (!editor_) return;
-    editor_->markerDeleteAll(1);
-    editor_->markerAdd(ctx.lockedLine, 1);
+    lineLock_.lock(*line);
     editor_->lineScroll(0, -editor_->lineCount());
-    editor_->lineScroll(0, ctx.lockedLine);
-    if (ticked()) refreshPreview();
+    editor_->lineScroll(0, *line);
 }
 
 }  // namespace ms

@@ -1,8 +1,8 @@
 #pragma once
 // PreviewController: joins the preview window to the main window. It creates window2 at the
 // main window's first activation, keeps it in step with the check box "可视化" (选择框1), feeds
-// it the dialog after the locked line on every editor update while the box is ticked, and
-// carries out the jumps its dialog buttons ask for. One controller per main window.
+// it the dialog after the locked line on every editor update and every new lock while the box
+// is ticked, and carries out the jumps its dialog buttons ask for. One controller per main window.
 #include <QObject>
 #include <memory>
 
@@ -10,21 +10,21 @@
 #include "preview/qt/click_sound_player.h"
 
 class QCheckBox;
+class QListWidget;
 
 namespace ms {
 
 class EditorControl;
-class MainWindow;
+class LineLock;
 class PreviewWindow;
 
 class PreviewController : public QObject {
     Q_OBJECT
 public:
-    explicit PreviewController(MainWindow& window);
+    // window: the main window the preview opens beside; segmentList: 列表框1, which follows jumps.
+    PreviewController(QWidget& window, EditorControl& editor, QCheckBox& box, QListWidget& segmentList,
+                      LineLock& lineLock);
     ~PreviewController() override;
-
-    // The installed controller, or nullptr.
-    static PreviewController* instance();
 
     PreviewWindow* previewWindow() const { return preview_.get(); }
     // Creates window2 if it does not exist yet (hidden unless the box is ticked).
@@ -43,9 +43,11 @@ protected:
 
 private:
     void refreshPreviewIfTickedSlot();
-    MainWindow& window_;
+    QWidget& window_;
     EditorControl* editor_;
     QCheckBox* box_;
+    QListWidget& segmentList_;
+    LineLock& lineLock_;
     std::unique_ptr<PreviewWindow> preview_;
     ClickSoundPlayer sound_;
 };

@@ -1,33 +1,31 @@
 #include "script/qt/conversion_runner.h"
 
-#include <QComboBox>
 #include <QDesktopServices>
 #include <QProgressBar>
 #include <QThread>
 #include <QTimer>
-#include <QToolBar>
 #include <QUrl>
 
 #include "app/qt/app_context.h"
-#include "app/qt/main_window.h"
 #include "app/qt/message_box.h"
 #include "common/text_codec.h"
 #include "documents/qt/document_controller.h"
 #include "editing/qt/editor_control.h"
-#include "script/qt/script_view_controller.h"
 #include "script/script_converter.h"
 
 namespace ms {
 
-ConversionRunner::ConversionRunner(MainWindow& window, ScriptViewController& view)
-    : QObject(&view),
-      window_(window),
-      view_(view) {
-    connect(&window, &MainWindow::toolbarClicked, this, [this](int index) {
-        if (index == 8) start(Operation::ToEnglish);
-        else if (index == 9) start(Operation::ToChinese);
-        else if (index == 10) start(Operation::Tidy);
-    });
+ConversionRunner::ConversionRunner(EditorControl& editor, DocumentController& documents,
+                                   QProgressBar& progress, QTimer& viewTimer, QWidget& popup,
+                                   QList<QWidget*> frozen)
+    : QObject(&editor),
+      editor_(editor),
+      documents_(documents),
+      progress_(progress),
+      viewTimer_(viewTimer),
+      popup_(popup),
+      frozen_(std::move(frozen)) {
+    connect(this, &ConversionRunner::runningChanged, &documents, &DocumentController::setRunActive);
 }
 
 ConversionRunner::~ConversionRunner() {
@@ -35,42 +33,37 @@ ConversionRunner::~ConversionRunner() {
 }
 
 void ConversionRunner::setBlocked(bool blocked) {
-    EditorControl* editor = window_.editor();
     if (blocked) {
-        editorWasReadOnly_ = editor->isReadOnly();
-        editor->setReadOnly(true);
+        editorWasReadOnly_ = editor_.isReadOnly();
+        editor_.setReadOnly(true);
         // A choice made during the run would count a use and insert nothing.
-        if (auto* popup = window_.control<QWidget>("列表框")) popup->hide();
+        popup_.hide();
     } else {
-        editor->setReadOnly(editorWasReadOnly_);
+        editor_.setReadOnly(editorWasReadOnly_);
     }
-    for (const char* name : {"选择夹3", "工具条1", "组合框"})
-        if (auto* w = window_.control<QWidget>(name)) w->setEnabled(!blocked);
+    for (QWidget* w : frozen_) w->setEnabled(!blocked);
     appContext().conversionRunning = blocked;
     running_ = blocked;
 }
 
-void ConversionRunner::tick() {
-    if (auto* bar = window_.control<QProgressBar>("进度条1")) bar->setValue(bar->value() + 1);
-}
+void ConversionRunner::tick() { progress_.setValue(progress_.value() + 1); }
 
 void ConversionRunner::start(Operation operation) {
     if (running_ || appContext().conversionRunning) return;
-    EditorControl* editor = window_.editor();
-    if (auto* timer = window_.control<QTimer>("时钟1")) timer->stop();
-    if (auto* bar = window_.control<QProgressBar>("进度条1")) {
-        bar->setRange(0, 100);
-        bar->setValue(0);
-    }
-    window_.setProgressVisible(true);
+    viewTimer_.stop();
+    progress_.setRange(0, 100);
+    progress_.setValue(0);
+    progress_.setVisible(true);
+    progress_.raise();
 
     Snapshot before;
-    before.document = window_.documents() ? window_.documents()->current() : 0;
-    before.path = window_.documents() ? window_.documents()->path(before.document) : std::string();
-    before.firstVisibleLine = editor->firstVisibleLine();
-    before.lineCount = editor->lineCount();
-    before.text = editor->text();
+    before.document = documents_.current();
+    before.path = documents_.path(before.document);
+    before.firstVisibleLine = editor_.firstVisibleLine();
+    before.lineCount = editor_.lineCount();
+    before.text = editor_.text();
     setBlocked(true);
+    emit runningChanged(true);
 
     if (operation == Operation::Tidy) {
         size_t unencodable = 0;
@@ -81,13 +74,13 @@ void ConversionRunner::start(Operation operation) {
         }
         AppContext& ctx = appContext();
         ctx.segments.clear();
-        view_.refillList();
+        emit segmentsReplaced();
         TidyResult tidied = tidy(gbk, static_cast<size_t>(before.lineCount), [this] { tick(); });
         std::vector<SegmentEntry> entries;
         entries.reserve(tidied.labels.size());
         for (ScriptLabel& l : tidied.labels) entries.push_back({std::move(l.label), l.line});
         ctx.segments.replaceAll(std::move(entries));
-        view_.refillList();
+        emit segmentsReplaced();
         writeBack(before, toUtf8(tidied.text), operation, 0);
         return;
     }
@@ -143,13 +136,12 @@ void ConversionRunner::openChineseAddress() {
 
 void ConversionRunner::writeBack(const Snapshot& before, const std::string& result, Operation operation,
                                  size_t unencodable) {
-    EditorControl* editor = window_.editor();
-    DocumentController* docs = window_.documents();
+    EditorControl* editor = &editor_;
     setBlocked(false);
     // The conversion works on GBK text; characters outside it came back as "?".
     const bool keep = unencodable == 0 || acceptsLoss(unencodable);
     const bool sameDocument =
-        !docs || (docs->current() == before.document && docs->path(before.document) == before.path);
+        documents_.current() == before.document && documents_.path(before.document) == before.path;
     if (!keep) {
         // The document stays as it was.
     } else if (!sameDocument || editor->text() != before.text) {
@@ -161,16 +153,17 @@ void ConversionRunner::writeBack(const Snapshot& before, const std::string& resu
         // Writing the same text back would only mark the document modified.
         if (result != before.text) {
             editor->send(QsciScintillaBase::SCI_BEGINUNDOACTION);
-            editor->send(QsciScintillaBase::SCI_SETTEXT, 0, reinterpret_cast<long>(result.c_str()));
+            editor->send(QsciScintillaBase::SCI_SETTEXT, 0, reinterpret_cast<intptr_t>(result.c_str()));
             editor->send(QsciScintillaBase::SCI_ENDUNDOACTION);
         }
         editor->setFocus();
         editor->lineScroll(0, -editor->lineCount());
         editor->lineScroll(0, before.firstVisibleLine);
     }
-    view_.refreshIndex();
-    window_.setProgressVisible(false);
-    if (auto* timer = window_.control<QTimer>("时钟1")) timer->start(400);
+    progress_.setVisible(false);
+    viewTimer_.start(400);
+    // Only now may the documents switch: files handed over during the run open here.
+    emit runningChanged(false);
     emit finished();
 }
 

@@ -1,30 +1,37 @@
 #pragma once
-// ConversionRunner: the toolbar's whole-script runs. "到英文" (8) and "到中文" (9) convert on a
-// worker thread while the progress bar (进度条1) counts; "整理" (10) tidies on the GUI thread and
-// refills the segment index with the document's labels. The result goes back into the document
-// it was read from, with the first visible line kept. While a run is in progress the editor is
-// read-only, the document tabs, toolbar and history box are disabled and
+// ConversionRunner: the toolbar's whole-script runs. "到英文" and "到中文" convert on a worker
+// thread while the progress bar (进度条1) counts; "整理" tidies on the GUI thread and refills the
+// segment index with the document's labels. The result goes back into the document it was read
+// from, with the first visible line kept. While a run is in progress the editor is read-only,
+// the given controls are disabled, the documents hold the current one (runningChanged) and
 // AppContext::conversionRunning is set, so no result can land in another document and the
 // command table is left alone; a second run cannot start. Scripts are converted as GBK: when the
 // text holds characters GBK has no form for, the user is asked before they are written back as "?".
+#include <QList>
 #include <QObject>
 #include <QPointer>
 
 #include <string>
 
+class QProgressBar;
 class QThread;
+class QTimer;
+class QWidget;
 
 namespace ms {
 
-class MainWindow;
-class ScriptViewController;
+class DocumentController;
+class EditorControl;
 
 class ConversionRunner : public QObject {
     Q_OBJECT
 public:
     enum class Operation { ToEnglish, ToChinese, Tidy };
 
-    ConversionRunner(MainWindow& window, ScriptViewController& view);
+    // frozen: controls disabled during a run; popup: the command popup, hidden at its start;
+    // viewTimer (时钟1) pauses so no refresh pass reads the text meanwhile.
+    ConversionRunner(EditorControl& editor, DocumentController& documents, QProgressBar& progress,
+                     QTimer& viewTimer, QWidget& popup, QList<QWidget*> frozen);
     ~ConversionRunner() override;  // waits for a worker still running
 
     // Toolbar entry point; does nothing while another run is in progress.
@@ -32,7 +39,11 @@ public:
     bool running() const { return running_; }
 
 signals:
-    // The write-back of a run is done (or the run was dropped); the view is refreshed.
+    // A run took (true) or gave back (false, after its write-back) the current document.
+    void runningChanged(bool running);
+    // A tidy run replaced the whole segment index.
+    void segmentsReplaced();
+    // The write-back of a run is done (or the run was dropped).
     void finished();
 
 private:
@@ -51,8 +62,12 @@ private:
     void openChineseAddress();
     static bool acceptsLoss(size_t unencodable);  // asks whether "?" may replace those characters
 
-    MainWindow& window_;
-    ScriptViewController& view_;
+    EditorControl& editor_;
+    DocumentController& documents_;
+    QProgressBar& progress_;
+    QTimer& viewTimer_;
+    QWidget& popup_;
+    QList<QWidget*> frozen_;
     QPointer<QThread> worker_;
     bool running_ = false;
     bool editorWasReadOnly_ = false;

@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <Qsci/qsciscintillabase.h>
 
-#include "app/qt/main_window.h"
 #include "app/qt/message_box.h"
 #include "editing/qt/editor_control.h"
 #include "editing/qt/editor_text_buffer.h"
@@ -14,41 +13,34 @@
 
 namespace ms {
 
-namespace {
-std::string boxText(const MainWindow& window, const char* name) {
-    auto* box = window.control<QLineEdit>(name);
-    return box ? box->text().toStdString() : std::string();
-}
-}  // namespace
-
-FindReplaceController::FindReplaceController(MainWindow& window)
-    : QObject(&window),
-      window_(window),
-      editor_(*window.editor()),
-      buffer_(std::make_unique<EditorTextBuffer>(*window.editor())) {
-    if (auto* button = window.control<QPushButton>("按钮2"))
-        connect(button, &QPushButton::clicked, this, &FindReplaceController::find);
-    if (auto* box = window.control<QLineEdit>("编辑框2"))
-        connect(box, &QLineEdit::returnPressed, this, &FindReplaceController::find);
-    if (auto* button = window.control<QPushButton>("按钮1"))
-        connect(button, &QPushButton::clicked, this, &FindReplaceController::replace);
+FindReplaceController::FindReplaceController(EditorControl& editor, QLineEdit& findBox,
+                                             QPushButton& findButton, QLineEdit& replaceWhat,
+                                             QLineEdit& replaceWith, QPushButton& replaceButton)
+    : QObject(&editor),
+      editor_(editor),
+      findBox_(findBox),
+      replaceWhat_(replaceWhat),
+      replaceWith_(replaceWith),
+      buffer_(std::make_unique<EditorTextBuffer>(editor)) {
+    connect(&findButton, &QPushButton::clicked, this, &FindReplaceController::find);
+    connect(&findBox, &QLineEdit::returnPressed, this, &FindReplaceController::find);
+    connect(&replaceButton, &QPushButton::clicked, this, &FindReplaceController::replace);
     // The segment search box (编辑框3) follows the same rule through the script view.
-    for (const char* name : {"编辑框2", "编辑框4", "编辑框5"})
-        if (auto* box = window.control<QLineEdit>(name)) box->installEventFilter(this);
+    for (QLineEdit* box : {&findBox, &replaceWhat, &replaceWith}) box->installEventFilter(this);
 }
 
 FindReplaceController::~FindReplaceController() = default;
 
 void FindReplaceController::find() {
-    if (findOrGoToLine(*buffer_, boxText(window_, "编辑框2")) == FindOutcome::NotFound) {
+    if (findOrGoToLine(*buffer_, findBox_.text().toStdString()) == FindOutcome::NotFound) {
         info(QString::fromUtf8(kNotFoundMessage));
         editor_.setFocus();
     }
 }
 
 void FindReplaceController::replace() {
-    std::string what = boxText(window_, "编辑框4");
-    std::string with = boxText(window_, "编辑框5");
+    std::string what = replaceWhat_.text().toStdString();
+    std::string with = replaceWith_.text().toStdString();
     if (what.empty()) {
         info(QString::fromUtf8(kEmptyReplaceMessage));
         return;

@@ -7,16 +7,19 @@
 
 #include <memory>
 
+class QLineEdit;
+class QPushButton;
+
 namespace ms {
 
-class MainWindow;
 class EditorControl;
 class EditorTextBuffer;
 
 class FindReplaceController : public QObject {
     Q_OBJECT
 public:
-    explicit FindReplaceController(MainWindow& window);
+    FindReplaceController(EditorControl& editor, QLineEdit& findBox, QPushButton& findButton,
+                          QLineEdit& replaceWhat, QLineEdit& replaceWith, QPushButton& replaceButton);
     ~FindReplaceController() override;
 
     void find();
@@ -26,8 +29,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    MainWindow& window_;
     EditorControl& editor_;
+    QLineEdit& findBox_;
+    QLineEdit& replaceWhat_;
+    QLineEdit& replaceWith_;
     std::unique_ptr<EditorTextBuffer> buffer_;
     bool forwarding_ = false;
 };

@@ -8,28 +8,28 @@
 #include <QTimer>
 
 #include "app/qt/app_context.h"
-#include "app/qt/main_window.h"
 #include "app/qt/message_box.h"
 #include "common/text_codec.h"
 #include "documents/qt/document_controller.h"
 #include "editing/qt/editor_control.h"
-#include "script/qt/conversion_runner.h"
+#include "editing/qt/line_lock.h"
 #include "script/qt/segment_list.h"
 #include "script/qt/window_styler.h"
 #include "script/refresh_pass.h"
 
 namespace ms {
 
-ScriptViewController::ScriptViewController(MainWindow& window)
-    : QObject(&window),
-      window_(window),
-      editor_(window.editor()),
-      list_(window.control<QListWidget>("列表框1")),
-      searchBox_(window.control<QLineEdit>("编辑框3")),
-      previewBox_(window.control<QCheckBox>("选择框1")),
-      timer_(window.control<QTimer>("时钟1")),
-      styler_(new WindowStyler(window.editor(), this)),
-      conversions_(nullptr) {
+ScriptViewController::ScriptViewController(EditorControl& editor, DocumentController& documents,
+                                           QListWidget& list, QLineEdit& searchBox, QPushButton& searchButton,
+                                           QCheckBox& previewBox, QTimer& timer, LineLock& lineLock)
+    : QObject(&editor),
+      editor_(&editor),
+      list_(&list),
+      searchBox_(&searchBox),
+      previewBox_(&previewBox),
+      timer_(&timer),
+      styler_(new WindowStyler(&editor, this)),
+      lineLock_(lineLock) {
     setObjectName(QStringLiteral("scriptView"));
     connect(editor_, &EditorControl::uiUpdated, this, &ScriptViewController::refreshIndex);
     if (timer_) {
@@ -48,18 +48,16 @@ ScriptViewController::ScriptViewController(MainWindow& window)
         connect(list_, &QListWidget::itemDoubleClicked, this,
                 [this](QListWidgetItem* item) { lockToEntry(list_->row(item)); });
     }
-    if (auto* button = window.control<QPushButton>("按钮3"))
-        connect(button, &QPushButton::clicked, this, &ScriptViewController::search);
+    connect(&searchButton, &QPushButton::clicked, this, &ScriptViewController::search);
     if (searchBox_) {
         connect(searchBox_, &QLineEdit::returnPressed, this, &ScriptViewController::search);
         searchBox_->installEventFilter(this);
     }
-    conversions_ = new ConversionRunner(window, *this);
     // Each document keeps its own segment list; the shared index holds the current one's.
-    if (DocumentController* documents = window.documents()) {
-        shownDocument_ = documents->documents().at(documents->current()).id;
-        connect(documents, &DocumentController::currentChanged, this, [this, documents](int current) {
-            const int id = documents->documents().at(current).id;
+    {
+        shownDocument_ = documents.documents().at(documents.current()).id;
+        connect(&documents, &DocumentController::currentChanged, this, [this, &documents](int current) {
+            const int id = documents.documents().at(current).id;
             if (id == shownDocument_) return;
             SegmentIndex& shared = appContext().segments;
             if (shownDocument_ != 0) otherSegments_[shownDocument_] = std::move(shared);
@@ -69,13 +67,13 @@ ScriptViewController::ScriptViewController(MainWindow& window)
             shownDocument_ = id;
             refillList();
         });
-        connect(documents, &DocumentController::documentClosed, this, [this](int id) {
+        connect(&documents, &DocumentController::documentClosed, this, [this](int id) {
             otherSegments_.erase(id);
             if (id != shownDocument_) return;
             appContext().segments = SegmentIndex{};
             shownDocument_ = 0;
         });
-        connect(documents, &DocumentController::fileOpened, this, [this] {
+        connect(&documents, &DocumentController::fileOpened, this, [this] {
             appContext().segments = SegmentIndex{};
             refillList();
         });
@@ -131,11 +129,7 @@ void ScriptViewController::goToEntry(int row) {
 void ScriptViewController::lockToEntry(int row) {
     QListWidgetItem* item = list_->item(row);
     if (!item || !previewBox_ || !previewBox_->isChecked()) return;
-    const int n = itemLine(item);
-    appContext().lockedLine = n;
-    editor_->markerDeleteAll(1);
-    editor_->markerAdd(n, 1);
-    emit previewRefreshRequested();
+    lineLock_.lock(itemLine(item));
 }
 
 void ScriptViewController::search() {

@@ -2,8 +2,8 @@
 // ScriptViewController: the script view of the main window. It runs the refresh pass (labels
 // into the segment index, colours of the lines around the view) on every editor UI update and
 // on the 时钟1 tick after the view scrolled, drives the segment list (列表框1) with its search box
-// (编辑框3, 按钮3 "查找"), sizes the line-number margin, and owns the toolbar's conversion runs.
-// The preview feature listens to previewRefreshRequested() (found as child "scriptView").
+// (编辑框3, 按钮3 "查找") and sizes the line-number margin. A double click on an entry locks the
+// preview's line there while "可视化" is ticked. Each document keeps its own segment list.
 #include <QObject>
 
 #include <map>
@@ -19,15 +19,18 @@ class QTimer;
 
 namespace ms {
 
-class ConversionRunner;
+class DocumentController;
 class EditorControl;
-class MainWindow;
+class LineLock;
 class WindowStyler;
 
 class ScriptViewController : public QObject {
     Q_OBJECT
 public:
-    explicit ScriptViewController(MainWindow& window);
+    // timer: 时钟1, whose tick follows scrolling; previewBox: 选择框1.
+    ScriptViewController(EditorControl& editor, DocumentController& documents, QListWidget& list,
+                         QLineEdit& searchBox, QPushButton& searchButton, QCheckBox& previewBox,
+                         QTimer& timer, LineLock& lineLock);
 
     // The refresh pass over the window of lines around the view. Not re-entrant: a call made
     // while a pass runs (from a signal inside it) does nothing.
@@ -35,13 +38,7 @@ public:
     // Mirrors the whole index in the segment list (after replaceAll).
     void refillList();
 
-    ConversionRunner* conversions() const { return conversions_; }
     int lastTickFirstLine() const { return lastTickFirstLine_; }
-
-signals:
-    // A double click locked the preview to a line (AppContext::lockedLine) while "可视化" is
-    // ticked: the preview is to lay out its dialog again.
-    void previewRefreshRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -52,14 +49,13 @@ private:
     void lockToEntry(int row);
     void search();
 
-    MainWindow& window_;
     EditorControl* editor_;
     QListWidget* list_;
     QLineEdit* searchBox_;
     QCheckBox* previewBox_;
     QTimer* timer_;
     WindowStyler* styler_;
-    ConversionRunner* conversions_;
+    LineLock& lineLock_;
     CommandWordSet words_;
     int lastTickFirstLine_ = 0;
     bool refreshing_ = false;

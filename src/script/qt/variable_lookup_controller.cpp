@@ -5,7 +5,6 @@
 #include <QPushButton>
 
 #include "app/qt/app_context.h"
-#include "app/qt/main_window.h"
 #include "app/qt/message_box.h"
 #include "editing/qt/editor_control.h"
 #include "editing/qt/editor_text_buffer.h"
@@ -13,22 +12,21 @@
 
 namespace ms {
 
-VariableLookupController::VariableLookupController(MainWindow& window)
-    : QObject(&window),
-      window_(window),
-      editor_(*window.editor()),
-      buffer_(std::make_unique<EditorTextBuffer>(*window.editor())) {
+VariableLookupController::VariableLookupController(EditorControl& editor, QWidget& popup,
+                                                   QPushButton& repairButton)
+    : QObject(&editor),
+      editor_(editor),
+      popup_(popup),
+      buffer_(std::make_unique<EditorTextBuffer>(editor)) {
     editor_.addKeyHandler([this](QKeyEvent* event) { return onKey(event); });
-    if (auto* button = window.control<QPushButton>("按钮11"))
-        connect(button, &QPushButton::clicked, this, &VariableLookupController::repairLineEnds);
+    connect(&repairButton, &QPushButton::clicked, this, &VariableLookupController::repairLineEnds);
 }
 
 VariableLookupController::~VariableLookupController() = default;
 
 bool VariableLookupController::onKey(QKeyEvent* event) {
     if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) return false;
-    auto* popup = window_.control<QWidget>("列表框");
-    if (popup && !popup->isHidden()) return false;
+    if (!popup_.isHidden()) return false;
     lookUpVariable();
     return false;  // the line break follows the inserted path
 }

@@ -9,17 +9,19 @@
 #include "script/variable_lookup.h"
 
 class QKeyEvent;
+class QPushButton;
+class QWidget;
 
 namespace ms {
 
-class MainWindow;
 class EditorControl;
 class EditorTextBuffer;
 
 class VariableLookupController : public QObject {
     Q_OBJECT
 public:
-    explicit VariableLookupController(MainWindow& window);
+    // popup: the command popup, which keeps Enter while it shows; repairButton: 按钮11.
+    VariableLookupController(EditorControl& editor, QWidget& popup, QPushButton& repairButton);
     ~VariableLookupController() override;
 
     void lookUpVariable();
@@ -29,8 +31,8 @@ private:
     bool onKey(QKeyEvent* event);
     std::string serverRoot() const;
 
-    MainWindow& window_;
     EditorControl& editor_;
+    QWidget& popup_;
     std::unique_ptr<EditorTextBuffer> buffer_;
     LoginScriptCache cache_;
 };

@@ -1,0 +1,21 @@
+#include "editing/qt/line_lock.h"
+
+#include "app/qt/app_context.h"
+#include "editing/qt/editor_control.h"
+
+namespace ms {
+
+LineLock::LineLock(EditorControl& editor)
+    : QObject(&editor),
+      editor_(editor) {}
+
+int LineLock::line() const { return appContext().lockedLine; }
+
+void LineLock::lock(int line) {
+    appContext().lockedLine = line;
+    editor_.markerDeleteAll(kMarker);
+    editor_.markerAdd(line, kMarker);
+    emit locked(line);
+}
+
+}  // namespace ms
