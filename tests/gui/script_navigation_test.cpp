@@ -297,7 +297,7 @@ void ScriptNavigationTest::segmentsFoldUnderTheirLabels() {
     QVERIFY(level(1) & Base::SC_FOLDLEVELHEADERFLAG);
     QVERIFY(level(4) & Base::SC_FOLDLEVELHEADERFLAG);
     QVERIFY(!(level(0) & Base::SC_FOLDLEVELHEADERFLAG));
-    QCOMPARE(level(2) & Base::SC_FOLDLEVELNUMBERMASK, Base::SC_FOLDLEVELBASE + 1);
+    QVERIFY(!(level(2) & Base::SC_FOLDLEVELHEADERFLAG));
     editor()->send(Base::SCI_TOGGLEFOLD, 1);
     QVERIFY(!editor()->send(Base::SCI_GETLINEVISIBLE, 2));
     QVERIFY(!editor()->send(Base::SCI_GETLINEVISIBLE, 3));
@@ -308,6 +308,10 @@ void ScriptNavigationTest::segmentsFoldUnderTheirLabels() {
     QTest::keyClicks(editor(), "[@new]");
     QTest::keyClick(editor(), Qt::Key_Return);
     QTRY_VERIFY(level(3) & Base::SC_FOLDLEVELHEADERFLAG);
+    QVERIFY(!(level(4) & Base::SC_FOLDLEVELHEADERFLAG));  // the line split off it is a body line
+    editor()->send(Base::SCI_TOGGLEFOLD, 3);
+    QVERIFY(!editor()->send(Base::SCI_GETLINEVISIBLE, 4));
+    QVERIFY(editor()->send(Base::SCI_GETLINEVISIBLE, 5));
 }
 
 void ScriptNavigationTest::popupFollowsTheSection() {

@@ -140,7 +140,7 @@ void ScriptProblemsTest::squigglesAndPageShowTheProblems() {
     load("[@main]\r\n#IF\r\nCHECKLEVEL 10\r\n#ACT\r\nGOTO @MIAN\r\nFROB 1\r\n[@spare]\r\n#SAY\r\n" + kTest +
          " <ok/@main>\r\n");
     // Error under the misspelt label, warning under the unknown word, note under the unused label.
-    QCOMPARE(indicatorAt(posOf(4, 6)), 1);
+    QTRY_COMPARE(indicatorAt(posOf(4, 6)), 1);
     QCOMPARE(indicatorAt(posOf(4, 2)), 0);
     QCOMPARE(indicatorAt(posOf(5, 1)), 2);
     QCOMPARE(indicatorAt(posOf(6, 2)), 3);

@@ -84,6 +84,32 @@ ProblemsController::ProblemsController(ScriptAnalysis& analysis, EditorControl* 
         });
     }
     connect(&analysis_, &ScriptAnalysis::segmentsChecked, this, &ProblemsController::markSegments);
+    paintTimer_.setInterval(0);
+    paintTimer_.setSingleShot(true);
+    connect(&analysis_, &ScriptAnalysis::modelReset, this, [this] {
+        if (editor_) {
+            for (int i = 0; i < 3; ++i) {
+                editor_->send(Base::SCI_SETINDICATORCURRENT, kErrorIndicator + i);
+                editor_->send(Base::SCI_INDICATORCLEARRANGE, 0, editor_->length());
+            }
+        }
+        paintCursor_ = 0;
+        paintTimer_.start();
+    });
+    connect(&paintTimer_, &QTimer::timeout, this, [this] {
+        const ScriptModel* model = analysis_.model();
+        if (!model || paintCursor_ < 0) return;
+        constexpr int kSlice = 2000;
+        const int count = std::min(kSlice, model->segmentCount() - paintCursor_);
+        markSegments(paintCursor_, count);
+        paintCursor_ += count;
+        if (paintCursor_ < model->segmentCount()) paintTimer_.start();
+        else paintCursor_ = -1;
+    });
+    // An edit moves the segments the painting has still to reach.
+    connect(&analysis_, &ScriptAnalysis::segmentsEdited, this, [this](int first, int) {
+        if (paintCursor_ > first) paintCursor_ = first;
+    });
     connect(&analysis_, &ScriptAnalysis::problemsChanged, this, &ProblemsController::fillList);
     fillList();
 }

@@ -5,6 +5,7 @@
 // them (a click goes to the problem) and F8 / Shift+F8 to the next and previous one, round the
 // ends. The page lists at most kShownProblems rows and says how many more there are.
 #include <QObject>
+#include <QTimer>
 
 class QListWidget;
 
@@ -41,6 +42,9 @@ private:
     const CommandTable* table_;
     QListWidget* list_ = nullptr;
     int page_ = -1;
+    // After a new model the squiggles are drawn a slice of segments per turn of the event loop.
+    int paintCursor_ = -1;
+    QTimer paintTimer_;
 };
 
 }  // namespace ms

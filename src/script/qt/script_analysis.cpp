@@ -180,7 +180,6 @@ void ScriptAnalysis::finishBuild(std::shared_ptr<Built> built, unsigned generati
     model_ = std::move(built->model);
     problems_ = std::move(built->problems);
     emit modelReset();
-    emit segmentsChecked(0, model_->segmentCount());
     problemsTimer_.stop();
     labelsTimer_.stop();
     emit problemsChanged();
@@ -224,6 +223,7 @@ void ScriptAnalysis::onModified(int position, int type, const char* text, int le
     problems_.insert(at, static_cast<size_t>(r.segmentCount), {});
     if (passCursor_ > r.firstSegment)
         passCursor_ = std::max(r.firstSegment + r.segmentCount, passCursor_ + r.segmentCount - oldCount);
+    emit segmentsEdited(r.firstSegment, r.segmentCount);
     checkSegments(r.firstSegment, r.segmentCount);
 
     // A whole-file silencing comment, like a label whose standing changed, can change problems

@@ -50,7 +50,9 @@ public:
 signals:
     // A build finished: every segment has its problems (and the labels may all be new).
     void modelReset();
-    // The problems of segments [first, first + count) were found again.
+    // An edit re-parsed segments [first, first + count) (raised before their problems are found).
+    void segmentsEdited(int first, int count);
+    // The problems of segments [first, first + count) were found again (not raised for a build).
     void segmentsChecked(int first, int count);
     // Some problem changed; raised once the typing pauses.
     void problemsChanged();

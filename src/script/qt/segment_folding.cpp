@@ -34,24 +34,33 @@ SegmentFolding::SegmentFolding(ScriptAnalysis& analysis, EditorControl* editor, 
     }
     editor_->send(Base::SCI_SETAUTOMATICFOLD,
                   Base::SC_AUTOMATICFOLD_SHOW | Base::SC_AUTOMATICFOLD_CLICK | Base::SC_AUTOMATICFOLD_CHANGE);
-    connect(&analysis_, &ScriptAnalysis::segmentsChecked, this, &SegmentFolding::setLevels);
+    connect(&analysis_, &ScriptAnalysis::segmentsEdited, this,
+            [this](int first, int count) { setLevels(first, count, false); });
+    connect(&analysis_, &ScriptAnalysis::modelReset, this, [this] {
+        if (const ScriptModel* model = analysis_.model()) setLevels(0, model->segmentCount(), true);
+    });
 }
 
-void SegmentFolding::setLevels(int firstSegment, int count) {
+void SegmentFolding::setLevels(int firstSegment, int count, bool labelLinesOnly) {
     const ScriptModel* model = analysis_.model();
     if (!model || !editor_) return;
+    constexpr int kLabelLevel = (Base::SC_FOLDLEVELBASE - 1) | Base::SC_FOLDLEVELHEADERFLAG;
     const int lines = editor_->lineCount();
+    auto put = [this](int line, int level) {
+        if (editor_->send(Base::SCI_GETFOLDLEVEL, static_cast<unsigned long>(line)) != level)
+            editor_->send(Base::SCI_SETFOLDLEVEL, static_cast<unsigned long>(line), level);
+    };
     for (int s = firstSegment; s < firstSegment + count && s < model->segmentCount(); ++s) {
         const ScriptSegment& seg = model->segment(s);
         const int first = model->segmentFirstLine(s);
-        for (int k = 0; k < seg.lineCount && first + k < lines; ++k) {
-            int level = Base::SC_FOLDLEVELBASE;
-            if (!seg.key.empty())
-                level = k == seg.labelSpan.line ? (level | Base::SC_FOLDLEVELHEADERFLAG)
-                                                : level + (k > seg.labelSpan.line ? 1 : 0);
-            if (editor_->send(Base::SCI_GETFOLDLEVEL, static_cast<unsigned long>(first + k)) != level)
-                editor_->send(Base::SCI_SETFOLDLEVEL, static_cast<unsigned long>(first + k), level);
+        const int label = seg.key.empty() ? -1 : seg.labelSpan.line;
+        if (labelLinesOnly) {
+            if (label >= 0 && first + label < lines) put(first + label, kLabelLevel);
+            continue;
         }
+        // A line split off a label line took its level: every line of the segment is set.
+        for (int k = 0; k < seg.lineCount && first + k < lines; ++k)
+            put(first + k, k == label ? kLabelLevel : Base::SC_FOLDLEVELBASE);
     }
 }
 
