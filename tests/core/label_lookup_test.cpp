@@ -19,7 +19,7 @@ const char* const kScript = "[@main]\r\n"                      // 0
                             "#ACT\r\n"                         // 1
                             "GOTO @Shop\r\n"                   // 2
                             "#CALL [\\sub\\a.txt] @inner\r\n"  // 3
-                            "[ @shop ]\r\n"                    // 4
+                            "  [@shop]  \r\n"                  // 4
                             "#SAY\r\n"                         // 5
     TEST_CN "<buy/@SHOP> <back/@main>\r\n"                     // 6
                             "[@" TEST_CN "]\r\n"               // 7
@@ -42,7 +42,7 @@ TEST(LabelLookup, TargetAtEachKindOfPlace) {
         {"command word is nothing", 2, 1, Kind::None, "", "", false},
         {"call's label leads to the file", 3, 22, Kind::File, "@INNER", "\\sub\\a.txt", false},
         {"call's path leads to the file", 3, 9, Kind::File, "@INNER", "\\sub\\a.txt", false},
-        {"definition with blanks", 4, 3, Kind::Label, "@SHOP", "", true},
+        {"definition with blanks", 4, 4, Kind::Label, "@SHOP", "", true},
         {"button target", 6, 13, Kind::Label, "@SHOP", "", false},
         {"button caption is nothing", 6, 6, Kind::None, "", "", false},
         {"double-byte label", 9, 7, Kind::Label, "@" TEST_CN, "", false},
@@ -70,9 +70,9 @@ TEST(LabelLookup, DefinitionsAndPlaces) {
     EXPECT_EQ(places[0].span.offset, 5);
     EXPECT_EQ(places[0].span.length, 5);
     EXPECT_FALSE(places[0].definition);
-    // "[ @shop ]": the name alone, blanks and brackets left out.
+    // "  [@shop]  ": the name alone, blanks and brackets left out.
     EXPECT_EQ(places[1].span.line, 4);
-    EXPECT_EQ(places[1].span.offset, 2);
+    EXPECT_EQ(places[1].span.offset, 3);
     EXPECT_EQ(places[1].span.length, 5);
     EXPECT_TRUE(places[1].definition);
     EXPECT_EQ(places[2].span.line, 6);
@@ -91,7 +91,7 @@ TEST(LabelReferences, CallersAndJoinedScriptsNameTheLabel) {
     ms::test::TempDir dir;
     // b.txt is called by a-3 (with @entry) and by c-3 (with @other); a-3 also jumps to @entry
     // through the shared labels, while c-3 defines its own @entry and so names its own.
-    dir.write("Envir/Market_Def/a-3.txt", "[@main]\r\n#CALL [sub\\B.TXT] @entry\r\nGOTO @entry\r\n");
+    dir.write("Envir/Market_Def/a-3.txt", "[@main]\r\n#ACT\r\n#CALL [sub\\B.TXT] @entry\r\nGOTO @entry\r\n");
     dir.write("Envir/Market_Def/c-3.txt",
               "[@main]\r\n#CALL [\\Sub\\b.txt] @other\r\nGOTO @entry\r\n[@entry]\r\n#ACT\r\nGOTO @main\r\n");
     dir.write("Envir/Market_Def/d-3.txt", "[@main]\r\n#ACT\r\nGOTO @entry\r\n");  // not joined
@@ -104,10 +104,10 @@ TEST(LabelReferences, CallersAndJoinedScriptsNameTheLabel) {
     ASSERT_EQ(places.size(), 2u);
     for (const ms::TreePlace& p : places)
         EXPECT_EQ(tree.scripts()[static_cast<size_t>(p.script)].relative, "Market_Def/a-3.txt");
-    EXPECT_EQ(places[0].place.span.line, 1);  // the #CALL's "@entry"
+    EXPECT_EQ(places[0].place.span.line, 2);  // the #CALL's "@entry"
     EXPECT_EQ(places[0].place.span.offset, 18);
     EXPECT_EQ(places[0].place.span.length, 6);
-    EXPECT_EQ(places[1].place.span.line, 2);  // GOTO @entry
+    EXPECT_EQ(places[1].place.span.line, 3);  // GOTO @entry
     EXPECT_EQ(places[1].place.span.offset, 5);
     EXPECT_EQ(ms::callerPlaces(tree, b, "@OTHER").size(), 1u);
     EXPECT_TRUE(ms::callerPlaces(tree, b, "").empty());
