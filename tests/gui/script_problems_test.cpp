@@ -61,6 +61,7 @@ private slots:
     void squigglesAndPageShowTheProblems();
     void typingFixesAndBreaksLabels();
     void modelFollowsEveryKindOfEdit();
+    void changesDuringABuildAreKept();
     void f8StepsThroughProblemsRoundTheEnds();
     void clickingARowGoesToTheProblem();
     void hoverShowsTheMessageOrTheCommandHelp();
@@ -230,6 +231,22 @@ void ScriptProblemsTest::modelFollowsEveryKindOfEdit() {
             editor()->insertTextAt(at, pieces[random.bounded(pieces.size())].toStdString());
         }
     }
+    waitIdle();
+    QCOMPARE(QString::fromStdString(analysis()->model()->text()),
+             QString::fromStdString(toGbk(editor()->text())));
+    QVERIFY(analysis()->problems() == freshProblems());
+}
+
+void ScriptProblemsTest::changesDuringABuildAreKept() {
+    // Typed while the worker still reads a long script: the changes reach the model it brings.
+    std::string text;
+    for (int i = 0; i < 4000; ++i)
+        text += "[@s" + std::to_string(i) + "]\r\n#ACT\r\nGOTO @s" + std::to_string(i + 1) + "\r\n";
+    const QString path = test::writeHomeFile(home_, QStringLiteral("long.txt"), text);
+    QVERIFY(window_->documents()->loadFileIntoCurrent(path.toStdString()));
+    editor()->insertTextAt(posOf(2, 9), "x");                // GOTO @s1x: undefined
+    editor()->insertTextAt(0, "[@s1x]\r\n");                 // and now defined
+    editor()->insertTextAt(editor()->length(), "FROB\r\n");  // an unknown command at the end
     waitIdle();
     QCOMPARE(QString::fromStdString(analysis()->model()->text()),
              QString::fromStdString(toGbk(editor()->text())));

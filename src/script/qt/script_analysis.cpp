@@ -150,6 +150,7 @@ void ScriptAnalysis::startBuild() {
     if (worker_.joinable()) worker_.join();
     building_ = true;
     buildAgain_ = false;
+    late_.clear();
     auto catalog = std::make_shared<const CommandCatalog>(table_ ? CommandCatalog::fromTable(*table_)
                                                                  : CommandCatalog());
     std::string text = editor_ ? std::string(editor_->textView()) : std::string();
@@ -179,6 +180,28 @@ void ScriptAnalysis::finishBuild(std::shared_ptr<Built> built, unsigned generati
     catalog_ = built->catalog;
     model_ = std::move(built->model);
     problems_ = std::move(built->problems);
+    if (!late_.empty()) {
+        // The model is of the text the worker was given: the changes since follow in order.
+        for (const LateEdit& e : late_) {
+            const long long lineStart = e.line < model_->lineCount() ? modelLineStart(e.line) : -1;
+            if (lineStart < 0) {
+                late_.clear();
+                requestBuild();
+                return;
+            }
+            const size_t offset = static_cast<size_t>(lineStart) + e.prefix;
+            const int before = model_->segmentCount();
+            const ScriptModel::EditResult r = e.insertion ? model_->applyEdit(offset, 0, e.bytes)
+                                                          : model_->applyEdit(offset, e.bytes.size(), {});
+            const int oldCount = r.segmentCount + before - model_->segmentCount();
+            auto at = problems_.begin() + std::min<long>(r.firstSegment, static_cast<long>(problems_.size()));
+            at = problems_.erase(at, at + std::min<long>(oldCount, problems_.end() - at));
+            problems_.insert(at, static_cast<size_t>(r.segmentCount), {});
+        }
+        late_.clear();
+        passCursor_ = 0;  // every segment is checked again, a slice at a time
+        sliceTimer_.start();
+    }
     emit modelReset();
     problemsTimer_.stop();
     labelsTimer_.stop();
@@ -197,13 +220,26 @@ long long ScriptAnalysis::modelLineStart(int line) const {
 void ScriptAnalysis::onModified(int position, int type, const char* text, int length, int linesAdded) {
     const bool insertion = type & QsciScintillaBase::SC_MOD_INSERTTEXT;
     if (!insertion && !(type & QsciScintillaBase::SC_MOD_DELETETEXT)) return;
-    if (!editor_ || editor_->loading() || !model_ || (length > 0 && !text)) {
+    if (!editor_ || editor_->loading() || (length > 0 && !text)) {
         requestBuild();
         return;
     }
     // The model holds GBK bytes, the editor UTF-8: the change's place is found from the start of
     // the line holding the byte before it, a line the change cannot have moved.
     const int line = position > 0 ? editor_->lineFromPosition(position - 1) : 0;
+    if (!model_) {
+        if (!building_ || buildAgain_) {
+            requestBuild();
+            return;
+        }
+        LateEdit e;
+        e.line = line;
+        e.prefix = toGbk(editor_->textRange(editor_->positionFromLine(line), position)).size();
+        e.insertion = insertion;
+        e.bytes = toGbk(std::string_view(text ? text : "", static_cast<size_t>(length)));
+        late_.push_back(std::move(e));
+        return;
+    }
     const long long lineStart = line < model_->lineCount() ? modelLineStart(line) : -1;
     if (lineStart < 0) {
         requestBuild();

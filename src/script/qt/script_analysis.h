@@ -4,6 +4,8 @@
 // and all its problems on a worker thread; an edit re-parses and re-checks only the segments it
 // touched, and when it changes the standing of a label, the other segments are checked again a
 // slice at a time while the event loop runs, so no keystroke costs more than its segments.
+// Changes made while a build runs are kept and applied to its model when it arrives, so typing
+// never makes a build start over.
 // Problems are kept per segment with lines counted from the segment's first line. model() is
 // null while a build runs; segmentProblems of a segment out of range is empty.
 #include <QObject>
@@ -76,6 +78,16 @@ private:
     std::unique_ptr<ScriptModel> model_;
     std::vector<std::vector<Diagnostic>> problems_;  // per segment
     std::string path_;
+
+    // A change made while the worker reads: where it starts (a line and the GBK bytes before it
+    // on that line) and what it inserted or removed.
+    struct LateEdit {
+        int line = 0;
+        size_t prefix = 0;
+        bool insertion = false;
+        GbkText bytes;
+    };
+    std::vector<LateEdit> late_;
 
     std::thread worker_;
     bool building_ = false;
