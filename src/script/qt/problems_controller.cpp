@@ -1,5 +1,6 @@
 #include "script/qt/problems_controller.h"
 
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QToolTip>
@@ -99,10 +100,15 @@ ProblemsController::ProblemsController(ScriptAnalysis& analysis, EditorControl* 
     connect(&paintTimer_, &QTimer::timeout, this, [this] {
         const ScriptModel* model = analysis_.model();
         if (!model || paintCursor_ < 0) return;
-        constexpr int kSlice = 2000;
-        const int count = std::min(kSlice, model->segmentCount() - paintCursor_);
-        markSegments(paintCursor_, count);
-        paintCursor_ += count;
+        // Bounded by time too, so a key pressed meanwhile waits little.
+        constexpr int kSlice = 128;
+        QElapsedTimer clock;
+        clock.start();
+        while (paintCursor_ < model->segmentCount() && clock.elapsed() < 3) {
+            const int count = std::min(kSlice, model->segmentCount() - paintCursor_);
+            markSegments(paintCursor_, count);
+            paintCursor_ += count;
+        }
         if (paintCursor_ < model->segmentCount()) paintTimer_.start();
         else paintCursor_ = -1;
     });

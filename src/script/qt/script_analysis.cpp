@@ -1,5 +1,6 @@
 #include "script/qt/script_analysis.h"
 
+#include <QElapsedTimer>
 #include <Qsci/qsciscintillabase.h>
 
 #include <algorithm>
@@ -14,8 +15,10 @@ namespace {
 
 // Typing pauses this long before the problem list and the segment list follow.
 constexpr int kSettleMs = 250;
-// Segments checked per turn of the event loop by a slice pass.
-constexpr int kSliceSegments = 400;
+// A slice pass checks segments in groups of this many, for at most kSliceMs per turn of the
+// event loop.
+constexpr int kSliceSegments = 64;
+constexpr qint64 kSliceMs = 3;
 
 class FileScope : public LabelScope {
 public:
@@ -182,6 +185,7 @@ void ScriptAnalysis::finishBuild(std::shared_ptr<Built> built, unsigned generati
     problems_ = std::move(built->problems);
     if (!late_.empty()) {
         // The model is of the text the worker was given: the changes since follow in order.
+        bool everywhere = false;
         for (const LateEdit& e : late_) {
             const long long lineStart = e.line < model_->lineCount() ? modelLineStart(e.line) : -1;
             if (lineStart < 0) {
@@ -197,10 +201,16 @@ void ScriptAnalysis::finishBuild(std::shared_ptr<Built> built, unsigned generati
             auto at = problems_.begin() + std::min<long>(r.firstSegment, static_cast<long>(problems_.size()));
             at = problems_.erase(at, at + std::min<long>(oldCount, problems_.end() - at));
             problems_.insert(at, static_cast<size_t>(r.segmentCount), {});
+            emit segmentsEdited(r.firstSegment, r.segmentCount);
+            checkSegments(r.firstSegment, r.segmentCount);
+            everywhere =
+                everywhere || !r.changedLabels.empty() || e.bytes.find("mirscript-disable") != GbkText::npos;
         }
         late_.clear();
-        passCursor_ = 0;  // every segment is checked again, a slice at a time
-        sliceTimer_.start();
+        if (everywhere) {
+            passCursor_ = 0;  // every segment is checked again, a slice at a time
+            sliceTimer_.start();
+        }
     }
     emit modelReset();
     problemsTimer_.stop();
@@ -286,10 +296,15 @@ void ScriptAnalysis::checkSegments(int first, int count) {
 
 void ScriptAnalysis::runSlice() {
     if (!model_ || passCursor_ < 0) return;
+    // A slice is bounded by segments and by time, so a key pressed meanwhile waits little.
     const int total = model_->segmentCount();
-    const int count = std::min(kSliceSegments, total - passCursor_);
-    checkSegments(passCursor_, count);
-    passCursor_ += count;
+    QElapsedTimer clock;
+    clock.start();
+    while (passCursor_ < total && clock.elapsed() < kSliceMs) {
+        const int count = std::min(kSliceSegments, total - passCursor_);
+        checkSegments(passCursor_, count);
+        passCursor_ += count;
+    }
     if (passCursor_ >= total) {
         passCursor_ = -1;
         problemsTimer_.start();
