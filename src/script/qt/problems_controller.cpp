@@ -89,10 +89,14 @@ ProblemsController::ProblemsController(ScriptAnalysis& analysis, EditorControl* 
     paintTimer_.setSingleShot(true);
     connect(&analysis_, &ScriptAnalysis::modelReset, this, [this] {
         if (editor_) {
+            const long mask = editor_->send(Base::SCI_GETMODEVENTMASK);
+            editor_->send(Base::SCI_SETMODEVENTMASK,
+                          static_cast<unsigned long>(mask & ~Base::SC_MOD_CHANGEINDICATOR));
             for (int i = 0; i < 3; ++i) {
                 editor_->send(Base::SCI_SETINDICATORCURRENT, kErrorIndicator + i);
                 editor_->send(Base::SCI_INDICATORCLEARRANGE, 0, editor_->length());
             }
+            editor_->send(Base::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask));
         }
         paintCursor_ = 0;
         paintTimer_.start();
@@ -132,6 +136,12 @@ void ProblemsController::markSegments(int first, int count) {
     const ScriptModel* model = analysis_.model();
     if (!editor_ || !model || count <= 0) return;
     const int endSegment = first + count;
+    // Every indicator change would be announced through QScintilla's after-change path, which
+    // counts the characters up to the change: near the end of a long script that is the whole
+    // text, per squiggle. Nothing listens for indicator changes, so they go unannounced.
+    const long mask = editor_->send(Base::SCI_GETMODEVENTMASK);
+    editor_->send(Base::SCI_SETMODEVENTMASK,
+                  static_cast<unsigned long>(mask & ~Base::SC_MOD_CHANGEINDICATOR));
     const long start = editor_->positionFromLine(model->segmentFirstLine(first));
     const long end = endSegment < model->segmentCount()
                          ? editor_->positionFromLine(model->segmentFirstLine(endSegment))
@@ -151,6 +161,7 @@ void ProblemsController::markSegments(int first, int count) {
             editor_->send(Base::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(from), to - from);
         }
     }
+    editor_->send(Base::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask));
 }
 
 void ProblemsController::fillList() {

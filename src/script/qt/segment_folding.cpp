@@ -50,6 +50,10 @@ void SegmentFolding::setLevels(int firstSegment, int count, bool labelLinesOnly)
         if (editor_->send(Base::SCI_GETFOLDLEVEL, static_cast<unsigned long>(line)) != level)
             editor_->send(Base::SCI_SETFOLDLEVEL, static_cast<unsigned long>(line), level);
     };
+    // Fold changes go unannounced: QScintilla's after-change path would count the characters
+    // up to each changed line.
+    const long mask = editor_->send(Base::SCI_GETMODEVENTMASK);
+    editor_->send(Base::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask & ~Base::SC_MOD_CHANGEFOLD));
     for (int s = firstSegment; s < firstSegment + count && s < model->segmentCount(); ++s) {
         const ScriptSegment& seg = model->segment(s);
         const int first = model->segmentFirstLine(s);
@@ -62,6 +66,7 @@ void SegmentFolding::setLevels(int firstSegment, int count, bool labelLinesOnly)
         for (int k = 0; k < seg.lineCount && first + k < lines; ++k)
             put(first + k, k == label ? kLabelLevel : Base::SC_FOLDLEVELBASE);
     }
+    editor_->send(Base::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask));
 }
 
 }  // namespace ms
