@@ -16,11 +16,12 @@ void PopupState::reset() {
     pageCount = 0;
 }
 
-RefreshResult refreshPopup(PopupState& state, const CommandTable& table, std::string_view linePrefix) {
+RefreshResult refreshPopup(PopupState& state, const CommandTable& table, std::string_view linePrefix,
+                           PopupSection section) {
     RefreshResult result;
     if (!linePrefix.empty() && linePrefix.back() == ' ') return result;
     std::optional<GbkText> word = popupWord(linePrefix);
-    if (!word) {
+    if (!word || section == PopupSection::Text) {
         result.outcome = RefreshOutcome::Hide;
         return result;
     }
@@ -28,6 +29,26 @@ RefreshResult refreshPopup(PopupState& state, const CommandTable& table, std::st
     collectMatches(table, *word, state.matches, state.matchUsage);
     state.matchCount = static_cast<int>(state.matches.size());
     orderByUsage(state.matches, state.matchUsage, state.matches.size());
+    if (section == PopupSection::Conditions || section == PopupSection::Actions) {
+        // The kind the section wants first; usage order is kept within each part.
+        const std::string_view wanted = section == PopupSection::Conditions ? "CONDITION" : "ACTION";
+        std::vector<size_t> order(state.matches.size());
+        for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+        std::stable_partition(order.begin(), order.end(), [&](size_t k) {
+            const int record = state.matches[k];
+            if (record < 1 || record > table.count()) return false;
+            const GbkText kind = toUpperAscii(table.record(record).kind);
+            return kind == wanted || kind == "BOTH";
+        });
+        std::vector<int> matches;
+        std::vector<int32_t> usage;
+        for (size_t k : order) {
+            matches.push_back(state.matches[k]);
+            if (k < state.matchUsage.size()) usage.push_back(state.matchUsage[k]);
+        }
+        state.matches = std::move(matches);
+        if (usage.size() == state.matches.size()) state.matchUsage = std::move(usage);
+    }
     if (state.matchCount == 0) {
         result.outcome = RefreshOutcome::Emptied;
         return result;

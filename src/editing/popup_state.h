@@ -45,9 +45,16 @@ struct RefreshResult {
     std::vector<PopupItem> items;
 };
 
+// Where the caret stands in the script: a condition section (#IF), an action section (#ACT,
+// #ELSEACT), dialog text (#SAY, #ELSESAY), or somewhere the popup makes no guess.
+enum class PopupSection { Any, Conditions, Actions, Text };
+
 // Matches the word of linePrefix (GBK text from the line start to the caret) against the
-// table, orders by usage and lists page 1.
-RefreshResult refreshPopup(PopupState& state, const CommandTable& table, std::string_view linePrefix);
+// table, orders by usage and lists page 1. In a condition section the conditions (and the
+// commands of both kinds) come before the rest, in an action section the actions; in dialog
+// text the popup does not open (Hide).
+RefreshResult refreshPopup(PopupState& state, const CommandTable& table, std::string_view linePrefix,
+                           PopupSection section = PopupSection::Any);
 
 // Items of the current page: "<n>:" + chineseName, value the record number.
 std::vector<PopupItem> pageItems(const PopupState& state, const CommandTable& table);

@@ -5,9 +5,9 @@
 #include <system_error>
 
 #include "common/file_io.h"
+#include "common/file_text.h"
 #include "common/path_resolve.h"
 #include "common/text_codec.h"
-#include "documents/script_file.h"
 
 namespace ms {
 
@@ -34,31 +34,6 @@ std::string cleanRelative(std::string_view path) {
     }
     while (!out.empty() && out.back() == '/') out.pop_back();
     return out;
-}
-
-bool validGbk(std::string_view b) {
-    for (size_t i = 0; i < b.size(); ++i) {
-        const auto c = static_cast<unsigned char>(b[i]);
-        if (c < 0x80 || c == 0x80) continue;
-        if (c == 0xFF || i + 1 >= b.size()) return false;
-        const auto t = static_cast<unsigned char>(b[++i]);
-        if (t < 0x40 || t == 0x7F || t == 0xFF) return false;
-    }
-    return true;
-}
-
-bool validUtf8WithMultibyte(std::string_view b) {
-    bool multibyte = false;
-    for (size_t i = 0; i < b.size();) {
-        const auto c = static_cast<unsigned char>(b[i]);
-        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (n == 0 || i + n > b.size()) return false;
-        for (size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(b[i + k]) & 0xC0) != 0x80) return false;
-        multibyte |= n > 1;
-        i += n;
-    }
-    return multibyte;
 }
 
 struct LineView {
@@ -95,23 +70,12 @@ std::vector<std::pair<size_t, size_t>> fields(std::string_view s) {
 }  // namespace
 
 std::string scriptTextFromBytes(std::string_view bytes, std::string* encoding) {
+    // The rule every open of the editor follows, so a check reads a file as the editor shows it.
     encoding->clear();
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-        static_cast<unsigned char>(bytes[1]) == 0xFE) {
-        *encoding = "UTF-16";
-        std::string utf8 = decodeScriptBytes(bytes);
-        if (utf8.compare(0, 3, "\xEF\xBB\xBF") == 0) utf8.erase(0, 3);
-        return toGbk(utf8);
-    }
-    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-        *encoding = "UTF-8";
-        return toGbk(bytes.substr(3));
-    }
-    if (!validGbk(bytes) && validUtf8WithMultibyte(bytes)) {
-        *encoding = "UTF-8";
-        return toGbk(bytes);
-    }
-    return std::string(bytes);
+    const FileEncoding detected = detectFileEncoding(bytes);
+    if (detected.encoding == TextEncoding::Gbk) return std::string(bytes);
+    *encoding = detected.encoding == TextEncoding::Utf8 ? "UTF-8" : "UTF-16";
+    return toGbk(decodeFileBytesAs(bytes, detected.encoding).text);
 }
 
 class TreeIndex::Scope : public LabelScope {

@@ -44,8 +44,8 @@ struct TreeList {
     std::vector<ListEntry> entries;
 };
 
-// How a file's bytes become GBK script text: UTF-16 and UTF-8 (signed, or unsigned when the
-// bytes are valid UTF-8 but not GBK) are converted; *encoding names what was converted from.
+// How a file's bytes become GBK script text: read by the editor's rule (decodeFileBytes), text
+// that was not GBK converted; *encoding names what it was converted from ("UTF-8", "UTF-16").
 std::string scriptTextFromBytes(std::string_view bytes, std::string* encoding);
 
 class TreeIndex {

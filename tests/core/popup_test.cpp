@@ -124,6 +124,34 @@ TEST(RefreshPopup, ListsMatchesMostUsedFirstWithDigitLabels) {
     EXPECT_EQ(state.pageCount, 1);
 }
 
+TEST(RefreshPopup, SectionPutsItsKindFirstAndTextKeepsThePopupShut) {
+    // Usage order: 1 (action), 4 (no kind), 2 (condition), 3 (both).
+    CommandTable table = tableOf({{"JC1", 9}, {"JC2", 7}, {"JC3", 5}, {"JC4", 8}});
+    table.records()[0].kind = "action";
+    table.records()[1].kind = "condition";
+    table.records()[2].kind = "Both";
+    struct Row {
+        const char* name;
+        PopupSection section;
+        std::vector<int> order;
+    };
+    const Row rows[] = {
+        {"anywhere: usage alone", PopupSection::Any, {1, 4, 2, 3}},
+        {"#IF: conditions and both first", PopupSection::Conditions, {2, 3, 1, 4}},
+        {"#ACT: actions and both first", PopupSection::Actions, {1, 3, 4, 2}},
+    };
+    for (const Row& r : rows) {
+        PopupState state;
+        RefreshResult result = refreshPopup(state, table, "jc", r.section);
+        ASSERT_EQ(result.outcome, RefreshOutcome::Show) << r.name;
+        EXPECT_EQ(matchesOf(state), r.order) << r.name;
+        EXPECT_EQ(result.items.front().value, r.order.front()) << r.name;
+        EXPECT_EQ(state.matchUsage.size(), state.matches.size()) << r.name;
+    }
+    PopupState state;
+    EXPECT_EQ(refreshPopup(state, table, "jc", PopupSection::Text).outcome, RefreshOutcome::Hide);
+}
+
 TEST(RefreshPopup, HPrefixAloneListsEveryCommandWithInitials) {
     CommandTable table = tableOf({{"A", 0}, {"B", 2}});
     table.records().push_back({});  // a record left empty by a short data file

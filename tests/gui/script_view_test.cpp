@@ -186,18 +186,17 @@ void ScriptViewTest::runAndWait(ConversionRunner::Operation op) {
 }
 
 void ScriptViewTest::labelsAppearAsTheUserScrollsAndTypes() {
+    // The script model lists every label at once, in document order, far below the view too.
     load(script(600, {{0, "[@main]"}, {300, "  [@" + kTest + "]"}, {590, "[@end]"}}));
-    QCOMPARE(listTexts(), QStringList{"[@main]"});
-    scrollTo(290);
-    QCOMPARE(listTexts(), (QStringList{"[@main]", QString::fromStdString("[@" + toUtf8(kTest) + "]")}));
+    const QString cn = QString::fromStdString("[@" + toUtf8(kTest) + "]");
+    QTRY_COMPARE(listTexts(), (QStringList{"[@main]", cn, "[@end]"}));
     QCOMPARE(itemLine(list()->item(1)), 300);
-    // Typed on the first visible line: the pass after the keystroke records it.
+    scrollTo(290);
+    // Typed on the first visible line: it takes its place between the others.
     editor()->setSel(posOf(290), posOf(290));
     QTest::keyClicks(editor(), "[@buy]");
-    settle();
-    QCOMPARE(listTexts().last(), QStringLiteral("[@buy];290"));
-    QCOMPARE(itemLine(list()->item(2)), 290);
-    QVERIFY(!listTexts().contains("[@end]"));  // never in the window
+    QTRY_COMPARE(listTexts(), (QStringList{"[@main]", "[@buy];290", cn, "[@end]"}));
+    QCOMPARE(itemLine(list()->item(1)), 290);
 }
 
 void ScriptViewTest::editedLabelUpdatesItsEntry() {
@@ -365,12 +364,11 @@ void ScriptViewTest::stylingStaysInTheWindow() {
 
 void ScriptViewTest::tickRefreshesAfterScrollAndSizesTheMargin() {
     load(script(600, {{0, "[@main]"}, {300, "[@buy]"}}));
+    QTRY_COMPARE(listTexts(), (QStringList{"[@main]", "[@buy]"}));  // from the model, unscrolled
     // Scrolled while passes are held back (as during a run): only the tick notices.
     QSignalBlocker quiet(editor());
     editor()->lineScroll(0, 285);
-    QCOMPARE(listTexts(), QStringList{"[@main]"});
-    QTRY_COMPARE_WITH_TIMEOUT(listTexts(), (QStringList{"[@main]", "[@buy]"}), 2000);
-    QCOMPARE(view()->lastTickFirstLine(), 285);
+    QTRY_COMPARE_WITH_TIMEOUT(view()->lastTickFirstLine(), 285, 2000);
     QCOMPARE(editor()->send(QsciScintillaBase::SCI_GETMARGINWIDTHN, 0), 30L);
 }
 

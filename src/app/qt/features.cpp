@@ -3,9 +3,12 @@
 #include <QAction>
 #include <QComboBox>
 #include <QListWidget>
+#include <QRadioButton>
 #include <QToolBar>
 
+#include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
+#include "app/qt/tab_panel.h"
 #include "browser/qt/file_browser_controller.h"
 #include "commands/qt/engine_controller.h"
 #include "documents/qt/document_controller.h"
@@ -21,7 +24,15 @@
 #include "preview/qt/preview_controller.h"
 #include "script/qt/conversion_runner.h"
 #include "script/qt/find_replace_controller.h"
+#include "script/qt/navigation_controller.h"
+#include "script/qt/problems_controller.h"
+#include "script/qt/references_controller.h"
+#include "script/qt/rename_controller.h"
+#include "script/qt/script_analysis.h"
 #include "script/qt/script_view_controller.h"
+#include "script/qt/segment_folding.h"
+#include "script/qt/segment_list_sync.h"
+#include "script/qt/server_tree.h"
 #include "script/qt/variable_lookup_controller.h"
 
 // Each feature adds its header and one line below, handing it the controls it works with; the
@@ -30,14 +41,51 @@
 
 namespace ms {
 
+namespace {
+
+void installScriptAnalysis(MainWindow& window, PopupController& popup) {
+    CommandTable* commands = &appContext().commands;
+    auto* analysis = new ScriptAnalysis(window.editor(), commands, &window);
+    if (DocumentController* docs = window.documents())
+        QObject::connect(docs, &DocumentController::stateChanged, analysis,
+                         [analysis, docs] { analysis->setPath(docs->path(docs->current())); });
+    // Queued: the engine's command table is loaded by the radio's own handler first.
+    for (const char* radio : {"单选框1", "单选框2", "单选框3"})
+        QObject::connect(window.control<QRadioButton>(radio), &QRadioButton::toggled, analysis,
+                         &ScriptAnalysis::rebuild, Qt::QueuedConnection);
+    popup.setSectionSource([analysis, editor = window.editor()](long caret) {
+        const ScriptLineInfo* line = analysis->lineInfo(editor->lineFromPosition(caret));
+        if (!line) return PopupSection::Any;
+        if (line->kind == LineKind::Text) return PopupSection::Text;
+        if (line->section == SectionKind::If) return PopupSection::Conditions;
+        if (line->section == SectionKind::Act || line->section == SectionKind::ElseAct)
+            return PopupSection::Actions;
+        return PopupSection::Any;
+    });
+    new ProblemsController(*analysis, window.editor(), window.control<TabPanel>("选择夹2"), commands,
+                           &window);
+    new SegmentListSync(*analysis, window.control<QListWidget>("列表框1"), appContext().segments, &window);
+    new SegmentFolding(*analysis, window.editor(), &window);
+    new NavigationController(*analysis, window.editor(), window.documents(), appContext().serverRoot,
+                             &window);
+    auto* tree = new ServerTree(appContext().serverRoot, &window);
+    if (DocumentController* docs = window.documents())
+        QObject::connect(docs, &DocumentController::documentStateChanged, tree, &ServerTree::invalidate);
+    new ReferencesController(*analysis, window.editor(), window.documents(), *tree,
+                             window.control<TabPanel>("选择夹2"), &window);
+    new RenameController(*analysis, window.editor(), window.documents(), *tree, &window);
+}
+
+}  // namespace
+
 void installFeatures(MainWindow& window) {
     const WindowControls& c = window.controls();
     EditorControl& editor = *c.editor;
     DocumentController& documents = *window.documents();
     auto* lineLock = new LineLock(editor);
 
-    new PopupController(editor, *c.commandPopup,
-                        *c.helpBox);  // first: its key handler runs before every other
+    auto* popup = new PopupController(editor, *c.commandPopup,
+                                      *c.helpBox);  // first: its key handler runs before every other
     new EditCommandsController(editor, documents, *c.commandPopup, *lineLock);  // F1..F6, F9, context menu
     new VariableLookupController(editor, *c.commandPopup, *c.repairLineEnds);   // Enter: after the popup
     new FindReplaceController(editor, *c.findBox, *c.findButton, *c.replaceWhat, *c.replaceWith,
@@ -70,6 +118,7 @@ void installFeatures(MainWindow& window) {
     new FileBrowserController(*c.browserPage,
                               documents);  // builds the browser page, the quick-open buttons included
     new HistoryController(*c.historyBox, *c.historyMenu, *c.browserPage, documents, editor);
+    installScriptAnalysis(window, *popup);
 }
 
 }  // namespace ms

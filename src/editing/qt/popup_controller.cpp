@@ -64,7 +64,8 @@ void PopupController::refresh() {
     const long caret = editor_.currentPos();
     const long lineStart = editor_.positionFromLine(editor_.lineFromPosition(caret));
     AppContext& ctx = appContext();
-    RefreshResult result = refreshPopup(ctx.popup, ctx.commands, toGbk(editor_.textRange(lineStart, caret)));
+    RefreshResult result = refreshPopup(ctx.popup, ctx.commands, toGbk(editor_.textRange(lineStart, caret)),
+                                        sectionAt_ ? sectionAt_(caret) : PopupSection::Any);
     switch (result.outcome) {
     case RefreshOutcome::Unchanged:
         return;

@@ -5,6 +5,8 @@
 // AppContext; this object only mirrors it into the list box. Parented to the list.
 #include <QObject>
 
+#include <functional>
+
 #include "editing/popup_state.h"
 
 class QKeyEvent;
@@ -28,6 +30,8 @@ public:
     // True when the key is kept from the editor.
     bool handleKey(QKeyEvent* event);
     void place();
+    // Where a caret position stands in the script, for the order of the matches (Any when unset).
+    void setSectionSource(std::function<PopupSection(long caret)> source) { sectionAt_ = std::move(source); }
 
     // Windows virtual-key code of a Qt key event (the popup's keys only; 0 for the rest).
     static int virtualKey(const QKeyEvent* event);
@@ -44,6 +48,7 @@ private:
     QListWidget* list_ = nullptr;
     QPlainTextEdit& helpBox_;
     bool settingItems_ = false;  // the program, not the mouse, changes the current item
+    std::function<PopupSection(long caret)> sectionAt_;
 };
 
 }  // namespace ms

@@ -1,0 +1,260 @@
+#include "script/qt/problems_controller.h"
+
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "app/qt/tab_panel.h"
+#include "commands/command_table.h"
+#include "common/text_codec.h"
+#include "editing/command_help.h"
+#include "editing/qt/editor_control.h"
+#include "script/qt/script_analysis.h"
+
+namespace ms {
+
+namespace {
+
+using Base = QsciScintillaBase;
+
+constexpr int kLineRole = Qt::UserRole;
+constexpr int kColumnRole = Qt::UserRole + 1;
+
+QString severityText(Severity s) {
+    switch (s) {
+    case Severity::Error:
+        return QStringLiteral("错误");
+    case Severity::Warning:
+        return QStringLiteral("警告");
+    case Severity::Note:
+        return QStringLiteral("提示");
+    }
+    return {};
+}
+
+long bgr(int r, int g, int b) { return r | (g << 8) | (b << 16); }
+
+}  // namespace
+
+ProblemsController::ProblemsController(ScriptAnalysis& analysis, EditorControl* editor, TabPanel* bottomPanel,
+                                       const CommandTable* table, QObject* parent)
+    : QObject(parent),
+      analysis_(analysis),
+      editor_(editor),
+      panel_(bottomPanel),
+      table_(table) {
+    setObjectName(QStringLiteral("problems"));
+    if (panel_) {
+        QWidget* page = panel_->addPage(QStringLiteral("问题"));
+        page_ = panel_->indexOf(page);
+        auto* column = new QVBoxLayout(page);
+        column->setContentsMargins(0, 0, 0, 0);
+        list_ = new QListWidget(page);
+        list_->setObjectName(QStringLiteral("问题列表"));
+        column->addWidget(list_);
+        connect(list_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+            if (item->data(kLineRole).isValid())
+                goTo(item->data(kLineRole).toInt(), item->data(kColumnRole).toInt());
+        });
+        connect(list_, &QListWidget::itemClicked, list_, &QListWidget::itemActivated);
+    }
+    if (editor_) {
+        const struct {
+            int style;
+            long colour;
+        } looks[] = {{Base::INDIC_SQUIGGLE, bgr(230, 0, 0)},
+                     {Base::INDIC_SQUIGGLE, bgr(230, 140, 0)},
+                     {Base::INDIC_DOTS, bgr(110, 110, 110)}};
+        for (int i = 0; i < 3; ++i) {
+            editor_->send(Base::SCI_INDICSETSTYLE, kErrorIndicator + i, looks[i].style);
+            editor_->send(Base::SCI_INDICSETFORE, kErrorIndicator + i, looks[i].colour);
+            editor_->send(Base::SCI_INDICSETUNDER, kErrorIndicator + i, 1);
+        }
+        editor_->send(Base::SCI_SETMOUSEDWELLTIME, 500);
+        connect(editor_, &Base::SCN_DWELLSTART, this, &ProblemsController::showHover);
+        connect(editor_, &Base::SCN_DWELLEND, this, [] { QToolTip::hideText(); });
+        editor_->addKeyHandler([this](QKeyEvent* e) {
+            if (e->key() != Qt::Key_F8 || (e->modifiers() & ~Qt::ShiftModifier & ~Qt::KeypadModifier))
+                return false;
+            step(e->modifiers() & Qt::ShiftModifier ? -1 : 1);
+            return true;
+        });
+    }
+    connect(&analysis_, &ScriptAnalysis::segmentsChecked, this, &ProblemsController::markSegments);
+    paintTimer_.setInterval(0);
+    paintTimer_.setSingleShot(true);
+    connect(&analysis_, &ScriptAnalysis::modelReset, this, [this] {
+        if (editor_) {
+            const long mask = editor_->send(Base::SCI_GETMODEVENTMASK);
+            editor_->send(Base::SCI_SETMODEVENTMASK,
+                          static_cast<unsigned long>(mask & ~Base::SC_MOD_CHANGEINDICATOR));
+            for (int i = 0; i < 3; ++i) {
+                editor_->send(Base::SCI_SETINDICATORCURRENT, kErrorIndicator + i);
+                editor_->send(Base::SCI_INDICATORCLEARRANGE, 0, editor_->length());
+            }
+            editor_->send(Base::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask));
+        }
+        paintCursor_ = 0;
+        paintTimer_.start();
+    });
+    connect(&paintTimer_, &QTimer::timeout, this, [this] {
+        const ScriptModel* model = analysis_.model();
+        if (!model || paintCursor_ < 0) return;
+        // Bounded by time too, so a key pressed meanwhile waits little.
+        constexpr int kSlice = 128;
+        QElapsedTimer clock;
+        clock.start();
+        while (paintCursor_ < model->segmentCount() && clock.elapsed() < 3) {
+            const int count = std::min(kSlice, model->segmentCount() - paintCursor_);
+            markSegments(paintCursor_, count);
+            paintCursor_ += count;
+        }
+        if (paintCursor_ < model->segmentCount()) paintTimer_.start();
+        else paintCursor_ = -1;
+    });
+    // An edit moves the segments the painting has still to reach.
+    connect(&analysis_, &ScriptAnalysis::segmentsEdited, this, [this](int first, int) {
+        if (paintCursor_ > first) paintCursor_ = first;
+    });
+    connect(&analysis_, &ScriptAnalysis::problemsChanged, this, &ProblemsController::fillList);
+    fillList();
+}
+
+long ProblemsController::positionOf(int line, int column) const {
+    const long start = editor_->positionFromLine(line);
+    const long end = editor_->lineEndPosition(line);
+    if (column <= 0) return start;
+    const long pos = editor_->send(Base::SCI_POSITIONRELATIVE, static_cast<unsigned long>(start), column);
+    return pos <= start || pos > end ? end : pos;
+}
+
+void ProblemsController::markSegments(int first, int count) {
+    const ScriptModel* model = analysis_.model();
+    if (!editor_ || !model || count <= 0) return;
+    const int endSegment = first + count;
+    // Every indicator change would be announced through QScintilla's after-change path, which
+    // counts the characters up to the change: near the end of a long script that is the whole
+    // text, per squiggle. Nothing listens for indicator changes, so they go unannounced.
+    const long mask = editor_->send(Base::SCI_GETMODEVENTMASK);
+    editor_->send(Base::SCI_SETMODEVENTMASK,
+                  static_cast<unsigned long>(mask & ~Base::SC_MOD_CHANGEINDICATOR));
+    const long start = editor_->positionFromLine(model->segmentFirstLine(first));
+    const long end = endSegment < model->segmentCount()
+                         ? editor_->positionFromLine(model->segmentFirstLine(endSegment))
+                         : editor_->length();
+    for (int i = 0; i < 3; ++i) {
+        editor_->send(Base::SCI_SETINDICATORCURRENT, kErrorIndicator + i);
+        editor_->send(Base::SCI_INDICATORCLEARRANGE, static_cast<unsigned long>(start), end - start);
+    }
+    for (int s = first; s < endSegment; ++s) {
+        const int base = model->segmentFirstLine(s);
+        for (const Diagnostic& d : analysis_.segmentProblems(s)) {
+            const long from = positionOf(base + d.line, d.column);
+            long to = positionOf(base + d.line, d.column + std::max(1, d.length));
+            if (to <= from) to = std::min(from + 1, editor_->length());
+            if (to <= from) continue;
+            editor_->send(Base::SCI_SETINDICATORCURRENT, kErrorIndicator + static_cast<int>(d.severity));
+            editor_->send(Base::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(from), to - from);
+        }
+    }
+    editor_->send(Base::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask));
+}
+
+void ProblemsController::fillList() {
+    if (!list_) return;
+    const std::vector<Diagnostic> all = analysis_.problems();
+    list_->setUpdatesEnabled(false);
+    list_->clear();
+    const size_t shown = std::min(all.size(), static_cast<size_t>(kShownProblems));
+    for (size_t i = 0; i < shown; ++i) {
+        const Diagnostic& d = all[i];
+        auto* item = new QListWidgetItem(QStringLiteral("%1 行 %2 列  %3: %4 [%5]")
+                                             .arg(d.line + 1)
+                                             .arg(d.column + 1)
+                                             .arg(severityText(d.severity), QString::fromStdString(d.message),
+                                                  QString::fromStdString(d.code)),
+                                         list_);
+        item->setData(kLineRole, d.line);
+        item->setData(kColumnRole, d.column);
+        item->setForeground(d.severity == Severity::Error     ? QColor(200, 0, 0)
+                            : d.severity == Severity::Warning ? QColor(170, 100, 0)
+                                                              : QColor(90, 90, 90));
+    }
+    if (all.size() > shown)
+        new QListWidgetItem(QStringLiteral("…… 另有 %1 个问题未列出").arg(all.size() - shown), list_);
+    list_->setUpdatesEnabled(true);
+    if (panel_ && page_ >= 0)
+        panel_->setTabText(page_, all.empty() ? QStringLiteral("问题")
+                                              : QStringLiteral("问题 (%1)").arg(all.size()));
+}
+
+void ProblemsController::goTo(int line, int column) {
+    if (!editor_ || line < 0 || line >= editor_->lineCount()) return;
+    const long pos = positionOf(line, column);
+    editor_->send(Base::SCI_ENSUREVISIBLEENFORCEPOLICY, static_cast<unsigned long>(line));
+    editor_->gotoPos(pos);
+    editor_->setFocus(Qt::OtherFocusReason);
+}
+
+bool ProblemsController::step(int direction) {
+    const std::vector<Diagnostic> all = analysis_.problems();
+    if (!editor_ || all.empty()) return false;
+    const long caret = editor_->currentPos();
+    const int line = editor_->lineFromPosition(caret);
+    const int column = static_cast<int>(editor_->send(
+        Base::SCI_COUNTCHARACTERS, static_cast<unsigned long>(editor_->positionFromLine(line)), caret));
+    auto before = [](int l1, int c1, int l2, int c2) { return l1 != l2 ? l1 < l2 : c1 < c2; };
+    const Diagnostic* pick = nullptr;
+    if (direction > 0) {
+        for (const Diagnostic& d : all)
+            if (before(line, column, d.line, d.column)) {
+                pick = &d;
+                break;
+            }
+        if (!pick) pick = &all.front();
+    } else {
+        for (auto it = all.rbegin(); it != all.rend(); ++it)
+            if (before(it->line, it->column, line, column)) {
+                pick = &*it;
+                break;
+            }
+        if (!pick) pick = &all.back();
+    }
+    goTo(pick->line, pick->column);
+    return true;
+}
+
+void ProblemsController::showHover(int position, int x, int y) {
+    if (!editor_ || position < 0) return;
+    const int line = editor_->lineFromPosition(position);
+    const long lineStart = editor_->positionFromLine(line);
+    const int column = static_cast<int>(
+        editor_->send(Base::SCI_COUNTCHARACTERS, static_cast<unsigned long>(lineStart), position));
+    QStringList parts;
+    for (const Diagnostic& d : analysis_.problemsAt(line, column))
+        parts << QStringLiteral("%1: %2 [%3]")
+                     .arg(severityText(d.severity), QString::fromStdString(d.message),
+                          QString::fromStdString(d.code));
+    if (parts.isEmpty() && table_) {
+        // Over the word that opens a command line: that command's help.
+        std::string text = editor_->lineText(line);
+        size_t begin = text.find_first_not_of(" \t");
+        size_t end = begin == std::string::npos ? begin : text.find_first_of(" \t\r\n", begin);
+        if (end == std::string::npos) end = text.size();
+        const long offset = position - lineStart;
+        if (begin != std::string::npos && offset >= static_cast<long>(begin) &&
+            offset <= static_cast<long>(end)) {
+            if (const int record = commandOfLine(*table_, toGbk(text)); record > 0)
+                parts << QString::fromStdString(toUtf8(helpText(table_->record(record))));
+        }
+    }
+    if (parts.isEmpty()) return;
+    QToolTip::showText(editor_->viewport()->mapToGlobal(QPoint(x, y)), parts.join(QStringLiteral("\n")),
+                       editor_);
+}
+
+}  // namespace ms

@@ -1,0 +1,316 @@
+#include "script/qt/script_analysis.h"
+
+#include <QElapsedTimer>
+#include <Qsci/qsciscintillabase.h>
+
+#include <algorithm>
+
+#include "common/text_codec.h"
+#include "editing/qt/editor_control.h"
+#include "script/command_catalog.h"
+
+namespace ms {
+
+namespace {
+
+// Typing pauses this long before the problem list and the segment list follow.
+constexpr int kSettleMs = 250;
+// A slice pass checks segments in groups of this many, for at most kSliceMs per turn of the
+// event loop.
+constexpr int kSliceSegments = 64;
+constexpr qint64 kSliceMs = 3;
+
+class FileScope : public LabelScope {
+public:
+    explicit FileScope(bool global)
+        : global_(global) {}
+    bool reportUnused() const override { return !global_; }
+
+private:
+    bool global_;
+};
+
+bool isGlobalScriptName(std::string path) {
+    const size_t slash = path.find_last_of("/\\");
+    if (slash != std::string::npos) path.erase(0, slash + 1);
+    for (char& c : path) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return path == "qfunction-0.txt" || path == "qmanage.txt";
+}
+
+// Sorts one range's problems into their segments, lines made relative to them.
+void distribute(const ScriptModel& model, std::vector<Diagnostic> found, int first,
+                std::vector<std::vector<Diagnostic>>& into) {
+    for (Diagnostic& d : found) {
+        const int seg = std::max(first, model.segmentAtLine(d.line));
+        if (seg >= static_cast<int>(into.size())) continue;
+        d.line -= model.segmentFirstLine(seg);
+        into[static_cast<size_t>(seg)].push_back(std::move(d));
+    }
+}
+
+}  // namespace
+
+struct ScriptAnalysis::Built {
+    std::shared_ptr<const CommandCatalog> catalog;
+    std::unique_ptr<ScriptModel> model;
+    std::vector<std::vector<Diagnostic>> problems;
+};
+
+ScriptAnalysis::ScriptAnalysis(EditorControl* editor, const CommandTable* table, QObject* parent)
+    : QObject(parent),
+      editor_(editor),
+      table_(table) {
+    setObjectName(QStringLiteral("scriptAnalysis"));
+    for (QTimer* t : {&buildTimer_, &problemsTimer_, &labelsTimer_, &sliceTimer_}) t->setSingleShot(true);
+    buildTimer_.setInterval(kSettleMs);
+    problemsTimer_.setInterval(kSettleMs);
+    labelsTimer_.setInterval(kSettleMs);
+    sliceTimer_.setInterval(0);
+    connect(&buildTimer_, &QTimer::timeout, this, &ScriptAnalysis::startBuild);
+    connect(&problemsTimer_, &QTimer::timeout, this, &ScriptAnalysis::problemsChanged);
+    connect(&labelsTimer_, &QTimer::timeout, this, &ScriptAnalysis::labelsChanged);
+    connect(&sliceTimer_, &QTimer::timeout, this, &ScriptAnalysis::runSlice);
+    if (editor_) {
+        connect(editor_, &QsciScintillaBase::SCN_MODIFIED, this,
+                [this](int position, int type, const char* text, int length, int linesAdded, int, int, int,
+                       int, int) { onModified(position, type, text, length, linesAdded); });
+    }
+    startBuild();
+}
+
+ScriptAnalysis::~ScriptAnalysis() {
+    if (worker_.joinable()) worker_.join();
+}
+
+const std::vector<Diagnostic>& ScriptAnalysis::segmentProblems(int segment) const {
+    static const std::vector<Diagnostic> none;
+    if (segment < 0 || segment >= static_cast<int>(problems_.size())) return none;
+    return problems_[static_cast<size_t>(segment)];
+}
+
+std::vector<Diagnostic> ScriptAnalysis::problems() const {
+    std::vector<Diagnostic> out;
+    if (!model_) return out;
+    for (size_t s = 0; s < problems_.size(); ++s) {
+        const int base = model_->segmentFirstLine(static_cast<int>(s));
+        for (Diagnostic d : problems_[s]) {
+            d.line += base;
+            out.push_back(std::move(d));
+        }
+    }
+    return out;
+}
+
+std::vector<Diagnostic> ScriptAnalysis::problemsAt(int line, int column) const {
+    std::vector<Diagnostic> out;
+    if (!model_ || line < 0 || line >= model_->lineCount()) return out;
+    const int seg = model_->segmentAtLine(line);
+    const int base = model_->segmentFirstLine(seg);
+    for (Diagnostic d : segmentProblems(seg)) {
+        if (d.line + base != line || column < d.column || column > d.column + std::max(1, d.length)) continue;
+        d.line += base;
+        out.push_back(std::move(d));
+    }
+    return out;
+}
+
+const ScriptLineInfo* ScriptAnalysis::lineInfo(int line) const {
+    if (!model_ || line < 0 || line >= model_->lineCount()) return nullptr;
+    const int seg = model_->segmentAtLine(line);
+    const int rel = line - model_->segmentFirstLine(seg);
+    const auto& lines = model_->segment(seg).lines;
+    return rel >= 0 && rel < static_cast<int>(lines.size()) ? &lines[static_cast<size_t>(rel)] : nullptr;
+}
+
+void ScriptAnalysis::setPath(const std::string& path) {
+    const bool wasGlobal = globalScript();
+    path_ = path;
+    if (globalScript() != wasGlobal) rebuild();
+}
+
+bool ScriptAnalysis::globalScript() const { return isGlobalScriptName(path_); }
+
+void ScriptAnalysis::rebuild() { requestBuild(); }
+
+void ScriptAnalysis::requestBuild() {
+    // Whatever the worker is reading is out of date now; the model goes until a new one comes.
+    ++generation_;
+    model_.reset();
+    problems_.clear();
+    passCursor_ = -1;
+    sliceTimer_.stop();
+    // A load builds at once; a stream of changes without a model waits for a pause.
+    if (editor_ && editor_->loading()) startBuild();
+    else buildTimer_.start();
+}
+
+void ScriptAnalysis::startBuild() {
+    buildTimer_.stop();
+    if (building_) {
+        buildAgain_ = true;
+        return;
+    }
+    if (worker_.joinable()) worker_.join();
+    building_ = true;
+    buildAgain_ = false;
+    late_.clear();
+    auto catalog = std::make_shared<const CommandCatalog>(table_ ? CommandCatalog::fromTable(*table_)
+                                                                 : CommandCatalog());
+    std::string text = editor_ ? std::string(editor_->textView()) : std::string();
+    const unsigned generation = generation_;
+    const bool global = globalScript();
+    // The worker owns its copy of the text and posts the result back; a result that arrives
+    // after the text changed again is dropped.
+    worker_ = std::thread([this, text = std::move(text), catalog, generation, global]() mutable {
+        auto built = std::make_shared<Built>();
+        built->catalog = catalog;
+        built->model = std::make_unique<ScriptModel>(toGbk(text), catalog.get());
+        std::string().swap(text);
+        built->problems.resize(static_cast<size_t>(built->model->segmentCount()));
+        distribute(*built->model, diagnoseScript(*built->model, FileScope(global)), 0, built->problems);
+        QMetaObject::invokeMethod(
+            this, [this, built, generation] { finishBuild(built, generation); }, Qt::QueuedConnection);
+    });
+}
+
+void ScriptAnalysis::finishBuild(std::shared_ptr<Built> built, unsigned generation) {
+    building_ = false;
+    if (worker_.joinable()) worker_.join();
+    if (generation != generation_ || buildAgain_) {
+        startBuild();
+        return;
+    }
+    catalog_ = built->catalog;
+    model_ = std::move(built->model);
+    problems_ = std::move(built->problems);
+    if (!late_.empty()) {
+        // The model is of the text the worker was given: the changes since follow in order.
+        bool everywhere = false;
+        for (const LateEdit& e : late_) {
+            const long long lineStart = e.line < model_->lineCount() ? modelLineStart(e.line) : -1;
+            if (lineStart < 0) {
+                late_.clear();
+                requestBuild();
+                return;
+            }
+            const size_t offset = static_cast<size_t>(lineStart) + e.prefix;
+            const int before = model_->segmentCount();
+            const ScriptModel::EditResult r = e.insertion ? model_->applyEdit(offset, 0, e.bytes)
+                                                          : model_->applyEdit(offset, e.bytes.size(), {});
+            const int oldCount = r.segmentCount + before - model_->segmentCount();
+            auto at = problems_.begin() + std::min<long>(r.firstSegment, static_cast<long>(problems_.size()));
+            at = problems_.erase(at, at + std::min<long>(oldCount, problems_.end() - at));
+            problems_.insert(at, static_cast<size_t>(r.segmentCount), {});
+            emit segmentsEdited(r.firstSegment, r.segmentCount);
+            checkSegments(r.firstSegment, r.segmentCount);
+            everywhere =
+                everywhere || !r.changedLabels.empty() || e.bytes.find("mirscript-disable") != GbkText::npos;
+        }
+        late_.clear();
+        if (everywhere) {
+            passCursor_ = 0;  // every segment is checked again, a slice at a time
+            sliceTimer_.start();
+        }
+    }
+    emit modelReset();
+    problemsTimer_.stop();
+    labelsTimer_.stop();
+    emit problemsChanged();
+    emit labelsChanged();
+}
+
+long long ScriptAnalysis::modelLineStart(int line) const {
+    const int seg = model_->segmentAtLine(line);
+    const int rel = line - model_->segmentFirstLine(seg);
+    const ScriptSegment& s = model_->segment(seg);
+    if (rel < 0 || rel >= static_cast<int>(s.lines.size())) return -1;
+    return static_cast<long long>(model_->segmentStart(seg) + s.lines[static_cast<size_t>(rel)].begin);
+}
+
+void ScriptAnalysis::onModified(int position, int type, const char* text, int length, int linesAdded) {
+    const bool insertion = type & QsciScintillaBase::SC_MOD_INSERTTEXT;
+    if (!insertion && !(type & QsciScintillaBase::SC_MOD_DELETETEXT)) return;
+    if (!editor_ || editor_->loading() || (length > 0 && !text)) {
+        requestBuild();
+        return;
+    }
+    // The model holds GBK bytes, the editor UTF-8: the change's place is found from the start of
+    // the line holding the byte before it, a line the change cannot have moved.
+    const int line = position > 0 ? editor_->lineFromPosition(position - 1) : 0;
+    if (!model_) {
+        if (!building_ || buildAgain_) {
+            requestBuild();
+            return;
+        }
+        LateEdit e;
+        e.line = line;
+        e.prefix = toGbk(editor_->textRange(editor_->positionFromLine(line), position)).size();
+        e.insertion = insertion;
+        e.bytes = toGbk(std::string_view(text ? text : "", static_cast<size_t>(length)));
+        late_.push_back(std::move(e));
+        return;
+    }
+    const long long lineStart = line < model_->lineCount() ? modelLineStart(line) : -1;
+    if (lineStart < 0) {
+        requestBuild();
+        return;
+    }
+    const size_t offset = static_cast<size_t>(lineStart) +
+                          toGbk(editor_->textRange(editor_->positionFromLine(line), position)).size();
+    const GbkText changed = toGbk(std::string_view(text ? text : "", static_cast<size_t>(length)));
+    const int segmentsBefore = model_->segmentCount();
+    const ScriptModel::EditResult r =
+        insertion ? model_->applyEdit(offset, 0, changed) : model_->applyEdit(offset, changed.size(), {});
+
+    const int oldCount = r.segmentCount + segmentsBefore - model_->segmentCount();
+    auto at = problems_.begin() + std::min<long>(r.firstSegment, static_cast<long>(problems_.size()));
+    auto oldEnd = at + std::min<long>(oldCount, problems_.end() - at);
+    at = problems_.erase(at, oldEnd);
+    problems_.insert(at, static_cast<size_t>(r.segmentCount), {});
+    if (passCursor_ > r.firstSegment)
+        passCursor_ = std::max(r.firstSegment + r.segmentCount, passCursor_ + r.segmentCount - oldCount);
+    emit segmentsEdited(r.firstSegment, r.segmentCount);
+    checkSegments(r.firstSegment, r.segmentCount);
+
+    // A whole-file silencing comment, like a label whose standing changed, can change problems
+    // anywhere in the script.
+    constexpr std::string_view kSilence = "mirscript-disable";
+    const bool everywhere =
+        !r.changedLabels.empty() || changed.find(kSilence) != GbkText::npos ||
+        model_->lineText(editor_->lineFromPosition(position)).find(kSilence) != std::string_view::npos;
+    if (everywhere && model_->segmentCount() > r.segmentCount) {
+        passCursor_ = 0;
+        sliceTimer_.start();
+    }
+    if (r.segmentsChanged || linesAdded != 0) labelsTimer_.start();
+    problemsTimer_.start();
+}
+
+void ScriptAnalysis::checkSegments(int first, int count) {
+    if (!model_ || count <= 0) return;
+    for (int s = first; s < first + count && s < static_cast<int>(problems_.size()); ++s)
+        problems_[static_cast<size_t>(s)].clear();
+    distribute(*model_, diagnoseSegments(*model_, first, count, FileScope(globalScript())), first, problems_);
+    emit segmentsChecked(first, count);
+}
+
+void ScriptAnalysis::runSlice() {
+    if (!model_ || passCursor_ < 0) return;
+    // A slice is bounded by segments and by time, so a key pressed meanwhile waits little.
+    const int total = model_->segmentCount();
+    QElapsedTimer clock;
+    clock.start();
+    while (passCursor_ < total && clock.elapsed() < kSliceMs) {
+        const int count = std::min(kSliceSegments, total - passCursor_);
+        checkSegments(passCursor_, count);
+        passCursor_ += count;
+    }
+    if (passCursor_ >= total) {
+        passCursor_ = -1;
+        problemsTimer_.start();
+    } else {
+        sliceTimer_.start();
+    }
+}
+
+}  // namespace ms

@@ -1,0 +1,100 @@
+#pragma once
+// ScriptAnalysis: the script model and the problems of the document in the editor, kept in step
+// with every change of its text. A load (or a change while no model is ready) builds the model
+// and all its problems on a worker thread; an edit re-parses and re-checks only the segments it
+// touched, and when it changes the standing of a label, the other segments are checked again a
+// slice at a time while the event loop runs, so no keystroke costs more than its segments.
+// Changes made while a build runs are kept and applied to its model when it arrives, so typing
+// never makes a build start over.
+// Problems are kept per segment with lines counted from the segment's first line. model() is
+// null while a build runs; segmentProblems of a segment out of range is empty.
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "script/script_diagnostics.h"
+
+namespace ms {
+
+class EditorControl;
+class CommandCatalog;
+
+class ScriptAnalysis : public QObject {
+    Q_OBJECT
+public:
+    // table supplies the command words; it is read again at every build (a new engine).
+    ScriptAnalysis(EditorControl* editor, const CommandTable* table, QObject* parent = nullptr);
+    ~ScriptAnalysis() override;
+
+    const ScriptModel* model() const { return model_.get(); }
+    // True while a build or a slice pass has problems still to find.
+    bool busy() const { return building_ || passCursor_ >= 0; }
+
+    const std::vector<Diagnostic>& segmentProblems(int segment) const;
+    // Every problem with editor lines, sorted by line and column.
+    std::vector<Diagnostic> problems() const;
+    // The problems covering a character column of a line.
+    std::vector<Diagnostic> problemsAt(int line, int column) const;
+
+    // What the model knows of an editor line (its kind and section); null without a model or
+    // out of range.
+    const ScriptLineInfo* lineInfo(int line) const;
+
+    // The document's file (UTF-8 path, may be empty): the global scripts report no unused label.
+    void setPath(const std::string& path);
+    // Builds everything again from the editor's text (after the command table changed).
+    void rebuild();
+
+signals:
+    // A build finished: every segment has its problems (and the labels may all be new).
+    void modelReset();
+    // An edit re-parsed segments [first, first + count) (raised before their problems are found).
+    void segmentsEdited(int first, int count);
+    // The problems of segments [first, first + count) were found again (not raised for a build).
+    void segmentsChecked(int first, int count);
+    // Some problem changed; raised once the typing pauses.
+    void problemsChanged();
+    // Labels were added, removed, renamed or moved; raised once the typing pauses.
+    void labelsChanged();
+
+private:
+    struct Built;
+    void onModified(int position, int type, const char* text, int length, int linesAdded);
+    void requestBuild();
+    void startBuild();
+    void finishBuild(std::shared_ptr<Built> built, unsigned generation);
+    bool globalScript() const;
+    void checkSegments(int first, int count);
+    void runSlice();
+    long long modelLineStart(int line) const;
+
+    EditorControl* editor_;
+    const CommandTable* table_;
+    std::shared_ptr<const CommandCatalog> catalog_;  // the one the model reads
+    std::unique_ptr<ScriptModel> model_;
+    std::vector<std::vector<Diagnostic>> problems_;  // per segment
+    std::string path_;
+
+    // A change made while the worker reads: where it starts (a line and the GBK bytes before it
+    // on that line) and what it inserted or removed.
+    struct LateEdit {
+        int line = 0;
+        size_t prefix = 0;
+        bool insertion = false;
+        GbkText bytes;
+    };
+    std::vector<LateEdit> late_;
+
+    std::thread worker_;
+    bool building_ = false;
+    bool buildAgain_ = false;
+    unsigned generation_ = 0;
+    int passCursor_ = -1;  // next segment of the slice pass, -1 when none runs
+    QTimer buildTimer_, problemsTimer_, labelsTimer_, sliceTimer_;
+};
+
+}  // namespace ms

@@ -1,0 +1,305 @@
+// The script's problems in the real main window: squiggles, the "问题" page, F8, hover, and the
+// model kept in step with typing.
+#include <QListWidget>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolTip>
+
+#include <memory>
+
+#include "app/qt/app_context.h"
+#include "app/qt/main_window.h"
+#include "app/qt/message_box.h"
+#include "app/qt/startup.h"
+#include "app/qt/tab_panel.h"
+#include "common/text_codec.h"
+#include "documents/qt/document_controller.h"
+#include "editing/qt/editor_control.h"
+#include "script/command_catalog.h"
+#include "script/qt/problems_controller.h"
+#include "script/qt/script_analysis.h"
+#include "support/test_home.h"
+
+using namespace ms;
+
+namespace {
+
+using Base = QsciScintillaBase;
+
+// GBK: 给予 (GIVE's Chinese name), 测试 (label text).
+const std::string kGive = "\xb8\xf8\xd3\xe8";
+const std::string kTest = "\xb2\xe2\xca\xd4";
+
+CommandTable sampleTable() {
+    CommandTable table;
+    table.records().push_back({"GY", "GIVE", kGive, "give an item", 0, "action", ""});
+    table.records().push_back({"GB", "CLOSE", "", "", 0, "action", ""});
+    table.records().push_back({"GOTO", "GOTO", "", "", 0, "action", ""});
+    table.records().push_back({"CL", "CHECKLEVEL", "", "", 0, "condition", ""});
+    return table;
+}
+
+// Every problem code of the list, in order.
+QStringList codes(const std::vector<Diagnostic>& ds) {
+    QStringList out;
+    for (const Diagnostic& d : ds) out << QString::fromStdString(d.code);
+    return out;
+}
+
+}  // namespace
+
+class ScriptProblemsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void squigglesAndPageShowTheProblems();
+    void typingFixesAndBreaksLabels();
+    void modelFollowsEveryKindOfEdit();
+    void changesDuringABuildAreKept();
+    void f8StepsThroughProblemsRoundTheEnds();
+    void clickingARowGoesToTheProblem();
+    void hoverShowsTheMessageOrTheCommandHelp();
+    void globalScriptsHaveNoUnusedLabels();
+
+private:
+    void load(const std::string& gbk, const QString& name = {});
+    void typeAt(long pos, const QString& text);
+    int indicatorAt(long pos) const;  // 0 none, else 1 + severity
+    long posOf(int line, int column = 0) const { return editor()->positionFromLine(line) + column; }
+    QStringList pageTexts() const;
+    void waitIdle() { QTRY_VERIFY(analysis()->model() && !analysis()->busy()); }
+    std::vector<Diagnostic> freshProblems() const;
+
+    EditorControl* editor() const { return window_->editor(); }
+    ScriptAnalysis* analysis() const { return window_->findChild<ScriptAnalysis*>("scriptAnalysis"); }
+    ProblemsController* problems() const { return window_->findChild<ProblemsController*>("problems"); }
+    QListWidget* page() const { return window_->findChild<QListWidget*>(QStringLiteral("问题列表")); }
+
+    QTemporaryDir home_;
+    std::unique_ptr<MainWindow> window_;
+    int files_ = 0;
+};
+
+void ScriptProblemsTest::initTestCase() {
+    QVERIFY(home_.isValid());
+    test::useTestHome(home_);
+}
+
+void ScriptProblemsTest::init() {
+    MessageBoxScript::clear();
+    window_ = std::make_unique<MainWindow>();
+    QVERIFY(startUp(*window_, {}));
+    appContext().commands = sampleTable();
+    QVERIFY(analysis());
+    QVERIFY(problems());
+    QVERIFY(page());
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    editor()->setFocus();
+}
+
+void ScriptProblemsTest::cleanup() { window_.reset(); }
+
+void ScriptProblemsTest::load(const std::string& gbk, const QString& name) {
+    const QString file = name.isEmpty() ? QStringLiteral("p%1.txt").arg(++files_) : name;
+    const QString path = test::writeHomeFile(home_, file, gbk);
+    QVERIFY(!path.isEmpty());
+    QVERIFY(window_->documents()->loadFileIntoCurrent(path.toStdString()));
+    waitIdle();
+}
+
+void ScriptProblemsTest::typeAt(long pos, const QString& text) {
+    editor()->gotoPos(pos);
+    QTest::keyClicks(editor(), text);
+}
+
+int ScriptProblemsTest::indicatorAt(long pos) const {
+    for (int i = 0; i < 3; ++i)
+        if (editor()->send(Base::SCI_INDICATORVALUEAT, ProblemsController::kErrorIndicator + i, pos))
+            return i + 1;
+    return 0;
+}
+
+QStringList ScriptProblemsTest::pageTexts() const {
+    QStringList out;
+    for (int i = 0; i < page()->count(); ++i) out << page()->item(i)->text();
+    return out;
+}
+
+std::vector<Diagnostic> ScriptProblemsTest::freshProblems() const {
+    const CommandCatalog catalog = CommandCatalog::fromTable(appContext().commands);
+    const ScriptModel model(toGbk(editor()->text()), &catalog);
+    return diagnoseScript(model, LabelScope());
+}
+
+void ScriptProblemsTest::squigglesAndPageShowTheProblems() {
+    load("[@main]\r\n#IF\r\nCHECKLEVEL 10\r\n#ACT\r\nGOTO @MIAN\r\nFROB 1\r\n[@spare]\r\n#SAY\r\n" + kTest +
+         " <ok/@main>\r\n");
+    // Error under the misspelt label, warning under the unknown word, note under the unused label.
+    QTRY_COMPARE(indicatorAt(posOf(4, 6)), 1);
+    QCOMPARE(indicatorAt(posOf(4, 2)), 0);
+    QCOMPARE(indicatorAt(posOf(5, 1)), 2);
+    QCOMPARE(indicatorAt(posOf(6, 2)), 3);
+    QCOMPARE(indicatorAt(posOf(0, 2)), 0);
+    const QStringList rows = pageTexts();
+    QCOMPARE(rows.size(), 3);
+    QVERIFY2(rows[0].startsWith(QStringLiteral("5 行 6 列  错误: 标签 @MIAN 不存在 [undefined-label]")),
+             qPrintable(rows[0]));
+    QVERIFY(rows[1].contains(QStringLiteral("[unknown-command]")));
+    QVERIFY(rows[2].contains(QStringLiteral("[unused-label]")));
+    auto* panel = window_->control<TabPanel>("选择夹2");
+    QCOMPARE(panel->tabText(panel->indexOf(page()->parentWidget())), QStringLiteral("问题 (3)"));
+}
+
+void ScriptProblemsTest::typingFixesAndBreaksLabels() {
+    // A label defined 200 lines below its reference: fixing the reference's spelling clears the
+    // problem, breaking the definition brings it back, with no save in between.
+    std::string text = "[@main]\r\n#ACT\r\nGOTO @FA\r\n";
+    for (int i = 0; i < 200; ++i) text += ";" + std::to_string(i) + "\r\n";
+    text += "[@FAR]\r\n#ACT\r\nGOTO @main\r\n";
+    load(text);
+    QCOMPARE(codes(analysis()->problems()), QStringList({"undefined-label", "unused-label"}));
+    typeAt(posOf(2, 8), QStringLiteral("R"));
+    QTRY_VERIFY(analysis()->problems().empty());
+    QTRY_COMPARE(page()->count(), 0);
+    QCOMPARE(indicatorAt(posOf(2, 6)), 0);
+    typeAt(posOf(203, 5), QStringLiteral("X"));  // [@FARX]
+    QTRY_COMPARE(codes(analysis()->problems()), QStringList({"undefined-label", "unused-label"}));
+    QTRY_COMPARE(indicatorAt(posOf(2, 6)), 1);
+    QTRY_COMPARE(page()->count(), 2);
+}
+
+void ScriptProblemsTest::modelFollowsEveryKindOfEdit() {
+    // Insertions and deletions of every shape (CR LF split and joined, lone CR, double-byte
+    // characters, whole segments, undo) leave the same problems as a fresh parse of the text.
+    load("[@main]\r\n#IF\r\nCHECKLEVEL 1\r\n#ACT\r\nGIVE " + kGive +
+         " 1\r\nGOTO @next\r\n[@next]\r\n#SAY\r\n" + kTest + "<x/@main>\r\n");
+    struct Edit {
+        const char* name;
+        std::function<void(EditorControl*)> run;
+    };
+    const std::vector<Edit> edits = {
+        {"split a CR LF", [](EditorControl* e) { e->insertTextAt(e->positionFromLine(1) - 1, "x"); }},
+        {"join the split back", [](EditorControl* e) { e->undo(); }},
+        {"lone CR", [](EditorControl* e) { e->insertTextAt(e->positionFromLine(2), "\r"); }},
+        {"LF after the lone CR", [](EditorControl* e) { e->insertTextAt(e->positionFromLine(3), "\n"); }},
+        {"double-byte text",
+         [](EditorControl* e) { e->insertTextAt(e->positionFromLine(4) + 2, "给予[@中文]\r\n"); }},
+        {"delete a label line",
+         [](EditorControl* e) {
+             const long from = e->positionFromLine(0);
+             e->setSel(from, e->positionFromLine(1));
+             e->removeSelectedText();
+         }},
+        {"new segment",
+         [](EditorControl* e) { e->insertTextAt(e->length(), "\r\n[@main]\r\n#ACT\r\nFROB\r\n"); }},
+        {"delete across segments",
+         [](EditorControl* e) {
+             e->setSel(e->positionFromLine(3) + 1, e->positionFromLine(8) + 2);
+             e->removeSelectedText();
+         }},
+        {"undo it", [](EditorControl* e) { e->undo(); }},
+        {"silence the file",
+         [](EditorControl* e) { e->insertTextAt(0, ";mirscript-disable unknown-command\r\n"); }},
+        {"unsilence", [](EditorControl* e) { e->undo(); }},
+    };
+    for (const Edit& edit : edits) {
+        edit.run(editor());
+        waitIdle();
+        QTRY_VERIFY2(analysis()->problems() == freshProblems(), edit.name);
+        QCOMPARE(QString::fromStdString(analysis()->model()->text()),
+                 QString::fromStdString(toGbk(editor()->text())));
+    }
+    // Random typing and deleting, each step compared.
+    QRandomGenerator random(15);
+    const QStringList pieces = {"\r\n", "[@a]", "GOTO @a", "#IF", "#ACT", "<b/@a>", "给", "x", "\r", "\n"};
+    for (int i = 0; i < 120; ++i) {
+        const long len = editor()->length();
+        if (random.bounded(3) == 0 && len > 0) {
+            long from = random.bounded(static_cast<int>(len));
+            from = editor()->send(Base::SCI_POSITIONBEFORE, from + 1);
+            const long to = std::min(len, from + 1 + random.bounded(6));
+            editor()->setSel(from, editor()->send(Base::SCI_POSITIONAFTER, to - 1));
+            editor()->removeSelectedText();
+        } else {
+            long at = editor()->send(Base::SCI_POSITIONBEFORE, random.bounded(static_cast<int>(len) + 1));
+            editor()->insertTextAt(at, pieces[random.bounded(pieces.size())].toStdString());
+        }
+    }
+    waitIdle();
+    QCOMPARE(QString::fromStdString(analysis()->model()->text()),
+             QString::fromStdString(toGbk(editor()->text())));
+    QVERIFY(analysis()->problems() == freshProblems());
+}
+
+void ScriptProblemsTest::changesDuringABuildAreKept() {
+    // Typed while the worker still reads a long script: the changes reach the model it brings.
+    std::string text;
+    for (int i = 0; i < 4000; ++i)
+        text += "[@s" + std::to_string(i) + "]\r\n#ACT\r\nGOTO @s" + std::to_string(i + 1) + "\r\n";
+    const QString path = test::writeHomeFile(home_, QStringLiteral("long.txt"), text);
+    QVERIFY(window_->documents()->loadFileIntoCurrent(path.toStdString()));
+    editor()->insertTextAt(posOf(2, 9), "x");                // GOTO @s1x: undefined
+    editor()->insertTextAt(0, "[@s1x]\r\n");                 // and now defined
+    editor()->insertTextAt(editor()->length(), "FROB\r\n");  // an unknown command at the end
+    waitIdle();
+    QCOMPARE(QString::fromStdString(analysis()->model()->text()),
+             QString::fromStdString(toGbk(editor()->text())));
+    QVERIFY(analysis()->problems() == freshProblems());
+}
+
+void ScriptProblemsTest::f8StepsThroughProblemsRoundTheEnds() {
+    load("[@main]\r\n#ACT\r\nGOTO @A1\r\n;\r\nGOTO @A2\r\n;\r\nGOTO @A3\r\n");
+    editor()->gotoPos(0);
+    QTest::keyClick(editor(), Qt::Key_F8);
+    QCOMPARE(editor()->currentPos(), posOf(2, 5));
+    QTest::keyClick(editor(), Qt::Key_F8);
+    QCOMPARE(editor()->currentPos(), posOf(4, 5));
+    QTest::keyClick(editor(), Qt::Key_F8);
+    QTest::keyClick(editor(), Qt::Key_F8);  // round the end to the first
+    QCOMPARE(editor()->currentPos(), posOf(2, 5));
+    QTest::keyClick(editor(), Qt::Key_F8, Qt::ShiftModifier);  // and back round the start
+    QCOMPARE(editor()->currentPos(), posOf(6, 5));
+    QTest::keyClick(editor(), Qt::Key_F8, Qt::ShiftModifier);
+    QCOMPARE(editor()->currentPos(), posOf(4, 5));
+    QCOMPARE(editor()->text().substr(0, 7), std::string("[@main]"));  // F8 typed nothing
+}
+
+void ScriptProblemsTest::clickingARowGoesToTheProblem() {
+    // Double-byte characters before the problem: columns are characters, the caret a byte offset.
+    load("[@main]\r\n#ACT\r\nGIVE " + kGive + " 1\r\n#SAY\r\n" + kTest + " " + kTest + "<ok\r\n");
+    QTRY_COMPARE(page()->count(), 1);
+    QVERIFY2(page()->item(0)->text().contains(QStringLiteral("[unbalanced-tag]")),
+             qPrintable(page()->item(0)->text()));
+    const QRect rect = page()->visualItemRect(page()->item(0));
+    QTest::mouseClick(page()->viewport(), Qt::LeftButton, {}, rect.center());
+    QCOMPARE(editor()->currentPos(), posOf(4, 13));  // 测试 测试: five characters, thirteen UTF-8 bytes
+}
+
+void ScriptProblemsTest::hoverShowsTheMessageOrTheCommandHelp() {
+    load("[@main]\r\n#ACT\r\nGIVE x\r\nGOTO @nowhere\r\n");
+    emit editor()->SCN_DWELLSTART(static_cast<int>(posOf(3, 8)), 5, 5);
+    QTRY_VERIFY2(QToolTip::text().contains(QStringLiteral("标签 @NOWHERE 不存在")),
+                 qPrintable(QToolTip::text()));
+    emit editor()->SCN_DWELLEND(0, 0, 0);
+    QTRY_VERIFY(!QToolTip::isVisible());
+    emit editor()->SCN_DWELLSTART(static_cast<int>(posOf(2, 2)), 5, 5);
+    QTRY_VERIFY2(QToolTip::text().contains(QStringLiteral("give an item")), qPrintable(QToolTip::text()));
+    QVERIFY(QToolTip::text().contains(QString::fromStdString(toUtf8(kGive))));
+}
+
+void ScriptProblemsTest::globalScriptsHaveNoUnusedLabels() {
+    const std::string text = "[@main]\r\n#ACT\r\nGOTO @main\r\n[@OnKill]\r\n#ACT\r\nGIVE x\r\n";
+    load(text);
+    QCOMPARE(codes(analysis()->problems()), QStringList({"unused-label"}));
+    load(text, QStringLiteral("QFunction-0.txt"));
+    QTRY_VERIFY(analysis()->model() && !analysis()->busy() && analysis()->problems().empty());
+}
+
+QTEST_MAIN(ScriptProblemsTest)
+#include "script_problems_test.moc"
