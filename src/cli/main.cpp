@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <iostream>
@@ -9,6 +7,7 @@
 #include "app/base_folder.h"
 #include "cli/cli_command.h"
 #include "common/file_io.h"
+#include "common/file_platform.h"
 #include "common/settings.h"
 #include "mirscript_version.h"
 
@@ -46,18 +45,21 @@ int usage(const std::string& message) {
     return kExitUsage;
 }
 
-std::string executableFolder() {
-    char buf[4096];
-    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return ".";
-    std::string path(buf, static_cast<size_t>(n));
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
+std::string executableFolder() { return ms::platform::executableFolder(); }
+
+const Locations& locations() {
+    static const Locations chosen = [] {
+        std::string notice;
+        Locations found = establishLocations(executableFolder(), &notice);
+        if (!notice.empty()) std::fprintf(stderr, "mirscript-cli: %s\n", notice.c_str());
+        return found;
+    }();
+    return chosen;
 }
 
-std::string baseFolder() { return baseFolderFor(executableFolder()); }
+std::string baseFolder() { return locations().baseFolder; }
 
-std::string dataFilePassword() { return ms::Settings::inFolder(baseFolder()).commandPassword(); }
+std::string dataFilePassword() { return locations().settings().commandPassword(); }
 
 bool readStdin(std::string& data, size_t maxBytes) {
     data.clear();

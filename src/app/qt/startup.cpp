@@ -135,7 +135,7 @@ bool startUp(MainWindow& window, const std::vector<std::string>& arguments) {
     installFatalErrorHandler();
 
     std::string problem;
-    if (!ctx.commands.load(ctx.baseFolder, ctx.engineKind, settings.commandPassword(), &problem))
+    if (!ctx.loadCommands(ctx.engineKind, &problem))
         info(QStringLiteral("命令数据文件无法使用,命令表为空:\r\n") + QString::fromStdString(problem));
 
     ctx.sortMode = settings.sortMode();

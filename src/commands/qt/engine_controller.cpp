@@ -39,7 +39,7 @@ void EngineController::selectEngine(int kind) {
     }
     ctx.engineKind = kind;
     ctx.settings().setEngine(kind);
-    ctx.commands.load(ctx.baseFolder, kind, ctx.settings().commandPassword());
+    ctx.loadCommands(kind);
     // The popup's items name records of the old table; choosing one would insert another command.
     ctx.popup.reset();
     if (auto* popup = window_.control<QListWidget>("列表框")) {
@@ -52,7 +52,7 @@ void EngineController::selectEngine(int kind) {
 void EngineController::fillTree() {
     AppContext& ctx = appContext();
     if (auto* tree = window_.control<QTreeWidget>("树型框1"))
-        ms::fillTree(*tree, ctx.commands, loadReferenceTrees(ctx.baseFolder, ctx.engineKind));
+        ms::fillTree(*tree, ctx.commands, loadReferenceTrees(ctx.locations.dataFolderOf("reference"), ctx.engineKind));
 }
 
 void EngineController::onThreeK() {
