@@ -37,9 +37,7 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 }
 }  // namespace
 
-Settings Locations::settings() const {
-    return Settings(baseFolder + std::string(kSettingsName), runFolder);
-}
+Settings Locations::settings() const { return Settings(baseFolder + std::string(kSettingsName), runFolder); }
 
 std::string Locations::dataFolderOf(std::string_view name) const {
     for (const std::string& folder : dataFolders) {
@@ -49,7 +47,9 @@ std::string Locations::dataFolderOf(std::string_view name) const {
     return baseFolder;
 }
 
-std::string Locations::dataPath(std::string_view name) const { return dataFolderOf(name) + std::string(name); }
+std::string Locations::dataPath(std::string_view name) const {
+    return dataFolderOf(name) + std::string(name);
+}
 
 std::string Locations::passwordFor(const std::string& path) const {
     if (startsWith(path, sharedDataFolder) && sharedDataFolder != baseFolder)
@@ -67,7 +67,8 @@ bool holdsProgramFiles(const std::string& folder, const LocationProbe& probe) {
 Locations chooseLocations(const LocationInputs& inputs, const LocationProbe& probe) {
     Locations out;
     const std::string exe = asFolder(inputs.executableFolder);
-    out.sharedDataFolder = inputs.sharedDataFolder.empty() ? std::string() : asFolder(inputs.sharedDataFolder);
+    out.sharedDataFolder =
+        inputs.sharedDataFolder.empty() ? std::string() : asFolder(inputs.sharedDataFolder);
     if (!inputs.homeVariable.empty()) {
         out.kind = BaseKind::Named;
         out.baseFolder = asFolder(inputs.homeVariable);
@@ -86,7 +87,8 @@ Locations chooseLocations(const LocationInputs& inputs, const LocationProbe& pro
         out.runFolder = withoutSlash(inputs.userHome.empty() ? out.baseFolder : inputs.userHome);
     }
     for (const std::string& folder : {out.baseFolder, exe, out.sharedDataFolder})
-        if (!folder.empty() && std::find(out.dataFolders.begin(), out.dataFolders.end(), folder) == out.dataFolders.end())
+        if (!folder.empty() &&
+            std::find(out.dataFolders.begin(), out.dataFolders.end(), folder) == out.dataFolders.end())
             out.dataFolders.push_back(folder);
     return out;
 }
@@ -122,7 +124,8 @@ Locations establishLocations(const std::string& executableFolder, std::string* n
     const std::string target = out.baseFolder + std::string(kSettingsName);
     if (out.settingsToCopy.empty() || fileExists(target) || isDirectory(target)) return out;
     std::string bytes, error;
-    const bool copied = readFileBytes(out.settingsToCopy, bytes, &error) && writeFileAtomic(target, bytes, &error);
+    const bool copied =
+        readFileBytes(out.settingsToCopy, bytes, &error) && writeFileAtomic(target, bytes, &error);
     if (notice)
         *notice = copied ? out.settingsToCopy + " cannot be written; its settings were copied to " + target +
                                ", which is used from now on"

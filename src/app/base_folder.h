@@ -32,10 +32,10 @@ struct LocationProbe {
 };
 
 enum class BaseKind {
-    Named,              // MIRSCRIPT_HOME
-    Portable,           // the executable's folder
-    PortableRedirected, // a portable folder that cannot be written: the configuration folder
-    Installed,          // the configuration folder
+    Named,               // MIRSCRIPT_HOME
+    Portable,            // the executable's folder
+    PortableRedirected,  // a portable folder that cannot be written: the configuration folder
+    Installed,           // the configuration folder
 };
 
 struct Locations {

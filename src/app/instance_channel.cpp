@@ -48,6 +48,39 @@ std::string sharedWritesLockPath(std::string_view baseFolder) {
     return folder + "/" + instanceChannelName(::geteuid(), baseFolder) + ".writes.lock";
 }
 
+std::string encodeHandOver(const std::vector<std::string>& paths) {
+    std::string message = std::to_string(paths.size());
+    message.push_back('\0');
+    for (const std::string& path : paths) message.append(path).push_back('\0');
+    return message;
+}
+
+HandOverParse decodeHandOver(std::string_view buffer, std::vector<std::string>& paths) {
+    paths.clear();
+    const size_t countEnd = buffer.find('\0');
+    if (countEnd == std::string_view::npos)
+        return buffer.size() > 8 ? HandOverParse::Invalid : HandOverParse::Incomplete;
+    const std::string_view countText = buffer.substr(0, countEnd);
+    if (countText.empty() || countText.size() > 8) return HandOverParse::Invalid;
+    size_t count = 0;
+    for (char c : countText) {
+        if (c < '0' || c > '9') return HandOverParse::Invalid;
+        count = count * 10 + static_cast<size_t>(c - '0');
+    }
+    if (count > kMaxHandOverPaths) return HandOverParse::Invalid;
+    size_t at = countEnd + 1;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t end = buffer.find('\0', at);
+        if (end == std::string_view::npos) {
+            paths.clear();
+            return HandOverParse::Incomplete;
+        }
+        paths.emplace_back(buffer.substr(at, end - at));
+        at = end + 1;
+    }
+    return HandOverParse::Done;
+}
+
 bool peerIsSameUser(int fd) {
     if (fd < 0) return false;
     ucred credentials{};

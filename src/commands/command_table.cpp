@@ -116,8 +116,8 @@ bool CommandTable::load(std::string_view folder, int engine, std::string_view pa
     return loadFiles(commandDataPath(folder, engine), usageFilePath(folder, engine), password, problem);
 }
 
-bool CommandTable::loadFiles(const std::string& dataPath, const std::string& usagePath, std::string_view password,
-                             std::string* problem) {
+bool CommandTable::loadFiles(const std::string& dataPath, const std::string& usagePath,
+                             std::string_view password, std::string* problem) {
     std::string data, usage, why;
     bool usable = true;
     if (fileExists(dataPath) || isDirectory(dataPath)) {

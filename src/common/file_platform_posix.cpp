@@ -353,7 +353,8 @@ std::string userConfigFolder() {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     if (config && config[0] == '/') return std::string(config) + "/mirscript";
     const std::string home = userHomeFolder();
-    return (home.empty() ? "/tmp/mirscript-" + std::to_string(::geteuid()) : home + "/.config") + "/mirscript";
+    return (home.empty() ? "/tmp/mirscript-" + std::to_string(::geteuid()) : home + "/.config") +
+           "/mirscript";
 }
 
 std::string userHomeFolder() {

@@ -1,6 +1,5 @@
 #include "app/qt/app_context.h"
 
-
 namespace ms {
 
 AppContext& appContext() {
@@ -10,7 +9,8 @@ AppContext& appContext() {
 
 bool AppContext::loadCommands(int kind, std::string* problem) {
     const std::string dataPath = locations.dataPath("data" + std::to_string(kind));
-    return commands.loadFiles(dataPath, usageFilePath(baseFolder, kind), locations.passwordFor(dataPath), problem);
+    return commands.loadFiles(dataPath, usageFilePath(baseFolder, kind), locations.passwordFor(dataPath),
+                              problem);
 }
 
 std::string initBaseFolder(const std::string& executableFolder) {

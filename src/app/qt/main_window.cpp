@@ -528,7 +528,8 @@ void MainWindow::showHelp() {
         QDesktopServices::openUrl(address);
         return;
     }
-    const QString readme = QString::fromStdString(readmePath(QCoreApplication::applicationDirPath().toStdString()));
+    const QString readme =
+        QString::fromStdString(readmePath(QCoreApplication::applicationDirPath().toStdString()));
     if (QFileInfo::exists(readme)) QDesktopServices::openUrl(QUrl::fromLocalFile(readme));
     else info(QStringLiteral("找不到说明文件:") + readme);
 }

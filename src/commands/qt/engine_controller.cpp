@@ -52,7 +52,8 @@ void EngineController::selectEngine(int kind) {
 void EngineController::fillTree() {
     AppContext& ctx = appContext();
     if (auto* tree = window_.control<QTreeWidget>("树型框1"))
-        ms::fillTree(*tree, ctx.commands, loadReferenceTrees(ctx.locations.dataFolderOf("reference"), ctx.engineKind));
+        ms::fillTree(*tree, ctx.commands,
+                     loadReferenceTrees(ctx.locations.dataFolderOf("reference"), ctx.engineKind));
 }
 
 void EngineController::onThreeK() {
