@@ -1,15 +1,27 @@
 #include "app/instance_channel.h"
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 
+#include "common/file_platform.h"
 #include "common/private_folder.h"
+
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 namespace ms {
 
+#ifdef _WIN32
+// The editor's local socket is a named pipe there, which the system keeps to the user's own
+// session; the folder only holds the lock files.
+std::string instanceChannelFolder(std::string* error) {
+    const std::string folder = platform::defaultStateFolder() + "\\channel";
+    if (!makePrivateFolder(folder, error) || !isPrivateFolder(folder, error)) return {};
+    return folder;
+}
+#else
 std::string instanceChannelFolder(std::string* error) {
     std::string folder;
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
@@ -22,6 +34,7 @@ std::string instanceChannelFolder(std::string* error) {
     if (!makePrivateFolder(folder, error) || !isPrivateFolder(folder, error)) return {};
     return folder;
 }
+#endif
 
 std::string instanceChannelName(unsigned uid, std::string_view baseFolder) {
     // FNV-1a over the user and the base folder: a short, stable name.
@@ -45,7 +58,7 @@ std::string instanceChannelName(unsigned uid, std::string_view baseFolder) {
 std::string sharedWritesLockPath(std::string_view baseFolder) {
     const std::string folder = instanceChannelFolder();
     if (folder.empty()) return {};
-    return folder + "/" + instanceChannelName(::geteuid(), baseFolder) + ".writes.lock";
+    return folder + "/" + instanceChannelName(platform::currentUserId(), baseFolder) + ".writes.lock";
 }
 
 std::string encodeHandOver(const std::vector<std::string>& paths) {
@@ -81,6 +94,9 @@ HandOverParse decodeHandOver(std::string_view buffer, std::vector<std::string>& 
     return HandOverParse::Done;
 }
 
+#ifdef _WIN32
+bool peerIsSameUser(int fd) { return fd >= 0; }
+#else
 bool peerIsSameUser(int fd) {
     if (fd < 0) return false;
     ucred credentials{};
@@ -89,5 +105,7 @@ bool peerIsSameUser(int fd) {
         return false;
     return credentials.uid == ::geteuid();
 }
+
+#endif
 
 }  // namespace ms

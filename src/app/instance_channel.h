@@ -32,7 +32,8 @@ inline constexpr size_t kMaxHandOverPaths = 4096;
 HandOverParse decodeHandOver(std::string_view buffer, std::vector<std::string>& paths);
 
 // True when the process at the other end of the connected local socket fd runs as this
-// process's effective user (SO_PEERCRED). False when that cannot be told.
+// process's effective user (SO_PEERCRED). False when that cannot be told. On Windows the pipe
+// is the user's own and every connected one counts.
 bool peerIsSameUser(int fd);
 
 }  // namespace ms

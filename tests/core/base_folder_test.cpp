@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -242,6 +244,27 @@ TEST(BaseFolderOnDisk, InstalledLayoutUsesShippedDataWithTheBuiltInPassword) {
     dir.write("config/mirscript/data2", "own");
     EXPECT_EQ(got.dataPath("data2"), config + "/mirscript/data2");
     EXPECT_EQ(got.passwordFor(got.dataPath("data2")), "mine");
+}
+
+// The command-line tool copied into an installed layout finds the shipped data beside its bin/,
+// keeps its settings in the user's configuration folder and writes nothing beside itself.
+TEST(BaseFolderOnDisk, InstalledCommandLineToolUsesTheSameRule) {
+    test::TempDir dir;
+    namespace fs = std::filesystem;
+    fs::create_directories(dir.path() + "/usr/bin");
+    fs::create_directories(dir.path() + "/usr/share/mirscript");
+    fs::copy_file(MIRSCRIPT_BIN_DIR "/mirscript-cli", dir.path() + "/usr/bin/mirscript-cli");
+    fs::copy_file(MIRSCRIPT_BIN_DIR "/data2", dir.path() + "/usr/share/mirscript/data2");
+    const std::string script = dir.write("give.txt", "#act\r\n\xb8\xf8\xce\xef\xc6\xb7 1\r\n");  // 给物品 1
+    const std::string command = "cd " + dir.path() + " && env -u MIRSCRIPT_HOME HOME=" + dir.path() +
+                                "/home XDG_CONFIG_HOME=" + dir.path() +
+                                "/config usr/bin/mirscript-cli convert " +
+                                "--to english --engine 2 give.txt >out 2>err";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(status, 0) << readFileOrEmpty(dir.file("err"));
+    EXPECT_EQ(readFileOrEmpty(script), "#ACT\r\nGIVE 1\r\n") << readFileOrEmpty(dir.file("err"));
+    EXPECT_TRUE(isDirectory(dir.path() + "/config/mirscript"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() + "/usr/bin"), fs::directory_iterator()), 1);
 }
 
 }  // namespace

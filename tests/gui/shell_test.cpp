@@ -496,7 +496,7 @@ private slots:
         QCOMPARE(docs().path(1), a);
         QCOMPARE(docs().path(2), b);
         QCOMPARE(docs().path(3), c);
-        QCOMPARE(tabs().tabText(0), QStringLiteral("one.txt"));
+        QCOMPARE(tabs().tabText(1), QStringLiteral("one.txt"));  // tab 0 is the browser page
         QVERIFY(MessageBoxScript::shown().isEmpty());
     }
 

@@ -4,10 +4,9 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
-#include <unistd.h>
-
 #include "app/instance_channel.h"
 #include "app/qt/app_context.h"
+#include "common/file_platform.h"
 
 namespace ms {
 
@@ -21,7 +20,8 @@ SingleInstance::SingleInstance(QObject* parent)
 QString SingleInstance::socketName() {
     const std::string folder = instanceChannelFolder();
     if (folder.empty()) return {};
-    return QString::fromStdString(folder + "/" + instanceChannelName(::geteuid(), appContext().baseFolder));
+    return QString::fromStdString(folder + "/" +
+                                  instanceChannelName(platform::currentUserId(), appContext().baseFolder));
 }
 
 QString SingleInstance::decisionLockName() {
