@@ -36,16 +36,22 @@ while IFS= read -r -d '' script; do
     count=$((count + 1))
     out_linux=$scratch/linux.out out_win=$scratch/win.out
     status_linux=0 status_win=0
-    "$linux/mirscript-cli" convert --to $direction --data "$scratch/data" --output "$out_linux" "$script" 2>/dev/null ||
+    # Under an ASCII name: the Windows build still reads narrow file names in the ANSI code page.
+    input=$scratch/input.txt
+    cp "$script" "$input"
+    "$linux/mirscript-cli" convert --to $direction --data "$scratch/data" --output "$out_linux" "$input" 2>/dev/null ||
       status_linux=$?
     "$wine" "$exe" convert --to $direction --data "$(winpath "$scratch/data")" --output "$(winpath "$out_win")" \
-      "$(winpath "$script")" 2>/dev/null || status_win=$?
-    if [ $status_linux != $status_win ] || ! cmp -s "$out_linux" "$out_win"; then
+      "$(winpath "$input")" 2>/dev/null || status_win=$?
+    # A script both refuse (exit 1: not usable text) leaves no output on either side.
+    if [ $status_linux != $status_win ] ||
+      { { [ -e "$out_linux" ] || [ -e "$out_win" ]; } && ! cmp -s "$out_linux" "$out_win"; }; then
       echo "differs: $direction $script (exit $status_linux on Linux, $status_win on Windows)" >&2
       differ=$((differ + 1))
     fi
-    rm -f "$out_linux" "$out_win"
+    rm -f "$out_linux" "$out_win" "$input"
   done
 done < <(find "$fixtures" -type f -iname '*.txt' -print0)
 echo "windows conversions: $count, differing from Linux: $differ"
+"${wine%64}server" -k 2>/dev/null || true  # the prefix's server, which lingers otherwise
 ((count > 0 && differ == 0))

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/base_folder.h"
 #include "cli/cli_command.h"
@@ -98,6 +99,18 @@ bool writeOutput(const std::string& path, const std::string& bytes, std::string*
 
 int main(int argc, char** argv) {
     using namespace ms::cli;
+#ifdef _WIN32
+    // The narrow arguments are in the ANSI code page, which cannot hold every file name; file names
+    // travel as UTF-8 everywhere else in the program.
+    const std::vector<std::string> utf8Arguments = ms::platform::commandLineArguments();
+    std::vector<char*> utf8Argv;
+    for (const std::string& argument : utf8Arguments) utf8Argv.push_back(const_cast<char*>(argument.c_str()));
+    utf8Argv.push_back(nullptr);
+    if (!utf8Arguments.empty()) {
+        argc = static_cast<int>(utf8Arguments.size());
+        argv = utf8Argv.data();
+    }
+#endif
     CLI::App app("Converts, tidies and inspects GBK NPC scripts and command data files.", "mirscript-cli");
     app.set_version_flag("--version", std::string("mirscript-cli ") + MIRSCRIPT_VERSION);
     app.require_subcommand(1, 1);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ms::platform {
 
@@ -61,5 +62,9 @@ std::string executableFolder();
 // A number naming the user this process runs as, for per-user names (uid; on Windows a hash of
 // the user's SID).
 unsigned currentUserId();
+#ifdef _WIN32
+// The process's command line as UTF-8 arguments, the program's name first; empty on failure.
+std::vector<std::string> commandLineArguments();
+#endif
 
 }  // namespace ms::platform

@@ -5,6 +5,8 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// shellapi.h needs the types of windows.h.
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -304,6 +306,16 @@ std::string executableFolder() {
     const std::string utf8 = narrow(path);
     const size_t slash = utf8.find_last_of("/\\");
     return slash == std::string::npos ? "." : utf8.substr(0, slash);
+}
+
+std::vector<std::string> commandLineArguments() {
+    std::vector<std::string> arguments;
+    int count = 0;
+    wchar_t** wideArguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (!wideArguments) return arguments;
+    for (int i = 0; i < count; ++i) arguments.push_back(narrow(wideArguments[i]));
+    ::LocalFree(wideArguments);
+    return arguments;
 }
 
 unsigned currentUserId() {
