@@ -1,5 +1,33 @@
 #include "app/fatal_signals.h"
 
+#ifdef _WIN32
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+
+namespace ms {
+
+namespace {
+const char* shownName = "mirscript";
+
+void onFatalSignal(int signal) {
+    std::fprintf(stderr,
+                 "%s: fatal signal %d; the program ends. Unsaved documents are offered for recovery at the "
+                 "next start.\n",
+                 shownName, signal);
+    std::_Exit(128 + signal);
+}
+}  // namespace
+
+void installFatalSignalHandlers(const char* programName) {
+    if (programName && *programName) shownName = programName;
+    for (int signal : {SIGSEGV, SIGFPE, SIGABRT}) std::signal(signal, onFatalSignal);
+}
+
+}  // namespace ms
+
+#else
 #include <signal.h>
 #include <string.h>
 #include <unistd.h>
@@ -53,3 +81,4 @@ void installFatalSignalHandlers(const char* programName) {
 }
 
 }  // namespace ms
+#endif  // _WIN32

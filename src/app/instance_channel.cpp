@@ -1,15 +1,27 @@
 #include "app/instance_channel.h"
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 
+#include "common/file_platform.h"
 #include "common/private_folder.h"
+
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 namespace ms {
 
+#ifdef _WIN32
+// The editor's local socket is a named pipe there, which the system keeps to the user's own
+// session; the folder only holds the lock files.
+std::string instanceChannelFolder(std::string* error) {
+    const std::string folder = platform::defaultStateFolder() + "\\channel";
+    if (!makePrivateFolder(folder, error) || !isPrivateFolder(folder, error)) return {};
+    return folder;
+}
+#else
 std::string instanceChannelFolder(std::string* error) {
     std::string folder;
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
@@ -22,6 +34,7 @@ std::string instanceChannelFolder(std::string* error) {
     if (!makePrivateFolder(folder, error) || !isPrivateFolder(folder, error)) return {};
     return folder;
 }
+#endif
 
 std::string instanceChannelName(unsigned uid, std::string_view baseFolder) {
     // FNV-1a over the user and the base folder: a short, stable name.
@@ -45,9 +58,45 @@ std::string instanceChannelName(unsigned uid, std::string_view baseFolder) {
 std::string sharedWritesLockPath(std::string_view baseFolder) {
     const std::string folder = instanceChannelFolder();
     if (folder.empty()) return {};
-    return folder + "/" + instanceChannelName(::geteuid(), baseFolder) + ".writes.lock";
+    return folder + "/" + instanceChannelName(platform::currentUserId(), baseFolder) + ".writes.lock";
 }
 
+std::string encodeHandOver(const std::vector<std::string>& paths) {
+    std::string message = std::to_string(paths.size());
+    message.push_back('\0');
+    for (const std::string& path : paths) message.append(path).push_back('\0');
+    return message;
+}
+
+HandOverParse decodeHandOver(std::string_view buffer, std::vector<std::string>& paths) {
+    paths.clear();
+    const size_t countEnd = buffer.find('\0');
+    if (countEnd == std::string_view::npos)
+        return buffer.size() > 8 ? HandOverParse::Invalid : HandOverParse::Incomplete;
+    const std::string_view countText = buffer.substr(0, countEnd);
+    if (countText.empty() || countText.size() > 8) return HandOverParse::Invalid;
+    size_t count = 0;
+    for (char c : countText) {
+        if (c < '0' || c > '9') return HandOverParse::Invalid;
+        count = count * 10 + static_cast<size_t>(c - '0');
+    }
+    if (count > kMaxHandOverPaths) return HandOverParse::Invalid;
+    size_t at = countEnd + 1;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t end = buffer.find('\0', at);
+        if (end == std::string_view::npos) {
+            paths.clear();
+            return HandOverParse::Incomplete;
+        }
+        paths.emplace_back(buffer.substr(at, end - at));
+        at = end + 1;
+    }
+    return HandOverParse::Done;
+}
+
+#ifdef _WIN32
+bool peerIsSameUser(int fd) { return fd >= 0; }
+#else
 bool peerIsSameUser(int fd) {
     if (fd < 0) return false;
     ucred credentials{};
@@ -56,5 +105,7 @@ bool peerIsSameUser(int fd) {
         return false;
     return credentials.uid == ::geteuid();
 }
+
+#endif
 
 }  // namespace ms

@@ -7,6 +7,7 @@
 // folder can be had, the answer is empty and the editor runs on its own.
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ms {
 
@@ -21,8 +22,18 @@ std::string instanceChannelName(unsigned uid, std::string_view baseFolder);
 // the writes go unguarded as before.
 std::string sharedWritesLockPath(std::string_view baseFolder);
 
+// The hand-over message: how many paths, then each path (native bytes, so any name but one with
+// a NUL byte), every part ended by a NUL byte. No path asks only to come to the front.
+std::string encodeHandOver(const std::vector<std::string>& paths);
+enum class HandOverParse { Incomplete, Done, Invalid };
+// Reads one message from the start of buffer: Done with the paths, Incomplete while bytes are
+// missing, Invalid for anything that is not a message (a bad count, more than kMaxHandOverPaths).
+inline constexpr size_t kMaxHandOverPaths = 4096;
+HandOverParse decodeHandOver(std::string_view buffer, std::vector<std::string>& paths);
+
 // True when the process at the other end of the connected local socket fd runs as this
-// process's effective user (SO_PEERCRED). False when that cannot be told.
+// process's effective user (SO_PEERCRED). False when that cannot be told. On Windows the pipe
+// is the user's own and every connected one counts.
 bool peerIsSameUser(int fd);
 
 }  // namespace ms

@@ -1,10 +1,18 @@
 #include "browser/file_listing.h"
 
+#include <algorithm>
+#include <filesystem>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-
-#include <algorithm>
+#endif
 
 #include "common/gbk_text.h"
 #include "common/path_resolve.h"
@@ -24,6 +32,13 @@ struct FileFacts {
     FileEntry times;
 };
 
+#ifdef _WIN32
+// FILETIME counts 100 ns steps from 1601; the listing keeps Unix seconds.
+int64_t unixSeconds(const FILETIME& t) {
+    const uint64_t ticks = (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    return static_cast<int64_t>(ticks / 10000000ULL) - 11644473600LL;
+}
+#else
 // Facts of one directory entry, relative to the open folder. Symbolic links are followed so a
 // linked script lists like the file it names.
 bool statEntry(int dirFd, const char* name, FileFacts& out) {
@@ -52,6 +67,7 @@ bool statEntry(int dirFd, const char* name, FileFacts& out) {
 #endif
     return true;
 }
+#endif
 
 std::string nativeFolder(std::string_view folder) {
     std::string resolved = resolvePath(folder);
@@ -60,6 +76,30 @@ std::string nativeFolder(std::string_view folder) {
 
 }  // namespace
 
+#ifdef _WIN32
+Listing listFolder(std::string_view folder) {
+    Listing listing;
+    const std::wstring pattern = (std::filesystem::u8path(nativeFolder(folder)) / L"*").wstring();
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return listing;
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        const std::u8string wide = std::filesystem::path(found.cFileName).u8string();
+        const std::string name(wide.begin(), wide.end());
+        if (!hasTxtExtension(name)) continue;
+        FileEntry entry;
+        entry.name = name;
+        entry.created = unixSeconds(found.ftCreationTime);
+        entry.modified = unixSeconds(found.ftLastWriteTime);
+        entry.size =
+            static_cast<int64_t>((static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow);
+        listing.push_back(std::move(entry));
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return listing;
+}
+#else
 Listing listFolder(std::string_view folder) {
     Listing listing;
     DIR* dir = ::opendir(nativeFolder(folder).c_str());
@@ -77,6 +117,7 @@ Listing listFolder(std::string_view folder) {
     ::closedir(dir);
     return listing;
 }
+#endif
 
 void sortListing(Listing& listing, int mode) {
     auto by = [&](auto key) {
@@ -98,11 +139,15 @@ void sortListing(Listing& listing, int mode) {
     }
 }
 
+#ifdef _WIN32
+bool folderRecordsBirthTime(std::string_view) { return true; }  // NTFS and FAT keep creation times
+#else
 bool folderRecordsBirthTime(std::string_view folder) {
     std::string path = nativeFolder(folder);
     FileFacts facts;
     return statEntry(AT_FDCWD, path.c_str(), facts) && facts.birthRecorded;
 }
+#endif
 
 namespace {
 bool isValidUtf8(std::string_view s) {

@@ -18,7 +18,11 @@ CivilTime localCivilTime(int64_t unixSeconds, bool* ok) {
     std::time_t tt = static_cast<std::time_t>(unixSeconds);
     std::tm tm{};
     CivilTime c;
+#ifdef _WIN32
+    bool good = ::localtime_s(&tm, &tt) == 0;
+#else
     bool good = ::localtime_r(&tt, &tm) != nullptr;
+#endif
     if (good) c = {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
     if (ok) *ok = good;
     return c;

@@ -13,6 +13,10 @@ namespace CLI {
 class App;
 }
 
+namespace ms {
+struct Locations;
+}
+
 namespace ms::cli {
 
 inline constexpr int kExitFailure = 1;
@@ -32,7 +36,10 @@ int usage(const std::string& message);  // prints "mirscript-cli: message", retu
 
 // Folder of the running executable, with no trailing "/".
 std::string executableFolder();
-// The editor's base folder (app/base_folder.h), with a trailing "/": jbpz.ini and the data files.
+// Where the editor keeps its settings and finds its data (app/base_folder.h), chosen once per run;
+// a redirected portable jbpz.ini is told on standard error.
+const Locations& locations();
+// locations().baseFolder, with a trailing "/": jbpz.ini and the usage files.
 std::string baseFolder();
 // The data-file password configured in the base folder's jbpz.ini ("mm"), or the built-in one.
 std::string dataFilePassword();

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/base_folder.h"
 #include "common/file_io.h"
 #include "common/path_resolve.h"
 #include "common/settings.h"
@@ -17,20 +18,29 @@ void addTableOptions(CLI::App& command, TableOptions& options) {
 }
 
 bool loadTable(const TableOptions& options, CommandTable& table, std::string* error) {
-    const std::string dir = options.dataDir.empty() ? baseFolder() : options.dataDir;
-    const Settings settings = Settings::inFolder(dir);
+    // --data DIR is a folder of its own: its jbpz.ini, its data files, its password.
+    Locations named;
+    if (!options.dataDir.empty()) {
+        LocationInputs inputs;
+        inputs.homeVariable = options.dataDir;
+        inputs.executableFolder = options.dataDir;
+        named = chooseLocations(inputs, diskProbe());
+    }
+    const Locations& where = options.dataDir.empty() ? locations() : named;
+    const Settings settings = where.settings();
     const int engine = options.engine > 0 ? options.engine : settings.engine();
     if (engine < 1 || engine > 3) {
         *error = settings.path() + ": engine " + std::to_string(engine) + " (key m2) is not 1, 2 or 3";
         return false;
     }
-    const std::string dataPath = commandDataPath(dir, engine);
+    const std::string dataPath = where.dataPath("data" + std::to_string(engine));
     std::string problem;
     if (!fileExists(dataPath) && !isDirectory(dataPath)) {
         *error = dataPath + ": no command data file for engine " + std::to_string(engine);
         return false;
     }
-    if (!table.load(dir, engine, settings.commandPassword(), &problem)) {
+    if (!table.loadFiles(dataPath, usageFilePath(where.baseFolder, engine), where.passwordFor(dataPath),
+                         &problem)) {
         *error = problem;
         return false;
     }

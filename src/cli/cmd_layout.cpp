@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/base_folder.h"
 #include "cli/cli_command.h"
 #include "common/path_resolve.h"
 #include "common/settings.h"
@@ -93,7 +94,7 @@ int runLayout(const LayoutOptions& options) {
 std::function<int()> setupLayout(CLI::App& command) {
     auto options = std::make_shared<LayoutOptions>();
     // Defaults are the editor's own settings, from its base folder.
-    const ms::Settings settings = ms::Settings::inFolder(ms::cli::baseFolder());
+    const ms::Settings settings = ms::cli::locations().settings();
     options->engine = settings.engine();
     options->metrics.lineHeight = settings.lineHeight();
     options->metrics.startX = settings.originX();

@@ -1,14 +1,14 @@
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <iostream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/base_folder.h"
 #include "cli/cli_command.h"
 #include "common/file_io.h"
+#include "common/file_platform.h"
 #include "common/settings.h"
 #include "mirscript_version.h"
 
@@ -46,18 +46,21 @@ int usage(const std::string& message) {
     return kExitUsage;
 }
 
-std::string executableFolder() {
-    char buf[4096];
-    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return ".";
-    std::string path(buf, static_cast<size_t>(n));
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
+std::string executableFolder() { return ms::platform::executableFolder(); }
+
+const Locations& locations() {
+    static const Locations chosen = [] {
+        std::string notice;
+        Locations found = establishLocations(executableFolder(), &notice);
+        if (!notice.empty()) std::fprintf(stderr, "mirscript-cli: %s\n", notice.c_str());
+        return found;
+    }();
+    return chosen;
 }
 
-std::string baseFolder() { return baseFolderFor(executableFolder()); }
+std::string baseFolder() { return locations().baseFolder; }
 
-std::string dataFilePassword() { return ms::Settings::inFolder(baseFolder()).commandPassword(); }
+std::string dataFilePassword() { return locations().settings().commandPassword(); }
 
 bool readStdin(std::string& data, size_t maxBytes) {
     data.clear();
@@ -96,6 +99,18 @@ bool writeOutput(const std::string& path, const std::string& bytes, std::string*
 
 int main(int argc, char** argv) {
     using namespace ms::cli;
+#ifdef _WIN32
+    // The narrow arguments are in the ANSI code page, which cannot hold every file name; file names
+    // travel as UTF-8 everywhere else in the program.
+    const std::vector<std::string> utf8Arguments = ms::platform::commandLineArguments();
+    std::vector<char*> utf8Argv;
+    for (const std::string& argument : utf8Arguments) utf8Argv.push_back(const_cast<char*>(argument.c_str()));
+    utf8Argv.push_back(nullptr);
+    if (!utf8Arguments.empty()) {
+        argc = static_cast<int>(utf8Arguments.size());
+        argv = utf8Argv.data();
+    }
+#endif
     CLI::App app("Converts, tidies and inspects GBK NPC scripts and command data files.", "mirscript-cli");
     app.set_version_flag("--version", std::string("mirscript-cli ") + MIRSCRIPT_VERSION);
     app.require_subcommand(1, 1);

@@ -113,14 +113,18 @@ void CommandTable::loadFromBytes(std::string_view dataFile, std::string_view usa
 
 bool CommandTable::load(std::string_view folder, int engine, std::string_view password,
                         std::string* problem) {
-    const std::string dataPath = commandDataPath(folder, engine);
+    return loadFiles(commandDataPath(folder, engine), usageFilePath(folder, engine), password, problem);
+}
+
+bool CommandTable::loadFiles(const std::string& dataPath, const std::string& usagePath,
+                             std::string_view password, std::string* problem) {
     std::string data, usage, why;
     bool usable = true;
     if (fileExists(dataPath) || isDirectory(dataPath)) {
         usable = readFileBytes(dataPath, data, &why, kMaxDataFileBytes);
         if (!usable && problem) *problem = why;
     }
-    if (!data.empty()) usage = readFileOrEmpty(usageFilePath(folder, engine), kMaxDataFileBytes);
+    if (!data.empty()) usage = readFileOrEmpty(usagePath, kMaxDataFileBytes);
     loadFromBytes(data, usage, password);
     return usable;
 }

@@ -43,6 +43,9 @@ public:
     // kMaxDataFileBytes, unreadable) too, and then false with *problem naming it.
     bool load(std::string_view folder, int engine, std::string_view password = kDefaultCommandPassword,
               std::string* problem = nullptr);
+    // The same from the data file and the usage file named (they may lie in different folders).
+    bool loadFiles(const std::string& dataPath, const std::string& usagePath,
+                   std::string_view password = kDefaultCommandPassword, std::string* problem = nullptr);
     // The same from bytes already read (tests, the command line tool).
     void loadFromBytes(std::string_view dataFile, std::string_view usageFile,
                        std::string_view password = kDefaultCommandPassword);

@@ -1,5 +1,36 @@
 #include "common/file_lock.h"
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <filesystem>
+
+namespace ms {
+
+FileLock::FileLock(const std::string& path) {
+    HANDLE h = ::CreateFileW(std::filesystem::u8path(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                             nullptr);
+    if (h == INVALID_HANDLE_VALUE) return;
+    OVERLAPPED whole{};
+    if (!::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
+        ::CloseHandle(h);
+        return;
+    }
+    handle_ = reinterpret_cast<intptr_t>(h);
+}
+
+FileLock::~FileLock() {
+    if (handle_ >= 0) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+}  // namespace ms
+
+#else
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -17,11 +48,13 @@ FileLock::FileLock(const std::string& path) {
             return;
         }
     }
-    fd_ = fd;
+    handle_ = fd;
 }
 
 FileLock::~FileLock() {
-    if (fd_ >= 0) ::close(fd_);
+    if (handle_ >= 0) ::close(handle_);
 }
 
 }  // namespace ms
+
+#endif  // _WIN32

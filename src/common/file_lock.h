@@ -3,6 +3,7 @@
 // of this user that take the same lock file run the guarded step one after another. The lock
 // file is created with mode 0600 and never followed through a symbolic link; when it cannot be
 // opened, locked() is false and the caller decides whether to go on unguarded.
+#include <cstdint>
 #include <string>
 
 namespace ms {
@@ -14,10 +15,10 @@ public:
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
-    bool locked() const { return fd_ >= 0; }
+    bool locked() const { return handle_ >= 0; }
 
 private:
-    int fd_ = -1;
+    intptr_t handle_ = -1;  // a descriptor, or a HANDLE on Windows
 };
 
 }  // namespace ms

@@ -1,10 +1,11 @@
 #pragma once
-// The few file operations that differ between POSIX systems and Windows, used by file_io only.
+// The few file and process calls that differ between POSIX systems and Windows.
 // Every function reports failure through its result and an errno-style message; nothing throws.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ms::platform {
 
@@ -52,5 +53,18 @@ bool recordInUse(const std::string& path);
 bool makeFolders(const std::string& folder);
 // The per-user folder for program state that must survive a crash.
 std::string defaultStateFolder();
+// The per-user folder for this program's settings (XDG_CONFIG_HOME or ~/.config, %APPDATA%).
+std::string userConfigFolder();
+// The user's home folder; empty when it cannot be told.
+std::string userHomeFolder();
+// The folder of the running executable (UTF-8, no trailing separator); "." when it cannot be told.
+std::string executableFolder();
+// A number naming the user this process runs as, for per-user names (uid; on Windows a hash of
+// the user's SID).
+unsigned currentUserId();
+#ifdef _WIN32
+// The process's command line as UTF-8 arguments, the program's name first; empty on failure.
+std::vector<std::string> commandLineArguments();
+#endif
 
 }  // namespace ms::platform

@@ -349,6 +349,30 @@ std::string defaultStateFolder() {
     return "/tmp/mirscript-" + std::to_string(::geteuid());
 }
 
+std::string userConfigFolder() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config && config[0] == '/') return std::string(config) + "/mirscript";
+    const std::string home = userHomeFolder();
+    return (home.empty() ? "/tmp/mirscript-" + std::to_string(::geteuid()) : home + "/.config") +
+           "/mirscript";
+}
+
+std::string userHomeFolder() {
+    const char* home = std::getenv("HOME");
+    return home && home[0] == '/' ? std::string(home) : std::string();
+}
+
+std::string executableFolder() {
+    std::string path(4096, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
+    if (n <= 0) return ".";
+    path.resize(static_cast<size_t>(n));
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+unsigned currentUserId() { return static_cast<unsigned>(::geteuid()); }
+
 }  // namespace ms::platform
 
 #endif  // !_WIN32

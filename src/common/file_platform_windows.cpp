@@ -5,6 +5,8 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// shellapi.h needs the types of windows.h.
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -277,6 +279,63 @@ std::string defaultStateFolder() {
     const char* local = std::getenv("LOCALAPPDATA");
     if (local && *local) return std::string(local) + "\\mirscript";
     return ".\\mirscript-state";
+}
+
+namespace {
+std::string environmentFolder(const wchar_t* name) {
+    const DWORD n = ::GetEnvironmentVariableW(name, nullptr, 0);
+    if (n == 0) return {};
+    std::wstring value(n, L'\0');
+    value.resize(::GetEnvironmentVariableW(name, value.data(), n));
+    return narrow(value);
+}
+}  // namespace
+
+std::string userConfigFolder() {
+    const std::string appData = environmentFolder(L"APPDATA");
+    return appData.empty() ? std::string(".\\mirscript-config") : appData + "\\MirScript";
+}
+
+std::string userHomeFolder() { return environmentFolder(L"USERPROFILE"); }
+
+std::string executableFolder() {
+    std::wstring path(32768, L'\0');
+    const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0 || n >= path.size()) return ".";
+    path.resize(n);
+    const std::string utf8 = narrow(path);
+    const size_t slash = utf8.find_last_of("/\\");
+    return slash == std::string::npos ? "." : utf8.substr(0, slash);
+}
+
+std::vector<std::string> commandLineArguments() {
+    std::vector<std::string> arguments;
+    int count = 0;
+    wchar_t** wideArguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (!wideArguments) return arguments;
+    for (int i = 0; i < count; ++i) arguments.push_back(narrow(wideArguments[i]));
+    ::LocalFree(wideArguments);
+    return arguments;
+}
+
+unsigned currentUserId() {
+    // The user's SID as text, hashed: stable for the user, different between users.
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return 0;
+    DWORD size = 0;
+    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::string buffer(size, '\0');
+    unsigned id = 0;
+    if (size && ::GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) {
+        const auto* user = reinterpret_cast<const TOKEN_USER*>(buffer.data());
+        const DWORD length = ::GetLengthSid(user->User.Sid);
+        const auto* bytes = static_cast<const unsigned char*>(user->User.Sid);
+        uint32_t hash = 2166136261u;
+        for (DWORD i = 0; i < length; ++i) hash = (hash ^ bytes[i]) * 16777619u;
+        id = hash;
+    }
+    ::CloseHandle(token);
+    return id;
 }
 
 }  // namespace ms::platform

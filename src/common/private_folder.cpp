@@ -1,10 +1,35 @@
 #include "common/private_folder.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
+
+#ifdef _WIN32
+#include <filesystem>
+#include <system_error>
+
+namespace ms {
+
+// A folder under the user's own profile is reachable by that user alone by default.
+bool makePrivateFolder(const std::string& folder, std::string* error) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::u8path(folder), ec);
+    if (ec && error) *error = folder + ": " + ec.message();
+    return !ec;
+}
+
+bool isPrivateFolder(const std::string& folder, std::string* error) {
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(std::filesystem::u8path(folder), ec);
+    if (!ec && status.type() == std::filesystem::file_type::directory) return true;
+    if (error) *error = folder + (ec ? ": " + ec.message() : std::string(" is not a folder"));
+    return false;
+}
+
+}  // namespace ms
+
+#else
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ms {
 
@@ -33,3 +58,4 @@ bool isPrivateFolder(const std::string& folder, std::string* error) {
 }
 
 }  // namespace ms
+#endif  // _WIN32

@@ -211,3 +211,36 @@ TEST(UsageFile, TwoEditorsOnOneFolderKeepEachOthersCounts) {
 
 }  // namespace
 }  // namespace ms
+
+namespace ms {
+namespace {
+
+TEST(HandOverMessage, CarriesEveryPathAndRefusesWhatIsNotAMessage) {
+    const std::vector<std::string> paths = {"/srv/a.txt", "/srv/\xb2\xe2\xca\xd4.txt",
+                                            "/srv/line\nbreak.txt"};
+    const std::string message = encodeHandOver(paths);
+    std::vector<std::string> got;
+    EXPECT_EQ(decodeHandOver(message, got), HandOverParse::Done);
+    EXPECT_EQ(got, paths);
+    EXPECT_EQ(decodeHandOver(encodeHandOver({}), got), HandOverParse::Done);  // only come to the front
+    EXPECT_TRUE(got.empty());
+    // Every shorter piece of a message waits for the rest.
+    for (size_t n = 0; n < message.size(); ++n)
+        EXPECT_EQ(decodeHandOver(std::string_view(message).substr(0, n), got), HandOverParse::Incomplete)
+            << n;
+
+    struct Row {
+        const char* name;
+        std::string bytes;
+    };
+    const Row invalid[] = {
+        {"no count", std::string("\0/a\0", 4)},        {"count not a number", std::string("x\0/a\0", 5)},
+        {"negative count", std::string("-1\0", 3)},    {"count without end", "123456789"},
+        {"too many paths", std::string("99999\0", 6)},
+    };
+    for (const Row& row : invalid)
+        EXPECT_EQ(decodeHandOver(row.bytes, got), HandOverParse::Invalid) << row.name;
+}
+
+}  // namespace
+}  // namespace ms

@@ -482,6 +482,41 @@ private slots:
         QVERIFY(!window_->control<QGroupBox>("分组框1")->isVisible());
     }
 
+    // Several files on a second process's command line (a desktop entry's %F): every one opens.
+    void aSecondProcessHandsOverEveryFile() {
+        const std::string a = write("first-of-two.txt", "aaa"), b = write("second-of-two.txt", "bbb");
+        QProcess second;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("MIRSCRIPT_HOME", home_.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        second.setProcessEnvironment(env);
+        second.setWorkingDirectory(files_.path());
+        second.start(QStringLiteral(MIRSCRIPT_BIN_DIR "/mirscript"),
+                     {QStringLiteral("first-of-two.txt"), QString::fromStdString(b)});
+        QVERIFY(second.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(docs().count(), 3, 20000);
+        QVERIFY(second.state() == QProcess::NotRunning || second.waitForFinished(20000));
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(docs().path(2), a);  // a relative name arrives made absolute
+        QCOMPARE(docs().path(3), b);
+        QCOMPARE(editor().text(), std::string("bbb"));
+    }
+
+    // The program's own start with several files: the first takes the empty tab, the rest follow.
+    void startUpOpensEveryFileNamed() {
+        const std::string a = write("one.txt", "1"), b = write("two.txt", "2"), c = write("three.txt", "3");
+        window_.reset();
+        MessageBoxScript::clear();
+        window_ = std::make_unique<MainWindow>();
+        QVERIFY(startUp(*window_, {a, b, c}));
+        QCOMPARE(docs().count(), 3);
+        QCOMPARE(docs().path(1), a);
+        QCOMPARE(docs().path(2), b);
+        QCOMPARE(docs().path(3), c);
+        QCOMPARE(tabs().tabText(1), QStringLiteral("one.txt"));  // tab 0 is the browser page
+        QVERIFY(MessageBoxScript::shown().isEmpty());
+    }
+
     // A file named in GBK bytes (not valid UTF-8) given on the command line of a second process
     // reaches the running one with its bytes; saving writes that same file, no look-alike.
     void aGbkNamedFileIsHandedOverAndSavedBack() {

@@ -1,7 +1,5 @@
 #include "app/qt/app_context.h"
 
-#include "app/base_folder.h"
-
 namespace ms {
 
 AppContext& appContext() {
@@ -9,8 +7,18 @@ AppContext& appContext() {
     return context;
 }
 
-void initBaseFolder(const std::string& executableFolder) {
-    appContext().baseFolder = baseFolderFor(executableFolder);
+bool AppContext::loadCommands(int kind, std::string* problem) {
+    const std::string dataPath = locations.dataPath("data" + std::to_string(kind));
+    return commands.loadFiles(dataPath, usageFilePath(baseFolder, kind), locations.passwordFor(dataPath),
+                              problem);
+}
+
+std::string initBaseFolder(const std::string& executableFolder) {
+    std::string notice;
+    AppContext& ctx = appContext();
+    ctx.locations = establishLocations(executableFolder, &notice);
+    ctx.baseFolder = ctx.locations.baseFolder;
+    return notice;
 }
 
 }  // namespace ms

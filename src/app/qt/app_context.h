@@ -3,6 +3,7 @@
 // released at exit). Feature code adds its own global state here as one field each.
 #include <string>
 
+#include "app/base_folder.h"
 #include "browser/file_listing.h"
 #include "commands/command_table.h"
 #include "common/settings.h"
@@ -13,12 +14,15 @@
 namespace ms {
 
 struct AppContext {
-    // Folder of jbpz.ini and the command data files, UTF-8 with a trailing "/": the folder named
-    // by MIRSCRIPT_HOME when that is set, else the executable's folder.
+    // Where settings are kept and data found (app/base_folder.h).
+    Locations locations;
+    // Folder of jbpz.ini and the usage files, UTF-8 with a trailing "/" (locations.baseFolder).
     std::string baseFolder;
-    Settings settings() const { return Settings::inFolder(baseFolder); }
-    // baseFolder without its trailing "/": the default of the folder settings ("csml", "cyml").
-    std::string runFolder() const { return settings().runFolder(); }
+    Settings settings() const { return locations.settings(); }
+    // The default of the folder settings ("csml", "cyml").
+    std::string runFolder() const { return locations.runFolder; }
+    // Loads the command table of engine kind from wherever its data file is found.
+    bool loadCommands(int kind, std::string* problem = nullptr);
 
     CommandTable commands;
     int engineKind = 2;  // 2 blue, 3 sky (1 only through the settings file)
@@ -44,7 +48,8 @@ struct AppContext {
 
 AppContext& appContext();
 
-// Sets baseFolder by baseFolderFor (app/base_folder.h) from the executable's folder (UTF-8).
-void initBaseFolder(const std::string& executableFolder);
+// Sets locations and baseFolder by establishLocations (app/base_folder.h) from the executable's
+// folder (UTF-8); returns what the user must be told about the settings file, usually nothing.
+std::string initBaseFolder(const std::string& executableFolder);
 
 }  // namespace ms

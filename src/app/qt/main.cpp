@@ -5,13 +5,16 @@
 #include "app/qt/chinese_ui.h"
 #include "app/qt/fatal_error.h"
 #include "app/qt/main_window.h"
+#include "app/qt/message_box.h"
 #include "app/qt/startup.h"
 
 int main(int argc, char** argv) {
     ms::installFatalSignalHandlers("mirscript");
     ms::Application app(argc, argv);
-    ms::initBaseFolder(QDir(QCoreApplication::applicationDirPath()).absolutePath().toStdString());
+    const std::string notice =
+        ms::initBaseFolder(QDir(QCoreApplication::applicationDirPath()).absolutePath().toStdString());
     ms::installChineseInterface(app);
+    if (!notice.empty()) ms::info(QStringLiteral("设置文件:\r\n") + QString::fromStdString(notice));
     ms::MainWindow window;
     // Qt has taken its own options out of argv. File names stay the bytes the system gave: a
     // name that is not valid UTF-8 (a GBK name) must open and save the same file.

@@ -32,6 +32,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/base_folder.h"
 #include "app/instance_channel.h"
 #include "app/qt/app_context.h"
 #include "app/qt/message_box.h"
@@ -524,7 +525,8 @@ void MainWindow::showHelp() {
         QDesktopServices::openUrl(address);
         return;
     }
-    const QString readme = QCoreApplication::applicationDirPath() + QStringLiteral("/README.md");
+    const QString readme =
+        QString::fromStdString(readmePath(QCoreApplication::applicationDirPath().toStdString()));
     if (QFileInfo::exists(readme)) QDesktopServices::openUrl(QUrl::fromLocalFile(readme));
     else info(QStringLiteral("找不到说明文件:") + readme);
 }

@@ -4,15 +4,14 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
-#include <unistd.h>
-
 #include "app/instance_channel.h"
 #include "app/qt/app_context.h"
+#include "common/file_platform.h"
 
 namespace ms {
 
 namespace {
-constexpr int kMaxMessage = 64 * 1024;
+constexpr int kMaxMessage = 4 * 1024 * 1024;
 }  // namespace
 
 SingleInstance::SingleInstance(QObject* parent)
@@ -21,7 +20,8 @@ SingleInstance::SingleInstance(QObject* parent)
 QString SingleInstance::socketName() {
     const std::string folder = instanceChannelFolder();
     if (folder.empty()) return {};
-    return QString::fromStdString(folder + "/" + instanceChannelName(::geteuid(), appContext().baseFolder));
+    return QString::fromStdString(folder + "/" +
+                                  instanceChannelName(platform::currentUserId(), appContext().baseFolder));
 }
 
 QString SingleInstance::decisionLockName() {
@@ -29,7 +29,7 @@ QString SingleInstance::decisionLockName() {
     return name.isEmpty() ? QString() : name + QStringLiteral(".lock");
 }
 
-bool SingleInstance::handOver(const std::string& path, int timeoutMs) {
+bool SingleInstance::handOver(const std::vector<std::string>& paths, int timeoutMs) {
     const QString name = socketName();
     if (name.isEmpty()) return false;
     QLocalSocket socket;
@@ -40,9 +40,7 @@ bool SingleInstance::handOver(const std::string& path, int timeoutMs) {
         socket.abort();
         return false;
     }
-    QByteArray message = QByteArray::fromStdString(path);
-    message.append('\0');
-    socket.write(message);
+    socket.write(QByteArray::fromStdString(encodeHandOver(paths)));
     if (!socket.waitForBytesWritten(timeoutMs)) return false;
     // The running instance answers once it has handled the request, so the hand-over is
     // synchronous: the file is open when this process ends.
@@ -86,15 +84,18 @@ void SingleInstance::onConnection() {
         auto buffer = std::make_shared<QByteArray>();
         connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer] {
             buffer->append(socket->readAll());
-            const qsizetype end = buffer->indexOf('\0');
-            if (end < 0) {
-                if (buffer->size() > kMaxMessage) socket->abort();
+            std::vector<std::string> paths;
+            const HandOverParse parse = decodeHandOver(
+                std::string_view(buffer->constData(), static_cast<size_t>(buffer->size())), paths);
+            if (parse == HandOverParse::Incomplete && buffer->size() <= kMaxMessage) return;
+            buffer->clear();
+            if (parse != HandOverParse::Done) {
+                socket->abort();
                 return;
             }
-            const QByteArray path = buffer->left(end);
-            buffer->clear();
             emit raiseRequested();
-            if (!path.isEmpty()) emit fileHandedOver(path);
+            for (const std::string& path : paths)
+                if (!path.empty()) emit fileHandedOver(QByteArray::fromStdString(path));
             socket->write("ok");
             socket->flush();
             socket->disconnectFromServer();

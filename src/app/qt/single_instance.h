@@ -1,15 +1,16 @@
 #pragma once
 // SingleInstance: one main process per user and base folder, on a local socket whose name is
 // derived from the user and the base folder, in the user's private channel folder
-// (app/instance_channel.h). A second process hands its first argument (made absolute) to the
-// running one, which restores itself and opens the file in a new tab; it sends nothing unless
-// the listener runs as the same user. A socket left by a crashed process is detected (nobody
-// answers) and replaced, so it never keeps the editor from starting. Without a private folder
-// there is no channel: every start runs on its own.
+// (app/instance_channel.h). A second process hands the files named on its command line (made
+// absolute) to the running one, which restores itself and opens each file in a new tab; it sends nothing
+// unless the listener runs as the same user. A socket left by a crashed process is detected (nobody answers)
+// and replaced, so it never keeps the editor from starting. Without a private folder there is no channel:
+// every start runs on its own.
 #include <QObject>
 
 #include <QString>
 #include <string>
+#include <vector>
 
 #include <functional>
 
@@ -27,9 +28,9 @@ public:
     // among simultaneous starts; empty when there is no private folder.
     static QString decisionLockName();
 
-    // Asks a running instance to come to the front and open path (may be empty; native bytes, so
+    // Asks a running instance to come to the front and open paths (may be none; native bytes, so
     // a name that is not UTF-8 arrives as it is). True when one answered; the caller then ends.
-    static bool handOver(const std::string& path, int timeoutMs = 3000);
+    static bool handOver(const std::vector<std::string>& paths, int timeoutMs = 3000);
 
     // Becomes the running instance. False when another live instance already listens (allowed
     // with "sfdg" = "2") or the socket cannot be made; the program then runs without one.
@@ -37,7 +38,7 @@ public:
 
 signals:
     void raiseRequested();
-    void fileHandedOver(const QByteArray& path);  // the native bytes of the path
+    void fileHandedOver(const QByteArray& path);  // the native bytes of the path, once per file
 
 private:
     void onConnection();

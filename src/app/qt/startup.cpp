@@ -81,7 +81,9 @@ void offerUnfinishedSaves() {
 bool startUp(MainWindow& window, const std::vector<std::string>& arguments) {
     AppContext& ctx = appContext();
     const Settings settings = ctx.settings();
-    const std::string firstArgument = arguments.empty() ? std::string() : arguments.front();
+    std::vector<std::string> files;
+    for (const std::string& argument : arguments)
+        if (!argument.empty()) files.push_back(argument);
 
     // Instance check. Under the decision lock, so of any number of simultaneous starts one
     // becomes the running instance and every other one hands over to it.
@@ -89,11 +91,11 @@ bool startUp(MainWindow& window, const std::vector<std::string>& arguments) {
     if (settings.singleInstance()) {
         const QString lockName = SingleInstance::decisionLockName();
         if (!lockName.isEmpty()) deciding = std::make_unique<FileLock>(lockName.toStdString());
-        std::error_code ec;
-        std::string handed = firstArgument;
-        if (!handed.empty()) {
-            const std::filesystem::path absolute = std::filesystem::absolute(handed, ec);
-            if (!ec) handed = absolute.string();
+        std::vector<std::string> handed;
+        for (const std::string& file : files) {
+            std::error_code ec;
+            const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
+            handed.push_back(ec ? file : absolute.string());
         }
         if (SingleInstance::handOver(handed)) return false;
     }
@@ -135,7 +137,7 @@ bool startUp(MainWindow& window, const std::vector<std::string>& arguments) {
     installFatalErrorHandler();
 
     std::string problem;
-    if (!ctx.commands.load(ctx.baseFolder, ctx.engineKind, settings.commandPassword(), &problem))
+    if (!ctx.loadCommands(ctx.engineKind, &problem))
         info(QStringLiteral("命令数据文件无法使用,命令表为空:\r\n") + QString::fromStdString(problem));
 
     ctx.sortMode = settings.sortMode();
@@ -153,7 +155,11 @@ bool startUp(MainWindow& window, const std::vector<std::string>& arguments) {
         history->setCurrentIndex(0);
     }
 
-    if (!firstArgument.empty()) window.documents()->loadStartupFile(firstArgument);
+    // The first file takes the empty first tab; every further one opens in a tab of its own.
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (i == 0) window.documents()->loadStartupFile(files[i]);
+        else window.documents()->addFromPath(files[i]);
+    }
 
     editor.styleSetFore(9, bgr(0x0000FF));
     editor.styleSetFore(5, bgr(0xFF0000));

@@ -1,8 +1,8 @@
 #pragma once
 // The start-up sequence of the main process, in its fixed order: instance check (a second
-// process hands its first argument to the running one and ends), show the window, become the
+// process hands the files it names to the running one and ends), show the window, become the
 // running instance, the editor's look, the engine and its command table, the restored settings,
-// the file named on the command line, the highlighting colours, the features, and last the
+// the files named on the command line, the highlighting colours, the features, and last the
 // recovery copies (this editor's own, and the offer of those left by an editor that ended).
 #include <string>
 #include <vector>
@@ -13,7 +13,7 @@ class MainWindow;
 
 // arguments: the command line without the program name, as the native bytes of each argument
 // (a file name that is not valid UTF-8 must reach the file unchanged). False when this process
-// must end (its file went to the running instance); the window was then never shown.
+// must end (its files went to the running instance); the window was then never shown.
 bool startUp(MainWindow& window, const std::vector<std::string>& arguments);
 
 // Asks, for each save that was overwriting a file in place when the program stopped, whether to

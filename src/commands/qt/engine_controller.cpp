@@ -40,7 +40,7 @@ void EngineController::selectEngine(int kind) {
     }
     ctx.engineKind = kind;
     ctx.settings().setEngine(kind);
-    ctx.commands.load(ctx.baseFolder, kind, ctx.settings().commandPassword());
+    ctx.loadCommands(kind);
     // The popup's items name records of the old table; choosing one would insert another command.
     ctx.popup.reset();
     popup_.clear();
@@ -50,7 +50,8 @@ void EngineController::selectEngine(int kind) {
 
 void EngineController::fillTree() {
     AppContext& ctx = appContext();
-    ms::fillTree(tree_, ctx.commands, loadReferenceTrees(ctx.baseFolder, ctx.engineKind));
+    ms::fillTree(tree_, ctx.commands,
+                 loadReferenceTrees(ctx.locations.dataFolderOf("reference"), ctx.engineKind));
 }
 
 void EngineController::onThreeK() {
