@@ -5,6 +5,7 @@
 // any. Positions handed out are 0-based entry numbers; an out-of-range number reads as empty.
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "common/gbk_text.h"
@@ -43,7 +44,7 @@ public:
 
     // Empties the index and appends the pairs in order.
     void replaceAll(std::vector<SegmentEntry> entries);
-    void clear() { entries_.clear(); }
+    void clear() { replaceAll({}); }
 
     int size() const { return static_cast<int>(entries_.size()); }
     bool empty() const { return entries_.empty(); }
@@ -51,7 +52,15 @@ public:
     const std::vector<SegmentEntry>& entries() const { return entries_; }
 
 private:
+    // Entry numbers by line and by label, each list ascending: the refresh pass records the
+    // labels of every screen it shows, and a scan of every entry per label made each refresh
+    // near the end of a script with tens of thousands of labels cost milliseconds.
+    using Positions = std::vector<size_t>;
+    static void addPosition(Positions& list, size_t i);
+    static void dropPosition(Positions& list, size_t i);
     std::vector<SegmentEntry> entries_;
+    std::unordered_map<int, Positions> byLine_;
+    std::unordered_map<GbkText, Positions> byLabel_;
 };
 
 }  // namespace ms

@@ -166,10 +166,11 @@ void ProblemsController::markSegments(int first, int count) {
 
 void ProblemsController::fillList() {
     if (!list_) return;
-    const std::vector<Diagnostic> all = analysis_.problems();
+    size_t total = 0;
+    const std::vector<Diagnostic> all = analysis_.problems(static_cast<size_t>(kShownProblems), &total);
     list_->setUpdatesEnabled(false);
     list_->clear();
-    const size_t shown = std::min(all.size(), static_cast<size_t>(kShownProblems));
+    const size_t shown = all.size();
     for (size_t i = 0; i < shown; ++i) {
         const Diagnostic& d = all[i];
         auto* item = new QListWidgetItem(QStringLiteral("%1 行 %2 列  %3: %4 [%5]")
@@ -184,12 +185,12 @@ void ProblemsController::fillList() {
                             : d.severity == Severity::Warning ? QColor(170, 100, 0)
                                                               : QColor(90, 90, 90));
     }
-    if (all.size() > shown)
-        new QListWidgetItem(QStringLiteral("…… 另有 %1 个问题未列出").arg(all.size() - shown), list_);
+    if (total > shown)
+        new QListWidgetItem(QStringLiteral("…… 另有 %1 个问题未列出").arg(total - shown), list_);
     list_->setUpdatesEnabled(true);
     if (panel_ && page_ >= 0)
-        panel_->setTabText(page_, all.empty() ? QStringLiteral("问题")
-                                              : QStringLiteral("问题 (%1)").arg(all.size()));
+        panel_->setTabText(page_,
+                           total == 0 ? QStringLiteral("问题") : QStringLiteral("问题 (%1)").arg(total));
 }
 
 void ProblemsController::goTo(int line, int column) {

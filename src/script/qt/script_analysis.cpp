@@ -101,6 +101,27 @@ std::vector<Diagnostic> ScriptAnalysis::problems() const {
     return out;
 }
 
+std::vector<Diagnostic> ScriptAnalysis::problems(size_t limit, size_t* total) const {
+    std::vector<Diagnostic> out;
+    size_t count = 0;
+    if (model_) {
+        for (size_t s = 0; s < problems_.size(); ++s) {
+            count += problems_[s].size();
+            if (out.size() >= limit)
+                continue;  // counted only: copying every problem of a large
+                           // script on each pause in typing is what costs
+            const int base = model_->segmentFirstLine(static_cast<int>(s));
+            for (const Diagnostic& d : problems_[s]) {
+                if (out.size() >= limit) break;
+                out.push_back(d);
+                out.back().line += base;
+            }
+        }
+    }
+    if (total) *total = count;
+    return out;
+}
+
 std::vector<Diagnostic> ScriptAnalysis::problemsAt(int line, int column) const {
     std::vector<Diagnostic> out;
     if (!model_ || line < 0 || line >= model_->lineCount()) return out;

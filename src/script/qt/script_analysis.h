@@ -37,6 +37,8 @@ public:
     const std::vector<Diagnostic>& segmentProblems(int segment) const;
     // Every problem with editor lines, sorted by line and column.
     std::vector<Diagnostic> problems() const;
+    // The first `limit` problems in document order; *total gets how many there are in all.
+    std::vector<Diagnostic> problems(size_t limit, size_t* total) const;
     // The problems covering a character column of a line.
     std::vector<Diagnostic> problemsAt(int line, int column) const;
 
