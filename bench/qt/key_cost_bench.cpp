@@ -31,6 +31,7 @@
 #include "app/qt/main_window.h"
 #include "app/qt/message_box.h"
 #include "app/qt/startup.h"
+#include "bench_window.h"
 #include "common/text_codec.h"
 #include "editing/qt/editor_control.h"
 
@@ -176,16 +177,9 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    const QString shipped = QCoreApplication::applicationDirPath() + "/data2";
-    if (QFile::exists(shipped)) QFile::copy(shipped, dir.filePath("data2"));
-    qputenv("MIRSCRIPT_HOME", dir.path().toUtf8());
-    ms::initBaseFolder(dir.path().toStdString());
-    ms::appContext().settings().setSeveralInstances(true);
-    ms::MessageBoxScript::enable();
-    auto main = std::make_unique<ms::MainWindow>();
+    auto main = bench::openBenchWindow(dir);
+    if (!main) return 1;
     window = main.get();
-    if (!ms::startUp(*main, {})) return 1;
-    if (!QTest::qWaitForWindowExposed(main.get())) return 1;
     std::printf("command table: %d records\n", ms::appContext().commands.count());
 
     registerAll();

@@ -27,6 +27,7 @@
 #include "app/qt/main_window.h"
 #include "app/qt/message_box.h"
 #include "app/qt/startup.h"
+#include "bench_window.h"
 #include "common/text_codec.h"
 #include "documents/qt/document_controller.h"
 #include "documents/qt/recovery_controller.h"
@@ -194,17 +195,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QTemporaryDir dir;
     home = &dir;
-    const QString shipped = QCoreApplication::applicationDirPath() + "/data2";
-    if (QFile::exists(shipped)) QFile::copy(shipped, dir.filePath("data2"));
-    qputenv("MIRSCRIPT_HOME", dir.path().toUtf8());
-    qputenv("XDG_STATE_HOME", dir.filePath("state").toUtf8());
-    ms::initBaseFolder(dir.path().toStdString());
-    ms::appContext().settings().setSeveralInstances(true);
-    ms::MessageBoxScript::enable();
-    auto main = std::make_unique<ms::MainWindow>();
+    auto main = bench::openBenchWindow(dir, true);
+    if (!main) return 1;
     window = main.get();
-    if (!ms::startUp(*main, {})) return 1;
-    if (!QTest::qWaitForWindowExposed(main.get())) return 1;
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
