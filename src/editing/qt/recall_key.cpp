@@ -1,6 +1,7 @@
 #include "editing/qt/recall_key.h"
 
 #include <QGuiApplication>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 
@@ -12,10 +13,34 @@
 
 #ifdef MIRSCRIPT_HAVE_X11
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/keysym.h>
 #endif
 
 namespace ms {
+
+#ifdef MIRSCRIPT_HAVE_X11
+namespace {
+// Raw key events reach every client that selects them on the root window, whoever has the focus
+// and whether or not a grab is active (XInput 2.1 and later; 2.0 delivers them outside grabs).
+int selectRawKeys(Display* display) {
+    int opcode = 0, firstEvent = 0, firstError = 0;
+    if (!XQueryExtension(display, "XInputExtension", &opcode, &firstEvent, &firstError)) return -1;
+    int major = 2, minor = 0;
+    if (XIQueryVersion(display, &major, &minor) != Success || major < 2) return -1;
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_RawKeyPress);
+    XISetMask(bits, XI_RawKeyRelease);
+    XIEventMask mask;
+    mask.deviceid = XIAllMasterDevices;
+    mask.mask_len = sizeof bits;
+    mask.mask = bits;
+    if (XISelectEvents(display, DefaultRootWindow(display), &mask, 1) != Success) return -1;
+    XFlush(display);
+    return opcode;
+}
+}  // namespace
+#endif
 
 #ifdef Q_OS_WIN
 namespace {
@@ -59,7 +84,17 @@ RecallKey::RecallKey(QWidget& window, QTimer& pollTimer)
     qKey_ = static_cast<unsigned char>(XKeysymToKeycode(display, XK_q));
     altLeft_ = static_cast<unsigned char>(XKeysymToKeycode(display, XK_Alt_L));
     altRight_ = static_cast<unsigned char>(XKeysymToKeycode(display, XK_Alt_R));
+    xiOpcode_ = selectRawKeys(display);
+    if (xiOpcode_ >= 0) {
+        pollTimer.stop();
+        auto* notifier = new QSocketNotifier(ConnectionNumber(display), QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this, [this] { readEvents(); });
+        readEvents();  // events that arrived with the replies above are already queued
+        return;
+    }
+    polling_ = true;
     connect(&pollTimer, &QTimer::timeout, this, [this] { poll(); });
+    if (!pollTimer.isActive()) pollTimer.start(50);
 #endif
 }
 
@@ -75,6 +110,36 @@ RecallKey::~RecallKey() {
 #ifdef MIRSCRIPT_HAVE_X11
     if (handle_) XCloseDisplay(static_cast<Display*>(handle_));
 #endif
+}
+
+void RecallKey::readEvents() {
+#ifdef MIRSCRIPT_HAVE_X11
+    auto* display = static_cast<Display*>(handle_);
+    while (XPending(display)) {
+        XEvent event;
+        XNextEvent(display, &event);
+        XGenericEventCookie& cookie = event.xcookie;
+        if (cookie.type != GenericEvent || cookie.extension != xiOpcode_) continue;
+        if (!XGetEventData(display, &cookie)) continue;
+        if (cookie.evtype == XI_RawKeyPress || cookie.evtype == XI_RawKeyRelease) {
+            const auto* raw = static_cast<const XIRawEvent*>(cookie.data);
+            keyMoved(static_cast<unsigned>(raw->detail), cookie.evtype == XI_RawKeyPress);
+        }
+        XFreeEventData(display, &cookie);
+    }
+#endif
+}
+
+void RecallKey::keyMoved(unsigned keycode, bool down) {
+    // Alt is followed through the events too: by the time a quick Alt+Q is read, the keys may
+    // already be up again, so asking the server for the key state then would miss it.
+    if (keycode == altLeft_) altLeftDown_ = down;
+    if (keycode == altRight_) altRightDown_ = down;
+    if (!qKey_ || keycode != qKey_) return;
+    // Auto-repeat sends further presses without releases: act once per press.
+    const bool pressed = down && !qWasDown_;
+    qWasDown_ = down;
+    if (pressed && (altLeftDown_ || altRightDown_)) emit recalled();
 }
 
 void RecallKey::poll() {

@@ -1,9 +1,10 @@
 #pragma once
-// Alt+Q from any program brings the main window to the front. On X11 the key state is polled on
-// the 50 ms timer 时钟3 (one XQueryKeymap per tick; the key is not grabbed, so other programs
-// still receive it); on Windows it is a system hot key. Where neither exists (Wayland,
-// offscreen, no X11 at build time) the feature is off and costs nothing. Parented to the window;
-// recalled() asks for the window to come to the front.
+// Alt+Q from any program brings the main window to the front. The key is never grabbed, so other
+// programs still receive it. On X11 the server's raw key events (XInput 2) wake the program only
+// when a key moves; a server without XInput 2 falls back to polling the key state on the 50 ms
+// timer 时钟3, which is otherwise kept stopped so an idle editor stays idle. On Windows it is a
+// system hot key. Where neither exists (Wayland, offscreen, no X11 at build time) the feature is
+// off and costs nothing. Parented to the window; recalled() asks for the window to come forward.
 #include <QObject>
 
 class QTimer;
@@ -19,17 +20,23 @@ public:
     ~RecallKey() override;
 
     bool active() const { return handle_ != nullptr; }  // false where the feature is off
+    bool polling() const { return polling_; }           // true only on the X11 fallback
 
 signals:
     void recalled();
 
 private:
     void poll();
+    void readEvents();
+    void keyMoved(unsigned keycode, bool down);
 
     QWidget& window_;
     void* handle_ = nullptr;  // the X connection of the poll, or the hot key's event filter
     unsigned char qKey_ = 0, altLeft_ = 0, altRight_ = 0;
     bool qWasDown_ = false;
+    bool altLeftDown_ = false, altRightDown_ = false;
+    bool polling_ = false;
+    int xiOpcode_ = -1;  // the XInput extension's major opcode, once its raw events are selected
 };
 
 }  // namespace ms
