@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/page_buffer.h"
 #include "common/private_folder.h"
 #include "documents/recovery_journal.h"
 
@@ -62,6 +63,35 @@ bool writeAll(int fd, std::string_view bytes) {
         bytes.remove_prefix(static_cast<size_t>(n));
     }
     return true;
+}
+
+// Writes a page-aligned image bypassing the page cache: the disk takes the bytes straight from
+// our memory, so a copy of tens of megabytes costs the program almost no CPU. Where the file
+// system refuses unbuffered output, the rest goes through the cache as usual.
+bool writeImage(int fd, PageBuffer& image) {
+    const size_t size = image.size();
+    const size_t padded = image.padToPage();
+    size_t done = 0;
+    bool direct = ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_DIRECT) == 0;
+    while (direct && done < padded) {
+        const ssize_t n = ::write(fd, image.data() + done, padded - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || static_cast<size_t>(n) % PageBuffer::kPage != 0) {
+            // Refused, or stopped off a page boundary: finish buffered from what is known written.
+            if (n > 0) done += static_cast<size_t>(n);
+            direct = false;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (!direct) {
+        if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_DIRECT) != 0) return false;
+        done = std::min(done, size);
+        if (::lseek(fd, static_cast<off_t>(done), SEEK_SET) < 0) return false;
+        if (!writeAll(fd, image.view().substr(done))) return false;
+    }
+    // Unbuffered output wrote whole pages: cut the padding off again.
+    return ::ftruncate(fd, static_cast<off_t>(size)) == 0;
 }
 
 // The whole of a regular file (what could be read of it).
@@ -195,6 +225,21 @@ std::string RecoveryInstance::copyPath(long id) const {
 
 bool RecoveryInstance::write(long id, const RecoveryCopy& meta, std::string_view textHead,
                              std::string_view textTail, std::string* error) const {
+    return replaceCopy(
+        id,
+        [&](int fd) {
+            return writeAll(fd, recoveryHeader(meta, textHead.size() + textTail.size())) &&
+                   writeAll(fd, textHead) && writeAll(fd, textTail);
+        },
+        error);
+}
+
+bool RecoveryInstance::write(long id, PageBuffer& image, std::string* error) const {
+    return replaceCopy(
+        id, [&](int fd) { return writeImage(fd, image); }, error);
+}
+
+bool RecoveryInstance::replaceCopy(long id, const std::function<bool(int)>& fill, std::string* error) const {
     if (!valid()) {
         if (error) *error = "no recovery folder";
         return false;
@@ -206,8 +251,7 @@ bool RecoveryInstance::write(long id, const RecoveryCopy& meta, std::string_view
         if (error) *error = systemError(temp);
         return false;
     }
-    const bool ok = writeAll(fd, recoveryHeader(meta, textHead.size() + textTail.size())) &&
-                    writeAll(fd, textHead) && writeAll(fd, textTail) && ::fdatasync(fd) == 0;
+    const bool ok = fill(fd) && ::fdatasync(fd) == 0;
     if (!ok && error) *error = systemError(temp);
     ::close(fd);
     if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {

@@ -8,11 +8,14 @@
 // without cleaning up, and only then may another editor offer, restore or discard its copies.
 // Nothing here throws: failures come back as false or empty results with a message.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace ms {
+
+class PageBuffer;
 
 // One document's copy: the text exactly as the editor holds it (UTF-8), its path (empty for a
 // document never saved), the encoding it is saved in, and the caret (a byte position). A copy
@@ -55,6 +58,9 @@ public:
     // from one worker thread while the owner thread does nothing else with this object.
     bool write(long id, const RecoveryCopy& meta, std::string_view textHead, std::string_view textTail,
                std::string* error = nullptr) const;
+    // The same from a copy's whole file already laid out in memory (recoveryHeader(), then the
+    // text), written unbuffered where the file system allows it. The image's padding is zeroed.
+    bool write(long id, PageBuffer& image, std::string* error = nullptr) const;
     // Starts (start: replacing any older journal) or extends the journal of document `id`'s
     // copy with whole batches, and waits until they are on disk. False when they are not.
     bool appendJournal(long id, uint64_t base, std::string_view batches, bool start,
@@ -65,6 +71,8 @@ public:
     std::string journalPath(long id) const { return copyPath(id) + ".log"; }
 
 private:
+    bool replaceCopy(long id, const std::function<bool(int)>& fill, std::string* error) const;
+
     std::string folder_;
     int lockFd_ = -1;
 };

@@ -25,6 +25,19 @@ void RecoveryWriter::write(long id, RecoveryCopy copy) {
     wake_.notify_all();
 }
 
+void RecoveryWriter::write(long id, RecoveryCopy meta, PageBuffer image) {
+    meta.text.clear();
+    {
+        std::lock_guard lock(mutex_);
+        Request& r = pending_[id];
+        r = Request{};
+        r.copy = std::move(meta);
+        r.image = std::move(image);
+        r.fromImage = true;
+    }
+    wake_.notify_all();
+}
+
 void RecoveryWriter::remove(long id) {
     {
         std::lock_guard lock(mutex_);
@@ -82,7 +95,8 @@ void RecoveryWriter::run() {
             instance_.remove(node.key());
             journalStarted_.erase(node.key());
         } else if (r.copy) {
-            wrote = instance_.write(node.key(), *r.copy, r.copy->text, {});
+            wrote = r.fromImage ? instance_.write(node.key(), r.image)
+                                : instance_.write(node.key(), *r.copy, r.copy->text, {});
             failed = !wrote;
             journalStarted_.erase(node.key());
         }

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "common/page_buffer.h"
 #include "documents/recovery_store.h"
 
 namespace ms {
@@ -23,6 +24,9 @@ public:
 
     // copy.text is the whole text, moved in (the caller's only copy of it).
     void write(long id, RecoveryCopy copy);
+    // The same with the copy's whole file already laid out (header and text); meta gives the
+    // base the journal checks against, its text is not used.
+    void write(long id, RecoveryCopy meta, PageBuffer image);
     // Appends batches to the journal of the copy with this base (a copy written by write() with
     // copy.base == base); the first batches after that write start the journal.
     void appendJournal(long id, uint64_t base, std::string batches);
@@ -47,6 +51,8 @@ private:
     struct Request {
         bool remove = false;
         std::optional<RecoveryCopy> copy;
+        PageBuffer image;  // the copy's file, when fromImage
+        bool fromImage = false;
         uint64_t journalBase = 0;
         std::string batches;
     };

@@ -12,6 +12,8 @@
 
 #include "app/fatal_signals.h"
 #include "common/file_io.h"
+#include "common/page_buffer.h"
+#include "documents/recovery_journal.h"
 #include "documents/recovery_store.h"
 #include "documents/recovery_writer.h"
 #include "temp_dir.h"
@@ -160,6 +162,82 @@ TEST(RecoveryWriter, KeepsOnlyTheNewestRequestPerDocument) {
     ASSERT_TRUE(parseRecoveryCopy(readFileOrEmpty(editor.copyPath(1)), back));
     EXPECT_EQ(back.caret, 49);
     EXPECT_FALSE(fs::exists(editor.copyPath(2)));
+}
+
+// A large copy is laid out in one page-aligned block and written past the page cache where the
+// file system allows it (a disk), through the cache where it does not (tmpfs); the padding to
+// whole pages must never reach the file.
+TEST(RecoveryInstance, ACopyWrittenFromAnImageReadsBackOnEveryFileSystem) {
+    std::string text;
+    for (size_t i = 0; text.size() < (size_t{3} << 20) + 17; ++i)
+        text += "[@\xc8\xce\xce\xf1" + std::to_string(i) + "]\r\n#SAY\r\n";
+    const RecoveryCopy meta{"/srv/Envir/QuestDiary/big.txt", "GBK", 5, "", 9};
+    const std::string header = recoveryHeader(meta, 0);
+    struct Row {
+        const char* name;
+        size_t textBytes;
+    } rows[] = {
+        {"NoText", 0},
+        {"OneByte", 1},
+        {"EndsOnAPage", PageBuffer::kPage - recoveryHeader(meta, PageBuffer::kPage).size()},
+        {"OnePastAPage", PageBuffer::kPage + 1},
+        {"HugePagesAndATail", text.size()},
+    };
+    std::vector<std::string> parents{fs::temp_directory_path().string()};
+    if (fs::is_directory("/dev/shm")) parents.push_back("/dev/shm");
+    for (const std::string& parent : parents) {
+        std::string made = (fs::path(parent) / "mirscript-image-XXXXXX").string();
+        const std::string folder = ::mkdtemp(made.data()) ? made : std::string();
+        ASSERT_FALSE(folder.empty()) << parent;
+        {
+            RecoveryInstance editor(folder);
+            ASSERT_TRUE(editor.valid()) << parent;
+            for (const Row& row : rows) {
+                const std::string_view body = std::string_view(text).substr(0, row.textBytes);
+                const std::string head = recoveryHeader(meta, body.size());
+                PageBuffer image(head.size() + body.size());
+                ASSERT_TRUE(image.append(head) && image.append(body)) << row.name;
+                ASSERT_TRUE(editor.write(4, image)) << parent << " " << row.name;
+                const std::string onDisk = readFileOrEmpty(editor.copyPath(4));
+                RecoveryCopy back;
+                ASSERT_TRUE(parseRecoveryCopy(onDisk, back))
+                    << parent << " " << row.name << " " << onDisk.size();
+                EXPECT_EQ(back.text, body) << parent << " " << row.name;
+                EXPECT_EQ(back.base, 9u) << row.name;
+            }
+            // The journal still extends a copy that came from an image.
+            RecoveryWriter writer(editor);
+            const std::string body = text.substr(0, 100);
+            const std::string head = recoveryHeader(meta, body.size());
+            PageBuffer image(head.size() + body.size());
+            ASSERT_TRUE(image.append(head) && image.append(body));
+            writer.write(6, meta, std::move(image));
+            writer.appendJournal(6, 9, recoveryJournalBatch({{100, 0, "tail"}}, 104));
+            writer.flush();
+            RecoveryCopy back;
+            ASSERT_TRUE(parseRecoveryCopy(readFileOrEmpty(editor.copyPath(6)), back));
+            ASSERT_TRUE(applyRecoveryJournal(readFileOrEmpty(editor.journalPath(6)), back.base, back.text,
+                                             back.caret));
+            EXPECT_EQ(back.text, body + "tail") << parent;
+            EXPECT_EQ(back.caret, 104) << parent;
+        }
+        fs::remove_all(folder);
+    }
+}
+
+TEST(PageBuffer, RefusesWhatDoesNotFitAndPadsWithZeros) {
+    PageBuffer buffer(10);
+    EXPECT_EQ(buffer.capacity() % PageBuffer::kPage, 0u);
+    EXPECT_TRUE(buffer.append("abc"));
+    EXPECT_FALSE(buffer.append(std::string(buffer.capacity(), 'x')));
+    EXPECT_EQ(buffer.view(), "abc");
+    EXPECT_EQ(buffer.padToPage(), PageBuffer::kPage);
+    EXPECT_EQ(std::string(buffer.data(), PageBuffer::kPage),
+              "abc" + std::string(PageBuffer::kPage - 3, '\0'));
+    PageBuffer moved = std::move(buffer);
+    EXPECT_EQ(moved.view(), "abc");
+    EXPECT_EQ(buffer.capacity(), 0u);
+    EXPECT_FALSE(buffer.append("x"));
 }
 
 TEST(FatalSignals, EndTheProgramWithAMessageAndTheSignalsOwnStatus) {

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "app/qt/message_box.h"
+#include "common/page_buffer.h"
 #include "documents/qt/document_controller.h"
 #include "documents/recovery_store.h"
 #include "documents/recovery_writer.h"
@@ -139,10 +140,20 @@ void RecoveryController::writeChanged() {
                 writer_->appendJournal(id, journal_.base, std::move(batch));
                 continue;
             }
-            copy.text = editorTextSnapshot(editor_);
             copy.caret = editor_.currentPos();
             copy.base = newBase();
             journal_ = Journal{id, copy.base, length >= kJournalFrom, 0, {}};
+            // The copy's file is laid out in one page-aligned block: filling it faults in a few
+            // huge pages, and the writer hands it to the disk without a pass through the cache.
+            const std::string header = recoveryHeader(copy, static_cast<size_t>(length));
+            PageBuffer image(header.size() + static_cast<size_t>(length));
+            if (image.append(header) && appendEditorText(editor_, image) &&
+                image.size() == header.size() + static_cast<size_t>(length)) {
+                writer_->write(id, std::move(copy), std::move(image));
+                stored_.insert(id);
+                continue;
+            }
+            copy.text = editorTextSnapshot(editor_);
         } else {
             if (id == journal_.id) journal_ = Journal{};
             copy.text = entry.text;

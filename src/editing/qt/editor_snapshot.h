@@ -8,7 +8,12 @@
 namespace ms {
 
 class EditorControl;
+class PageBuffer;
 
+// Empty when the editor would not hand out its text.
 std::string editorTextSnapshot(const EditorControl& editor);
+// Appends the text to `out`; false (with `out` partly filled) when it does not fit or the editor
+// would not hand it out.
+bool appendEditorText(const EditorControl& editor, PageBuffer& out);
 
 }  // namespace ms

@@ -1,0 +1,80 @@
+#include "common/page_buffer.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#ifdef _WIN32
+#include <malloc.h>
+#else
+#include <sys/mman.h>
+#endif
+
+namespace ms {
+
+namespace {
+constexpr size_t kHugePage = size_t{2} << 20;
+
+size_t roundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
+
+char* allocateAligned(size_t alignment, size_t bytes) {
+#ifdef _WIN32
+    return static_cast<char*>(_aligned_malloc(bytes, alignment));
+#else
+    return static_cast<char*>(std::aligned_alloc(alignment, bytes));
+#endif
+}
+
+void release(char* p) {
+#ifdef _WIN32
+    _aligned_free(p);
+#else
+    std::free(p);
+#endif
+}
+}  // namespace
+
+PageBuffer::PageBuffer(size_t capacity) {
+    // A whole number of pages, so padToPage() always stays inside the block.
+    const size_t alignment = capacity >= kHugePage ? kHugePage : kPage;
+    const size_t bytes = roundUp(capacity == 0 ? 1 : capacity, alignment);
+    data_ = allocateAligned(alignment, bytes);
+    if (!data_) return;
+    capacity_ = bytes;
+#if defined(MADV_HUGEPAGE)
+    // Only a hint: where huge pages are off, this fails and the block is used as it is.
+    if (alignment == kHugePage) ::madvise(data_, bytes, MADV_HUGEPAGE);
+#endif
+}
+
+PageBuffer::~PageBuffer() { release(data_); }
+
+PageBuffer::PageBuffer(PageBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
+
+PageBuffer& PageBuffer::operator=(PageBuffer&& other) noexcept {
+    if (this != &other) {
+        release(data_);
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+    }
+    return *this;
+}
+
+bool PageBuffer::append(std::string_view bytes) {
+    if (bytes.size() > capacity_ - size_) return false;
+    if (!bytes.empty()) std::memcpy(data_ + size_, bytes.data(), bytes.size());
+    size_ += bytes.size();
+    return true;
+}
+
+size_t PageBuffer::padToPage() {
+    const size_t padded = roundUp(size_, kPage);
+    if (data_ && padded > size_) std::memset(data_ + size_, 0, padded - size_);
+    return padded;
+}
+
+}  // namespace ms

@@ -1,0 +1,39 @@
+#pragma once
+// PageBuffer: a fixed-capacity byte block aligned to a memory page (to 2 MiB from 2 MiB up, and
+// offered to the kernel as huge pages there), so copying tens of megabytes into it costs a few
+// page faults instead of thousands, and it can be written to a file unbuffered. Appending past
+// the capacity is refused (returns false, nothing appended); a buffer that could not be
+// allocated has capacity 0.
+#include <cstddef>
+#include <string_view>
+
+namespace ms {
+
+class PageBuffer {
+public:
+    static constexpr size_t kPage = 4096;
+
+    PageBuffer() = default;
+    explicit PageBuffer(size_t capacity);
+    ~PageBuffer();
+    PageBuffer(PageBuffer&& other) noexcept;
+    PageBuffer& operator=(PageBuffer&& other) noexcept;
+    PageBuffer(const PageBuffer&) = delete;
+    PageBuffer& operator=(const PageBuffer&) = delete;
+
+    bool append(std::string_view bytes);
+    const char* data() const { return data_; }
+    size_t size() const { return size_; }
+    size_t capacity() const { return capacity_; }
+    std::string_view view() const { return {data_, size_}; }
+    // The size rounded up to whole pages, with the bytes past size() zeroed: what an unbuffered
+    // write must hand to the kernel (the file is cut back to size() afterwards).
+    size_t padToPage();
+
+private:
+    char* data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;  // always a whole number of pages
+};
+
+}  // namespace ms
