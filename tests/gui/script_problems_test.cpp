@@ -69,6 +69,7 @@ private slots:
 
 private:
     void load(const std::string& gbk, const QString& name = {});
+    void showPage(bool shown);
     void typeAt(long pos, const QString& text);
     int indicatorAt(long pos) const;  // 0 none, else 1 + severity
     long posOf(int line, int column = 0) const { return editor()->positionFromLine(line) + column; }
@@ -100,7 +101,15 @@ void ScriptProblemsTest::init() {
     QVERIFY(problems());
     QVERIFY(page());
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    showPage(true);
     editor()->setFocus();
+}
+
+void ScriptProblemsTest::showPage(bool shown) {
+    auto* panel = window_->control<TabPanel>("选择夹2");
+    QWidget* problemsPage = page()->parentWidget();
+    if (shown) panel->setCurrentWidget(problemsPage);
+    else panel->setCurrentIndex(panel->indexOf(problemsPage) == 0 ? 1 : 0);
 }
 
 void ScriptProblemsTest::cleanup() { window_.reset(); }
@@ -138,6 +147,8 @@ std::vector<Diagnostic> ScriptProblemsTest::freshProblems() const {
 }
 
 void ScriptProblemsTest::squigglesAndPageShowTheProblems() {
+    // With another page in front only the page's title counts; its rows are made when it shows.
+    showPage(false);
     load("[@main]\r\n#IF\r\nCHECKLEVEL 10\r\n#ACT\r\nGOTO @MIAN\r\nFROB 1\r\n[@spare]\r\n#SAY\r\n" + kTest +
          " <ok/@main>\r\n");
     // Error under the misspelt label, warning under the unknown word, note under the unused label.
@@ -146,13 +157,16 @@ void ScriptProblemsTest::squigglesAndPageShowTheProblems() {
     QCOMPARE(indicatorAt(posOf(5, 1)), 2);
     QCOMPARE(indicatorAt(posOf(6, 2)), 3);
     QCOMPARE(indicatorAt(posOf(0, 2)), 0);
+    auto* panel = window_->control<TabPanel>("选择夹2");
+    QTRY_COMPARE(panel->tabText(panel->indexOf(page()->parentWidget())), QStringLiteral("问题 (3)"));
+    QCOMPARE(page()->count(), 0);
+    showPage(true);
     const QStringList rows = pageTexts();
     QCOMPARE(rows.size(), 3);
     QVERIFY2(rows[0].startsWith(QStringLiteral("5 行 6 列  错误: 标签 @MIAN 不存在 [undefined-label]")),
              qPrintable(rows[0]));
     QVERIFY(rows[1].contains(QStringLiteral("[unknown-command]")));
     QVERIFY(rows[2].contains(QStringLiteral("[unused-label]")));
-    auto* panel = window_->control<TabPanel>("选择夹2");
     QCOMPARE(panel->tabText(panel->indexOf(page()->parentWidget())), QStringLiteral("问题 (3)"));
 }
 

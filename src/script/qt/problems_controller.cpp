@@ -61,6 +61,7 @@ ProblemsController::ProblemsController(ScriptAnalysis& analysis, EditorControl* 
                 goTo(item->data(kLineRole).toInt(), item->data(kColumnRole).toInt());
         });
         connect(list_, &QListWidget::itemClicked, list_, &QListWidget::itemActivated);
+        list_->installEventFilter(this);
     }
     if (editor_) {
         const struct {
@@ -164,9 +165,23 @@ void ProblemsController::markSegments(int first, int count) {
     editor_->send(Base::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask));
 }
 
+bool ProblemsController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_ && event->type() == QEvent::Show && listStale_) fillList();
+    return QObject::eventFilter(watched, event);
+}
+
 void ProblemsController::fillList() {
     if (!list_) return;
     size_t total = 0;
+    // Rows are made only for a list that can be seen: while another page is in front, every pause
+    // in typing would otherwise rebuild thousands of rows nobody looks at. The title still counts.
+    if (!list_->isVisible()) {
+        analysis_.problems(0, &total);
+        listStale_ = true;
+        showCount(total);
+        return;
+    }
+    listStale_ = false;
     const std::vector<Diagnostic> all = analysis_.problems(static_cast<size_t>(kShownProblems), &total);
     list_->setUpdatesEnabled(false);
     list_->clear();
@@ -188,6 +203,10 @@ void ProblemsController::fillList() {
     if (total > shown)
         new QListWidgetItem(QStringLiteral("…… 另有 %1 个问题未列出").arg(total - shown), list_);
     list_->setUpdatesEnabled(true);
+    showCount(total);
+}
+
+void ProblemsController::showCount(size_t total) {
     if (panel_ && page_ >= 0)
         panel_->setTabText(page_,
                            total == 0 ? QStringLiteral("问题") : QStringLiteral("问题 (%1)").arg(total));

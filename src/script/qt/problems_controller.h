@@ -29,9 +29,13 @@ public:
     // Moves the caret to the next (step 1) or previous (step -1) problem; false when none.
     bool step(int direction);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void markSegments(int first, int count);
     void fillList();
+    void showCount(size_t total);
     void goTo(int line, int column);
     void showHover(int position, int x, int y);
     long positionOf(int line, int column) const;
@@ -41,6 +45,7 @@ private:
     TabPanel* panel_;
     const CommandTable* table_;
     QListWidget* list_ = nullptr;
+    bool listStale_ = false;  // problems changed while the list was hidden
     int page_ = -1;
     // After a new model the squiggles are drawn a slice of segments per turn of the event loop.
     int paintCursor_ = -1;
