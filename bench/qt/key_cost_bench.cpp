@@ -1,7 +1,8 @@
 // What one key costs in the real main window (offscreen), by document size and caret place:
 // a 200-line script and a 20 MiB one (the real scripts with CR LF line ends, repeated, as the
-// whole-program measurements use), the caret at the end of line 5 (top), of the middle line,
-// or at the very end. Each key goes through the editor's key chain and QScintilla as a typed
+// whole-program measurements use), the caret at the end of line 5 (top), of the small script's
+// middle line (in the large one, the same line of the copy halfway through), or at the very end
+// (both end with the same two lines). Each key goes through the editor's key chain and QScintilla as a typed
 // key does, and is timed, in CPU time of the process, until the event loop has handled what
 // it caused (the repaint, the popup, the script view). Keys: a letter, Enter, Backspace,
 // Delete, Ctrl+V of one script line, and Enter in the command popup (which replaces the typed
@@ -61,6 +62,22 @@ std::string realScripts() {
     return all;
 }
 
+// Both documents end with the same lines, so a key at the very end lands in the same place
+// (an action section, where the popup offers commands) in either.
+constexpr const char* kTail = "[@\xbc\xfc\xc8\xeb]\r\n#ACT\r\n";  // [@键入]
+constexpr int kSmallLines = 200;
+
+int lineCountOf(const std::string& text) {
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// How many lines the repeated scripts hold, and how often the large document repeats them.
+int sourceLines() {
+    static const int n = lineCountOf(realScripts());
+    return n;
+}
+int repeats() { return static_cast<int>((20u << 20) / realScripts().size()) + 1; }
+
 const std::string& documentText(const std::string& size) {
     static const std::string source = realScripts();
     static std::map<std::string, std::string> texts;
@@ -69,15 +86,14 @@ const std::string& documentText(const std::string& size) {
     std::string gbk;
     if (size == "200") {
         size_t pos = 0;
-        for (int i = 0; i < 200; ++i) pos = source.find("\r\n", pos) + 2;
+        for (int i = 0; i < kSmallLines; ++i) pos = source.find("\r\n", pos) + 2;
         gbk = source.substr(0, pos);
     } else {
-        while (gbk.size() < (20u << 20)) gbk += source;
+        for (int i = 0; i < repeats(); ++i) gbk += source;
     }
-    text = ms::toUtf8(gbk);
+    text = ms::toUtf8(gbk + kTail);
     return text;
 }
-
 double cpuMs() { return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
 void settle() {
@@ -100,8 +116,12 @@ void load(const std::string& size) {
 long placeCaret(const std::string& place) {
     ms::EditorControl* e = editor();
     long at = e->length();
+    // The middle is the same line of the same script in both: the small document's middle line,
+    // in the copy of the scripts halfway through the large one.
+    const int middle =
+        kSmallLines / 2 + (e->lineCount() > kSmallLines * 2 ? repeats() / 2 * sourceLines() : 0);
     if (place == "top") at = e->lineEndPosition(5);
-    else if (place == "middle") at = e->lineEndPosition(e->lineCount() / 2);
+    else if (place == "middle") at = e->lineEndPosition(middle);
     e->gotoPos(at);
     settle();
     return at;

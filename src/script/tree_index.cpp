@@ -80,16 +80,23 @@ std::string scriptTextFromBytes(std::string_view bytes, std::string* encoding) {
 
 class TreeIndex::Scope : public LabelScope {
 public:
-    Scope(const TreeIndex& tree, int index)
+    // ownLive: the script's own labels come from elsewhere (an editor's text), so the group's
+    // counts are taken without what the script on disk contributes.
+    Scope(const TreeIndex& tree, int index, bool ownLive = false)
         : tree_(tree),
-          script_(tree.scripts_[static_cast<size_t>(index)]) {}
+          script_(tree.scripts_[static_cast<size_t>(index)]),
+          ownLive_(ownLive) {}
     bool defines(std::string_view key) const override {
         const auto& defs = tree_.groupDefinitions_[static_cast<size_t>(script_.group)];
-        return defs.count(std::string(key)) > 0;
+        const auto it = defs.find(std::string(key));
+        if (it == defs.end()) return false;
+        return it->second - (ownLive_ ? script_.model->definitionCount(key) : 0) > 0;
     }
     bool uses(std::string_view key) const override {
         const auto& refs = tree_.groupReferences_[static_cast<size_t>(script_.group)];
-        return refs.count(std::string(key)) > 0;
+        const auto it = refs.find(std::string(key));
+        if (it == refs.end()) return false;
+        return it->second - (ownLive_ ? script_.model->referenceCount(key) : 0) > 0;
     }
     Target callTarget(const FileCall& call, bool* hasLabel) const override {
         int target = tree_.resolveCall(call.path);
@@ -112,7 +119,13 @@ public:
 private:
     const TreeIndex& tree_;
     const TreeScript& script_;
+    bool ownLive_;
 };
+
+std::unique_ptr<LabelScope> TreeIndex::editingScope(int index) const {
+    if (index < 0 || index >= static_cast<int>(scripts_.size())) return nullptr;
+    return std::make_unique<Scope>(*this, index, true);
+}
 
 void TreeIndex::build(const std::string& root) {
     root_ = root;

@@ -66,6 +66,12 @@ public:
     // The script a #CALL path leads to (-1 when none); *relative gets the path it was looked for.
     int resolveCall(std::string_view gbkPath, std::string* relative = nullptr) const;
 
+    // The scope an editor checks script `index` with while the user edits it: what the tree knows
+    // of the files it calls and is called from, with the script's own labels (as read from disk)
+    // left out, since the editor's live text has the current ones. Null for an index out of range.
+    // Like resolveCall, use it from one thread at a time.
+    std::unique_ptr<LabelScope> editingScope(int index) const;
+
     // Every problem of one script / one list, the not-GBK note first.
     std::vector<Diagnostic> diagnoseScript(int index) const;
     std::vector<Diagnostic> diagnoseList(int index) const;

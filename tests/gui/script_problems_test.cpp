@@ -1,5 +1,6 @@
 // The script's problems in the real main window: squiggles, the "问题" page, F8, hover, and the
 // model kept in step with typing.
+#include <QDir>
 #include <QListWidget>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -66,6 +67,7 @@ private slots:
     void clickingARowGoesToTheProblem();
     void hoverShowsTheMessageOrTheCommandHelp();
     void globalScriptsHaveNoUnusedLabels();
+    void filesOfTheServerTreeCount();
 
 private:
     void load(const std::string& gbk, const QString& name = {});
@@ -112,7 +114,10 @@ void ScriptProblemsTest::showPage(bool shown) {
     else panel->setCurrentIndex(panel->indexOf(problemsPage) == 0 ? 1 : 0);
 }
 
-void ScriptProblemsTest::cleanup() { window_.reset(); }
+void ScriptProblemsTest::cleanup() {
+    window_.reset();
+    appContext().serverRoot.clear();
+}
 
 void ScriptProblemsTest::load(const std::string& gbk, const QString& name) {
     const QString file = name.isEmpty() ? QStringLiteral("p%1.txt").arg(++files_) : name;
@@ -313,6 +318,39 @@ void ScriptProblemsTest::globalScriptsHaveNoUnusedLabels() {
     QCOMPARE(codes(analysis()->problems()), QStringList({"unused-label"}));
     load(text, QStringLiteral("QFunction-0.txt"));
     QTRY_VERIFY(analysis()->model() && !analysis()->busy() && analysis()->problems().empty());
+}
+
+void ScriptProblemsTest::filesOfTheServerTreeCount() {
+    // A called file's button goes to a label of its caller, and the caller's call goes to the
+    // called file: on its own each file looks broken, within the server's tree neither is.
+    const QString root = home_.filePath(QStringLiteral("server"));
+    const QString envir = root + QStringLiteral("/Mir200/Envir/");
+    QVERIFY(QDir().mkpath(envir + QStringLiteral("Market_Def")) &&
+            QDir().mkpath(envir + QStringLiteral("QuestDiary/sub")));
+    const std::string caller =
+        "[@main]\r\n#ACT\r\n#CALL [sub\\b.txt] @entry\r\nGOTO @fromcaller\r\n[@fromcaller]\r\n#SAY\r\nok\r\n";
+    QVERIFY(!test::writeHomeFile(home_, "server/Mir200/Envir/Market_Def/a-3.txt", caller).isEmpty());
+    QVERIFY(!test::writeHomeFile(home_, "server/Mir200/Envir/QuestDiary/sub/b.txt",
+                                 "[@entry]\r\n#SAY\r\n<ok/@fromcaller>\r\n")
+                 .isEmpty());
+    auto open = [this](const QString& path) {
+        QVERIFY(window_->documents()->loadFileIntoCurrent(path.toStdString()));
+        waitIdle();
+    };
+    open(envir + QStringLiteral("QuestDiary/sub/b.txt"));
+    QCOMPARE(codes(analysis()->problems()), QStringList({"unused-label", "undefined-label"}));  // no tree yet
+
+    appContext().serverRoot = root.toStdString();
+    open(envir + QStringLiteral("QuestDiary/sub/b.txt"));
+    QTRY_COMPARE(codes(analysis()->problems()), QStringList());
+    open(envir + QStringLiteral("Market_Def/a-3.txt"));
+    QTRY_COMPARE(codes(analysis()->problems()), QStringList());
+    // A call typed to a file the tree does not have, and the caller's own label deleted in the
+    // editor (the file on disk still has it): both show as the user types.
+    editor()->insertTextAt(posOf(2), "#CALL [sub\\gone.txt] @x\r\n");
+    QTRY_COMPARE(codes(analysis()->problems()), QStringList({"missing-file"}));
+    editor()->send(Base::SCI_DELETERANGE, static_cast<unsigned long>(posOf(5)), posOf(6) - posOf(5));
+    QTRY_COMPARE(codes(analysis()->problems()), QStringList({"missing-file", "undefined-label"}));
 }
 
 QTEST_MAIN(ScriptProblemsTest)

@@ -46,9 +46,20 @@ namespace {
 void installScriptAnalysis(MainWindow& window, PopupController& popup) {
     CommandTable* commands = &appContext().commands;
     auto* analysis = new ScriptAnalysis(window.editor(), commands, &window);
-    if (DocumentController* docs = window.documents())
-        QObject::connect(docs, &DocumentController::stateChanged, analysis,
-                         [analysis, docs] { analysis->setPath(docs->path(docs->current())); });
+    auto* tree = new ServerTree(appContext().serverRoot, &window);
+    if (DocumentController* docs = window.documents()) {
+        // A save, a load or a close may change what the tree holds: it is read again when next
+        // asked. The script model asks whenever the document changes, and the answer (later, from
+        // the tree's worker) is for whatever document is current then.
+        auto askTree = [analysis, docs, tree] {
+            analysis->setPath(docs->path(docs->current()));
+            tree->withTree(
+                [analysis](std::shared_ptr<const TreeIndex> t) { analysis->setTree(std::move(t)); });
+        };
+        QObject::connect(docs, &DocumentController::documentStateChanged, tree, &ServerTree::invalidate);
+        QObject::connect(docs, &DocumentController::documentStateChanged, analysis, askTree);
+        QObject::connect(docs, &DocumentController::stateChanged, analysis, askTree);
+    }
     // Queued: the engine's command table is loaded by the radio's own handler first.
     for (const char* radio : {"单选框1", "单选框2", "单选框3"})
         QObject::connect(window.control<QRadioButton>(radio), &QRadioButton::toggled, analysis,
@@ -68,9 +79,6 @@ void installScriptAnalysis(MainWindow& window, PopupController& popup) {
     new SegmentFolding(*analysis, window.editor(), &window);
     new NavigationController(*analysis, window.editor(), window.documents(), appContext().serverRoot,
                              &window);
-    auto* tree = new ServerTree(appContext().serverRoot, &window);
-    if (DocumentController* docs = window.documents())
-        QObject::connect(docs, &DocumentController::documentStateChanged, tree, &ServerTree::invalidate);
     new ReferencesController(*analysis, window.editor(), window.documents(), *tree,
                              window.control<TabPanel>("选择夹2"), &window);
     new RenameController(*analysis, window.editor(), window.documents(), *tree, &window);

@@ -8,6 +8,7 @@
 #include "common/text_codec.h"
 #include "editing/qt/editor_control.h"
 #include "script/command_catalog.h"
+#include "script/tree_index.h"
 
 namespace ms {
 
@@ -144,9 +145,38 @@ const ScriptLineInfo* ScriptAnalysis::lineInfo(int line) const {
 }
 
 void ScriptAnalysis::setPath(const std::string& path) {
+    if (path == path_ && fileScope_) return;
     const bool wasGlobal = globalScript();
     path_ = path;
+    fileScope_ = std::make_unique<FileScope>(globalScript());
+    const bool hadTree = treeScope_ != nullptr;
+    treeScope_.reset();  // until the tree is asked about the new file
     if (globalScript() != wasGlobal) rebuild();
+    else if (hadTree) checkEverySegment();
+}
+
+void ScriptAnalysis::setTree(std::shared_ptr<const TreeIndex> tree) {
+    if (tree == tree_ && path_ == treePath_) return;  // asked again, nothing new
+    treePath_ = path_;
+    const bool hadTree = treeScope_ != nullptr;
+    tree_ = std::move(tree);
+    treeScope_.reset();
+    if (tree_ && !path_.empty()) treeScope_ = tree_->editingScope(tree_->findScript(path_));
+    if (treeScope_ || hadTree) checkEverySegment();
+}
+
+const LabelScope& ScriptAnalysis::scope() const {
+    static const FileScope alone(false);
+    if (treeScope_) return *treeScope_;
+    if (fileScope_) return *fileScope_;
+    return alone;
+}
+
+void ScriptAnalysis::checkEverySegment() {
+    // A build under way checks the file on its own; the pass follows it (see finishBuild).
+    if (!model_) return;
+    passCursor_ = 0;
+    sliceTimer_.start();
 }
 
 bool ScriptAnalysis::globalScript() const { return isGlobalScriptName(path_); }
@@ -233,6 +263,8 @@ void ScriptAnalysis::finishBuild(std::shared_ptr<Built> built, unsigned generati
             sliceTimer_.start();
         }
     }
+    // The worker checked the file on its own: what the tree adds follows a slice at a time.
+    if (treeScope_) checkEverySegment();
     emit modelReset();
     problemsTimer_.stop();
     labelsTimer_.stop();
@@ -319,7 +351,7 @@ void ScriptAnalysis::checkSegments(int first, int count) {
     if (!model_ || count <= 0) return;
     for (int s = first; s < first + count && s < static_cast<int>(problems_.size()); ++s)
         problems_[static_cast<size_t>(s)].clear();
-    distribute(*model_, diagnoseSegments(*model_, first, count, FileScope(globalScript())), first, problems_);
+    distribute(*model_, diagnoseSegments(*model_, first, count, scope()), first, problems_);
     emit segmentsChecked(first, count);
 }
 

@@ -22,6 +22,7 @@ namespace ms {
 
 class EditorControl;
 class CommandCatalog;
+class TreeIndex;
 
 class ScriptAnalysis : public QObject {
     Q_OBJECT
@@ -48,6 +49,10 @@ public:
 
     // The document's file (UTF-8 path, may be empty): the global scripts report no unused label.
     void setPath(const std::string& path);
+    // The server tree the document's file belongs to (null: none). While the file is one of its
+    // scripts, labels of the files it calls and is called from count, and calls to files that do
+    // not exist are reported; otherwise the file is checked on its own.
+    void setTree(std::shared_ptr<const TreeIndex> tree);
     // Builds everything again from the editor's text (after the command table changed).
     void rebuild();
 
@@ -70,6 +75,8 @@ private:
     void startBuild();
     void finishBuild(std::shared_ptr<Built> built, unsigned generation);
     bool globalScript() const;
+    const LabelScope& scope() const;
+    void checkEverySegment();
     void checkSegments(int first, int count);
     void runSlice();
     long long modelLineStart(int line) const;
@@ -80,6 +87,10 @@ private:
     std::unique_ptr<ScriptModel> model_;
     std::vector<std::vector<Diagnostic>> problems_;  // per segment
     std::string path_;
+    std::unique_ptr<LabelScope> fileScope_;  // the file on its own
+    std::shared_ptr<const TreeIndex> tree_;
+    std::unique_ptr<LabelScope> treeScope_;  // the file within tree_, when it is one of its scripts
+    std::string treePath_;                   // the path treeScope_ was made for
 
     // A change made while the worker reads: where it starts (a line and the GBK bytes before it
     // on that line) and what it inserted or removed.
