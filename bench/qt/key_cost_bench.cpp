@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -35,6 +36,7 @@
 #include "bench_window.h"
 #include "common/text_codec.h"
 #include "editing/qt/editor_control.h"
+#include "script/qt/script_analysis.h"
 
 namespace {
 
@@ -110,6 +112,15 @@ void load(const std::string& size) {
     if (loaded == size) return;
     editor()->setDocumentText(documentText(size));
     loaded = size;
+    settle();
+    // The model of a new text is built on a worker thread whose CPU time would land on the first
+    // keys timed; they start once it, and the checks that follow it, are done.
+    if (auto* analysis = window->findChild<ms::ScriptAnalysis*>(QStringLiteral("scriptAnalysis"))) {
+        QElapsedTimer waited;
+        waited.start();
+        while ((!analysis->model() || analysis->busy()) && waited.elapsed() < 120000)
+            QTest::qWait(20);
+    }
     settle();
 }
 

@@ -68,6 +68,7 @@ private slots:
     void hoverShowsTheMessageOrTheCommandHelp();
     void globalScriptsHaveNoUnusedLabels();
     void filesOfTheServerTreeCount();
+    void squigglesAreDrawnWhereTheScriptIsShown();
 
 private:
     void load(const std::string& gbk, const QString& name = {});
@@ -351,6 +352,26 @@ void ScriptProblemsTest::filesOfTheServerTreeCount() {
     QTRY_COMPARE(codes(analysis()->problems()), QStringList({"missing-file"}));
     editor()->send(Base::SCI_DELETERANGE, static_cast<unsigned long>(posOf(5)), posOf(6) - posOf(5));
     QTRY_COMPARE(codes(analysis()->problems()), QStringList({"missing-file", "undefined-label"}));
+}
+
+void ScriptProblemsTest::squigglesAreDrawnWhereTheScriptIsShown() {
+    // A problem far below the screen is known at once but drawn only when scrolled to, and one
+    // made there while it is off screen is drawn as it comes into view.
+    std::string text = "[@main]\r\n#ACT\r\nGOTO @main\r\n";
+    for (int i = 0; i < 3000; ++i) text += ";" + std::to_string(i) + "\r\n";
+    text += "[@far]\r\n#ACT\r\nGOTO @NOWHERE\r\nGOTO @main\r\n";
+    load(text);
+    const int farLine = 3003 + 2;
+    QCOMPARE(codes(analysis()->problems()), QStringList({"unused-label", "undefined-label"}));
+    QCOMPARE(indicatorAt(posOf(farLine, 6)), 0);
+    editor()->insertTextAt(posOf(farLine + 1, 6), "X");  // GOTO @Xmain: a second problem down there
+    QTRY_COMPARE(codes(analysis()->problems()),
+                 QStringList({"unused-label", "undefined-label", "undefined-label"}));
+    QCOMPARE(indicatorAt(posOf(farLine + 1, 6)), 0);
+    editor()->lineScroll(0, farLine - editor()->firstVisibleLine());
+    QTRY_COMPARE(indicatorAt(posOf(farLine, 6)), 1);
+    QCOMPARE(indicatorAt(posOf(farLine + 1, 6)), 1);
+    QCOMPARE(indicatorAt(posOf(3003, 2)), 3);  // the unused [@far]
 }
 
 QTEST_MAIN(ScriptProblemsTest)

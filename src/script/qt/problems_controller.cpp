@@ -85,9 +85,13 @@ ProblemsController::ProblemsController(ScriptAnalysis& analysis, EditorControl* 
             return true;
         });
     }
-    connect(&analysis_, &ScriptAnalysis::segmentsChecked, this, &ProblemsController::markSegments);
-    paintTimer_.setInterval(0);
-    paintTimer_.setSingleShot(true);
+    // Squiggles are drawn only where the editor shows the script: a segment whose problems
+    // changed off screen waits until it is scrolled into view. Drawing the whole of a large
+    // script after a load would cost more than its model did.
+    connect(&analysis_, &ScriptAnalysis::segmentsChecked, this, [this](int first, int count) {
+        markUnpainted(first, count);
+        paintVisible();
+    });
     connect(&analysis_, &ScriptAnalysis::modelReset, this, [this] {
         if (editor_) {
             const long mask = editor_->send(Base::SCI_GETMODEVENTMASK);
@@ -99,28 +103,27 @@ ProblemsController::ProblemsController(ScriptAnalysis& analysis, EditorControl* 
             }
             editor_->send(Base::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask));
         }
-        paintCursor_ = 0;
-        paintTimer_.start();
-    });
-    connect(&paintTimer_, &QTimer::timeout, this, [this] {
         const ScriptModel* model = analysis_.model();
-        if (!model || paintCursor_ < 0) return;
-        // Bounded by time too, so a key pressed meanwhile waits little.
-        constexpr int kSlice = 128;
-        QElapsedTimer clock;
-        clock.start();
-        while (paintCursor_ < model->segmentCount() && clock.elapsed() < 3) {
-            const int count = std::min(kSlice, model->segmentCount() - paintCursor_);
-            markSegments(paintCursor_, count);
-            paintCursor_ += count;
+        unpainted_.assign(model ? static_cast<size_t>(model->segmentCount()) : 0, 1);
+        paintVisible();
+    });
+    // An edit re-split segments [first, first + count): the flags of later segments move with them.
+    connect(&analysis_, &ScriptAnalysis::segmentsEdited, this, [this](int first, int count) {
+        const ScriptModel* model = analysis_.model();
+        if (!model) return;
+        const long now = model->segmentCount();
+        const long before = static_cast<long>(unpainted_.size());
+        const long oldCount = count - (now - before);
+        if (first < 0 || count < 0 || oldCount < 0 || first + oldCount > before) {
+            unpainted_.assign(static_cast<size_t>(now), 1);  // lost track: draw afresh as shown
+            return;
         }
-        if (paintCursor_ < model->segmentCount()) paintTimer_.start();
-        else paintCursor_ = -1;
+        const auto at = unpainted_.begin() + first;
+        if (oldCount > count) unpainted_.erase(at + count, at + oldCount);
+        else unpainted_.insert(at + oldCount, static_cast<size_t>(count - oldCount), 1);
+        markUnpainted(first, count);
     });
-    // An edit moves the segments the painting has still to reach.
-    connect(&analysis_, &ScriptAnalysis::segmentsEdited, this, [this](int first, int) {
-        if (paintCursor_ > first) paintCursor_ = first;
-    });
+    if (editor_) connect(editor_, &EditorControl::uiUpdated, this, &ProblemsController::paintVisible);
     connect(&analysis_, &ScriptAnalysis::problemsChanged, this, &ProblemsController::fillList);
     fillList();
 }
@@ -131,6 +134,30 @@ long ProblemsController::positionOf(int line, int column) const {
     if (column <= 0) return start;
     const long pos = editor_->send(Base::SCI_POSITIONRELATIVE, static_cast<unsigned long>(start), column);
     return pos <= start || pos > end ? end : pos;
+}
+
+void ProblemsController::markUnpainted(int first, int count) {
+    for (long s = std::max(first, 0); s < first + count && s < static_cast<long>(unpainted_.size()); ++s)
+        unpainted_[static_cast<size_t>(s)] = 1;
+}
+
+void ProblemsController::paintVisible() {
+    const ScriptModel* model = analysis_.model();
+    if (!editor_ || !model || unpainted_.size() != static_cast<size_t>(model->segmentCount())) return;
+    // Screen rows to script lines (folded segments hide lines), a screen more on either side so
+    // a page scroll finds its squiggles already drawn.
+    const int rows = std::max(1, editor_->linesOnScreen());
+    const long top = std::max(0, editor_->firstVisibleLine() - rows);
+    const int firstLine =
+        static_cast<int>(editor_->send(Base::SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(top)));
+    const int lastLine = static_cast<int>(
+        editor_->send(Base::SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(top + 3L * rows)));
+    const int last = model->segmentAtLine(std::min(lastLine, model->lineCount() - 1));
+    for (int s = model->segmentAtLine(std::max(firstLine, 0)); s <= last; ++s) {
+        if (!unpainted_[static_cast<size_t>(s)]) continue;
+        unpainted_[static_cast<size_t>(s)] = 0;
+        markSegments(s, 1);
+    }
 }
 
 void ProblemsController::markSegments(int first, int count) {

@@ -7,6 +7,9 @@
 #include <QObject>
 #include <QTimer>
 
+#include <cstdint>
+#include <vector>
+
 class QListWidget;
 
 namespace ms {
@@ -34,6 +37,8 @@ protected:
 
 private:
     void markSegments(int first, int count);
+    void markUnpainted(int first, int count);
+    void paintVisible();
     void fillList();
     void showCount(size_t total);
     void goTo(int line, int column);
@@ -47,9 +52,8 @@ private:
     QListWidget* list_ = nullptr;
     bool listStale_ = false;  // problems changed while the list was hidden
     int page_ = -1;
-    // After a new model the squiggles are drawn a slice of segments per turn of the event loop.
-    int paintCursor_ = -1;
-    QTimer paintTimer_;
+    // Per segment of the model: 1 while its squiggles are not drawn as its problems now are.
+    std::vector<uint8_t> unpainted_;
 };
 
 }  // namespace ms
