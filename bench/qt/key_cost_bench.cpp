@@ -118,8 +118,7 @@ void load(const std::string& size) {
     if (auto* analysis = window->findChild<ms::ScriptAnalysis*>(QStringLiteral("scriptAnalysis"))) {
         QElapsedTimer waited;
         waited.start();
-        while ((!analysis->model() || analysis->busy()) && waited.elapsed() < 120000)
-            QTest::qWait(20);
+        while ((!analysis->model() || analysis->busy()) && waited.elapsed() < 120000) QTest::qWait(20);
     }
     settle();
 }
