@@ -122,6 +122,16 @@ private:
     bool ownLive_;
 };
 
+int TreeIndex::definingScript(int index, std::string_view key) const {
+    if (index < 0 || index >= static_cast<int>(scripts_.size())) return -1;
+    const int group = scripts_[static_cast<size_t>(index)].group;
+    for (size_t i = 0; i < scripts_.size(); ++i)
+        if (static_cast<int>(i) != index && scripts_[i].group == group &&
+            scripts_[i].model->definitionCount(key) > 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
 std::unique_ptr<LabelScope> TreeIndex::editingScope(int index) const {
     if (index < 0 || index >= static_cast<int>(scripts_.size())) return nullptr;
     return std::make_unique<Scope>(*this, index, true);

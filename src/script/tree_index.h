@@ -72,6 +72,10 @@ public:
     // Like resolveCall, use it from one thread at a time.
     std::unique_ptr<LabelScope> editingScope(int index) const;
 
+    // Another script of the same call group as script `index` that defines the label key (the
+    // first in the tree's order), -1 when none does or index is out of range.
+    int definingScript(int index, std::string_view key) const;
+
     // Every problem of one script / one list, the not-GBK note first.
     std::vector<Diagnostic> diagnoseScript(int index) const;
     std::vector<Diagnostic> diagnoseList(int index) const;

@@ -48,6 +48,7 @@ private slots:
 
     void f12GoesToTheLabelAndAltArrowsComeBack();
     void ctrlClickOnACallOpensTheCalledFileAtItsLabel();
+    void f12OnALabelOfACalledFileOpensIt();
     void undefinedLabelMovesNothing();
     void shiftF12ListsPlacesInTheFileAndItsCallers();
     void renameShowsTheChangesAndLeavesCallersModified();
@@ -170,6 +171,22 @@ void ScriptNavigationTest::ctrlClickOnACallOpensTheCalledFileAtItsLabel() {
     key(Qt::Key_F12);
     QCOMPARE(documents()->count(), before + 1);
     QCOMPARE(caretLine(), 2);
+}
+
+void ScriptNavigationTest::f12OnALabelOfACalledFileOpensIt() {
+    // The caller's GOTO names a label only the called file defines.
+    const QString caller = writeTree(QStringLiteral("Market_Def/a-3.txt"), kCaller);
+    writeTree(QStringLiteral("QuestDiary/Sub/b.txt"), "[@first]\r\n;\r\n" + kCalled);
+    load(caller.toStdString());
+    QTRY_VERIFY(!analysis()->definingFile(labelKey("@entry")).empty());  // the tree was read
+    editor()->gotoPos(posOf(3, 8));
+    key(Qt::Key_F12);
+    QVERIFY(
+        QString::fromStdString(documents()->path(documents()->current())).endsWith("QuestDiary/Sub/b.txt"));
+    QCOMPARE(caretLine(), 2);
+    key(Qt::Key_Left, Qt::AltModifier);
+    QCOMPARE(QString::fromStdString(documents()->path(documents()->current())), caller);
+    QCOMPARE(editor()->currentPos(), posOf(3, 8));
 }
 
 void ScriptNavigationTest::undefinedLabelMovesNothing() {

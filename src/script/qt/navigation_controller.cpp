@@ -90,6 +90,14 @@ bool NavigationController::goToDefinition(long position) {
     if (target.kind == LabelTarget::Kind::Label) {
         const int defined = labelDefinitionLine(*model, target.key);
         if (defined < 0) {
+            // A file that calls this one or is called by it may hold the label.
+            const std::string other = analysis_.definingFile(target.key);
+            if (!other.empty() && openFile(other)) {
+                jumped(from);
+                const int there = definitionLineIn(*editor_, target.key);
+                editor_->gotoPos(there < 0 ? 0 : editor_->positionFromLine(there));
+                return true;
+            }
             note(
                 QStringLiteral("标签 %1 在本文件中没有定义").arg(QString::fromStdString(toUtf8(target.key))));
             return false;

@@ -3,8 +3,9 @@
 // editor's document, or on a #CALL line, which opens the called file under the server root
 // (switching to its tab when it is open) at the called label; Alt+Left and Alt+Right walk back
 // and forward through the places left by those jumps. A place whose document was closed is
-// skipped. A reference to a label the file does not define shows a note at the caret and moves
-// nothing.
+// skipped. A reference to a label the file does not define goes to the file of the server tree
+// that does (one this file calls or is called from); when none does, a note shows at the caret
+// and nothing moves.
 #include <QObject>
 
 #include <string>

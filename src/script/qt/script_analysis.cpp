@@ -165,6 +165,12 @@ void ScriptAnalysis::setTree(std::shared_ptr<const TreeIndex> tree) {
     if (treeScope_ || hadTree) checkEverySegment();
 }
 
+std::string ScriptAnalysis::definingFile(std::string_view key) const {
+    if (!tree_ || path_.empty()) return {};
+    const int other = tree_->definingScript(tree_->findScript(path_), key);
+    return other < 0 ? std::string() : tree_->scripts()[static_cast<size_t>(other)].path;
+}
+
 const LabelScope& ScriptAnalysis::scope() const {
     static const FileScope alone(false);
     if (treeScope_) return *treeScope_;

@@ -53,6 +53,9 @@ public:
     // scripts, labels of the files it calls and is called from count, and calls to files that do
     // not exist are reported; otherwise the file is checked on its own.
     void setTree(std::shared_ptr<const TreeIndex> tree);
+    // The file of the tree, called by this one or calling it, that defines a label key; empty
+    // when none does (or the document is not one of the tree's scripts).
+    std::string definingFile(std::string_view key) const;
     // Builds everything again from the editor's text (after the command table changed).
     void rebuild();
 
