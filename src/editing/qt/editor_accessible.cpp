@@ -187,13 +187,17 @@ void EditorAccessible::unitAt(long offset, QAccessible::TextBoundaryType type, l
     end = lineOffset + t;
 }
 
+QString EditorAccessible::unitText(long start, long end, int* startOffset, int* endOffset) const {
+    if (startOffset) *startOffset = static_cast<int>(start);
+    if (endOffset) *endOffset = static_cast<int>(end);
+    return text(static_cast<int>(start), static_cast<int>(end));
+}
+
 QString EditorAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType,
                                        int* startOffset, int* endOffset) const {
     long s = 0, t = 0;
     unitAt(offset, boundaryType, s, t);
-    if (startOffset) *startOffset = static_cast<int>(s);
-    if (endOffset) *endOffset = static_cast<int>(t);
-    return text(static_cast<int>(s), static_cast<int>(t));
+    return unitText(s, t, startOffset, endOffset);
 }
 
 QString EditorAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
@@ -204,9 +208,7 @@ QString EditorAccessible::textBeforeOffset(int offset, QAccessible::TextBoundary
         if (s > 0) unitAt(s - 1, boundaryType, s, t);
         else t = s = 0;
     }
-    if (startOffset) *startOffset = static_cast<int>(s);
-    if (endOffset) *endOffset = static_cast<int>(t);
-    return text(static_cast<int>(s), static_cast<int>(t));
+    return unitText(s, t, startOffset, endOffset);
 }
 
 QString EditorAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
@@ -218,9 +220,7 @@ QString EditorAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryT
         unitAt(offset, boundaryType, s, t);
         unitAt(t, boundaryType, s, t);  // the end of the text gives an empty unit there
     }
-    if (startOffset) *startOffset = static_cast<int>(s);
-    if (endOffset) *endOffset = static_cast<int>(t);
-    return text(static_cast<int>(s), static_cast<int>(t));
+    return unitText(s, t, startOffset, endOffset);
 }
 
 int EditorAccessible::characterCount() const {

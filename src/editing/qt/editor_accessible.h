@@ -54,6 +54,8 @@ private:
     EditorControl* editor() const;
     // The [start, end) offsets of the boundary unit that holds `offset`.
     void unitAt(long offset, QAccessible::TextBoundaryType type, long& start, long& end) const;
+    // Sets the offsets a boundary query answers with, and gives their text.
+    QString unitText(long start, long end, int* startOffset, int* endOffset) const;
     // The byte range of non-empty selection `index` in Scintilla's order; false if none.
     bool selectionRange(int index, long& start, long& end) const;
 };
