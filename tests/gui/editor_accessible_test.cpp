@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/text_codec.h"
+#include "editing/qt/editor_accessible.h"
 #include "editing/qt/editor_control.h"
 
 using namespace ms;
@@ -59,6 +60,7 @@ private slots:
         editor_->setDocumentText(toUtf8(kScript));
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(editor_.get());
         QVERIFY(iface);
+        QVERIFY(dynamic_cast<EditorAccessible*>(iface));  // not QScintilla's, which counts from the top
         QCOMPARE(iface->role(), QAccessible::EditableText);
         QVERIFY(iface->state().multiLine);
         QVERIFY(iface->state().editable);
