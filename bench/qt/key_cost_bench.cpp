@@ -9,8 +9,11 @@
 // initials with the command). What a key changed is taken back, untimed, before the next one.
 // Printed at the end: the median per key and its ratio to the same key at the same place in
 // the 200-line script.
+// --accessibility-index: every key runs as while a screen reader listens, with the editor
+// holding its UTF-16 line index (the platform's events are not raised offscreen).
 #include <benchmark/benchmark.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -212,6 +215,14 @@ int main(int argc, char** argv) {
     window = main.get();
     std::printf("command table: %d records\n", ms::appContext().commands.count());
 
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) != "--accessibility-index") continue;
+        QAccessible::setActive(true);
+        std::printf("with the accessibility index\n");
+        std::copy(argv + i + 1, argv + argc, argv + i);
+        --argc;
+        break;
+    }
     registerAll();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -25,13 +25,13 @@
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
 #include "app/qt/message_box.h"
-#include "app/qt/startup.h"
 #include "browser/qt/folder_picker.h"
 #include "common/file_text.h"
 #include "common/text_codec.h"
 #include "documents/qt/document_controller.h"
 #include "documents/qt/referenced_file.h"
 #include "editing/qt/editor_control.h"
+#include "support/test_window.h"
 
 namespace fs = std::filesystem;
 using namespace ms;
@@ -89,12 +89,7 @@ private:
         const auto rows = list()->selectionModel()->selectedRows();
         return rows.isEmpty() ? -1 : rows.front().row();
     }
-    void startWindow() {
-        window_.reset();
-        window_ = std::make_unique<MainWindow>();
-        QVERIFY(startUp(*window_, {}));
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    }
+    void startWindow() { QVERIFY(test::startWindow(window_)); }
     void setRoot() { control<QLineEdit>("编辑框6")->setText(QString::fromStdString(root_.string())); }
     void writeIni(const std::string& text) {
         std::ofstream(fs::path(home_.path().toStdString()) / "jbpz.ini", std::ios::binary) << text;

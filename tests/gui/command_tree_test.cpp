@@ -22,6 +22,7 @@
 #include "commands/encrypted_block.h"
 #include "common/text_codec.h"
 #include "editing/qt/editor_control.h"
+#include "support/test_window.h"
 
 using namespace ms;
 
@@ -113,10 +114,7 @@ void CommandTreeTest::init() {
     QVERIFY(writeFile(home_.filePath("data3"), dataFile({{"SKY", "SKYCMD", "\xcc\xec", ""}})));
     appContext().settings().setSeveralInstances(true);
     MessageBoxScript::clear();
-    window_ = std::make_unique<MainWindow>();
-    QVERIFY(startUp(*window_, {}));
-    window_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    QVERIFY(test::startWindow(window_, {.active = true}));
 }
 
 void CommandTreeTest::cleanup() { window_.reset(); }

@@ -19,13 +19,13 @@
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
 #include "app/qt/message_box.h"
-#include "app/qt/startup.h"
 #include "documents/qt/document_controller.h"
 #include "editing/qt/editor_control.h"
 #include "editing/qt/line_lock.h"
 #include "preview/qt/preview_controller.h"
 #include "preview/qt/preview_window.h"
 #include "support/test_home.h"
+#include "support/test_window.h"
 
 using namespace ms;
 
@@ -117,12 +117,7 @@ void EditingToolsTest::cleanup() {
     MessageBoxScript::clear();
 }
 
-void EditingToolsTest::startWindow() {
-    window_ = std::make_unique<MainWindow>();
-    QVERIFY(startUp(*window_, {}));
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    editor()->setFocus();
-}
+void EditingToolsTest::startWindow() { QVERIFY(test::startWindow(window_, {.focusEditor = true})); }
 
 QAction* EditingToolsTest::menuAction(const QString& text) const {
     auto* menu = window_->findChild<QMenu*>(QStringLiteral("tg"));

@@ -14,7 +14,6 @@
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
 #include "app/qt/message_box.h"
-#include "app/qt/startup.h"
 #include "common/file_io.h"
 #include "common/file_text.h"
 #include "documents/qt/document_controller.h"
@@ -22,6 +21,7 @@
 #include "documents/qt/referenced_file.h"
 #include "editing/qt/editor_control.h"
 #include "support/test_home.h"
+#include "support/test_window.h"
 
 using namespace ms;
 using namespace std::string_literals;
@@ -77,12 +77,9 @@ private:
     }
     std::string envir(const std::string& rest) { return (root_ / "Mir200/Envir" / rest).string(); }
     void startWindow(const QStringList& arguments = {}) {
-        window_.reset();
-        window_ = std::make_unique<MainWindow>();
         std::vector<std::string> native;
         for (const QString& a : arguments) native.push_back(QFile::encodeName(a).toStdString());
-        QVERIFY(startUp(*window_, native));
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        QVERIFY(test::startWindow(window_, {.files = native}));
         control<QLineEdit>("编辑框6")->setText(QString::fromStdString(root_.string()));
     }
     // An edit the user makes and takes back: the document counts as modified, the text is as read.

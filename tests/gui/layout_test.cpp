@@ -16,10 +16,10 @@
 
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
-#include "app/qt/startup.h"
 #include "documents/qt/document_tab_bar.h"
 #include "editing/qt/editor_control.h"
 #include "support/test_home.h"
+#include "support/test_window.h"
 
 using namespace ms;
 
@@ -111,11 +111,7 @@ private:
     std::unique_ptr<MainWindow> window_;
 
     QWidget& control(const char* name) { return *window_->control<QWidget>(name); }
-    void open() {
-        window_ = std::make_unique<MainWindow>();
-        QVERIFY(startUp(*window_, {}));
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    }
+    void open() { QVERIFY(test::startWindow(window_)); }
     void showBrowser(bool shown) {
         window_->control<DocumentTabBar>("选择夹3")->setCurrentIndex(shown ? 0 : 1);
         QTRY_COMPARE(control("分组框1").isVisible(), shown);

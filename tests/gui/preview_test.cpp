@@ -17,7 +17,6 @@
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
 #include "app/qt/message_box.h"
-#include "app/qt/startup.h"
 #include "common/text_codec.h"
 #include "documents/qt/document_controller.h"
 #include "documents/qt/file_dialog.h"
@@ -28,6 +27,7 @@
 #include "preview/qt/preview_window.h"
 #include "preview/qt/surface_object.h"
 #include "support/test_home.h"
+#include "support/test_window.h"
 
 using namespace ms;
 
@@ -135,12 +135,9 @@ void PreviewTest::init() {
     appContext().lockedLine = 0;
     appContext().engineKind = 3;
     MessageBoxScript::clear();
-    window_ = std::make_unique<MainWindow>();
-    QVERIFY(startUp(*window_, {}));
-    appContext().engineKind = 3;
+    QVERIFY(test::startWindow(window_,
+                              {.afterStartUp = [] { appContext().engineKind = 3; }, .focusEditor = true}));
     QVERIFY(previewController());
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    editor()->setFocus();
 }
 
 void PreviewTest::cleanup() {

@@ -127,10 +127,8 @@ private:
     void typeAndKill(const QStringList& extra, const std::function<bool(const QString& out)>& ready,
                      Killed& k) {
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("MIRSCRIPT_HOME", home_.path());
+        QProcessEnvironment env = test::secondProcessEnvironment(home_.path());
         env.insert("XDG_STATE_HOME", state_);
-        env.insert("QT_QPA_PLATFORM", "offscreen");
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QString out;

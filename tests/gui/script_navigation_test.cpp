@@ -14,7 +14,6 @@
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
 #include "app/qt/message_box.h"
-#include "app/qt/startup.h"
 #include "common/file_io.h"
 #include "common/text_codec.h"
 #include "documents/qt/document_controller.h"
@@ -22,6 +21,7 @@
 #include "script/qt/rename_controller.h"
 #include "script/qt/script_analysis.h"
 #include "support/test_home.h"
+#include "support/test_window.h"
 
 using namespace ms;
 
@@ -86,17 +86,16 @@ void ScriptNavigationTest::initTestCase() {
 void ScriptNavigationTest::init() {
     MessageBoxScript::clear();
     QDir(root_).removeRecursively();
-    window_ = std::make_unique<MainWindow>();
-    QVERIFY(startUp(*window_, {}));
-    appContext().serverRoot = root_.toStdString();
-    CommandTable table;
-    table.records().push_back({"PD", "CHECKLEVEL", "\xb5\xc8\xbc\xb6", "", 0, "condition", ""});
-    table.records().push_back({"PA", "CHECKITEM", "\xce\xef\xc6\xb7", "", 0, "condition", ""});
-    table.records().push_back({"PC", "CLOSE", "\xb9\xd8\xb1\xd5", "", 9, "action", ""});
-    appContext().commands = table;
+    const auto setUp = [this] {
+        appContext().serverRoot = root_.toStdString();
+        CommandTable table;
+        table.records().push_back({"PD", "CHECKLEVEL", "\xb5\xc8\xbc\xb6", "", 0, "condition", ""});
+        table.records().push_back({"PA", "CHECKITEM", "\xce\xef\xc6\xb7", "", 0, "condition", ""});
+        table.records().push_back({"PC", "CLOSE", "\xb9\xd8\xb1\xd5", "", 9, "action", ""});
+        appContext().commands = table;
+    };
+    QVERIFY(test::startWindow(window_, {.afterStartUp = setUp, .focusEditor = true}));
     QVERIFY(analysis());
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    editor()->setFocus();
 }
 
 void ScriptNavigationTest::cleanup() {

@@ -13,7 +13,6 @@
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
 #include "app/qt/message_box.h"
-#include "app/qt/startup.h"
 #include "app/qt/tab_panel.h"
 #include "common/text_codec.h"
 #include "documents/qt/document_controller.h"
@@ -22,6 +21,7 @@
 #include "script/qt/problems_controller.h"
 #include "script/qt/script_analysis.h"
 #include "support/test_home.h"
+#include "support/test_window.h"
 
 using namespace ms;
 
@@ -97,15 +97,12 @@ void ScriptProblemsTest::initTestCase() {
 
 void ScriptProblemsTest::init() {
     MessageBoxScript::clear();
-    window_ = std::make_unique<MainWindow>();
-    QVERIFY(startUp(*window_, {}));
-    appContext().commands = sampleTable();
+    QVERIFY(test::startWindow(
+        window_, {.afterStartUp = [] { appContext().commands = sampleTable(); }, .focusEditor = true}));
     QVERIFY(analysis());
     QVERIFY(problems());
     QVERIFY(page());
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     showPage(true);
-    editor()->setFocus();
 }
 
 void ScriptProblemsTest::showPage(bool shown) {

@@ -22,7 +22,6 @@
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
 #include "app/qt/message_box.h"
-#include "app/qt/startup.h"
 #include "common/text_codec.h"
 #include "documents/qt/document_controller.h"
 #include "editing/qt/editor_control.h"
@@ -31,6 +30,7 @@
 #include "script/qt/script_view_controller.h"
 #include "script/qt/segment_list.h"
 #include "support/test_home.h"
+#include "support/test_window.h"
 
 using namespace ms;
 
@@ -137,12 +137,9 @@ void ScriptViewTest::initTestCase() {
 void ScriptViewTest::init() {
     appContext().segments.clear();
     MessageBoxScript::clear();
-    window_ = std::make_unique<MainWindow>();
-    QVERIFY(startUp(*window_, {}));
-    appContext().commands = sampleTable();
+    QVERIFY(test::startWindow(
+        window_, {.afterStartUp = [] { appContext().commands = sampleTable(); }, .focusEditor = true}));
     QVERIFY(view());
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    editor()->setFocus();
 }
 
 void ScriptViewTest::cleanup() {

@@ -41,6 +41,8 @@
 #include "documents/qt/document_tab_bar.h"
 #include "documents/qt/file_dialog.h"
 #include "editing/qt/editor_control.h"
+#include "support/test_home.h"
+#include "support/test_window.h"
 
 using namespace ms;
 
@@ -99,9 +101,7 @@ private slots:
 
     void init() {
         MessageBoxScript::clear();
-        window_ = std::make_unique<MainWindow>();
-        QVERIFY(startUp(*window_, {}));
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        QVERIFY(test::startWindow(window_));
     }
 
     void cleanup() {
@@ -465,9 +465,7 @@ private slots:
         const std::string path = write("handed.txt", "\xb2\xe2\xca\xd4");
         tabs().setCurrentIndex(0);
         QProcess second;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("MIRSCRIPT_HOME", home_.path());
-        env.insert("QT_QPA_PLATFORM", "offscreen");
+        const QProcessEnvironment env = test::secondProcessEnvironment(home_.path());
         second.setProcessEnvironment(env);
         second.start(QStringLiteral(MIRSCRIPT_BIN_DIR "/mirscript"), {QString::fromStdString(path)});
         QVERIFY(second.waitForStarted());
@@ -486,9 +484,7 @@ private slots:
     void aSecondProcessHandsOverEveryFile() {
         const std::string a = write("first-of-two.txt", "aaa"), b = write("second-of-two.txt", "bbb");
         QProcess second;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("MIRSCRIPT_HOME", home_.path());
-        env.insert("QT_QPA_PLATFORM", "offscreen");
+        const QProcessEnvironment env = test::secondProcessEnvironment(home_.path());
         second.setProcessEnvironment(env);
         second.setWorkingDirectory(files_.path());
         second.start(QStringLiteral(MIRSCRIPT_BIN_DIR "/mirscript"),
@@ -530,9 +526,7 @@ private slots:
         writeFileAtomic(path, "old");
         const auto filesBefore = QDir(files_.path()).entryList(QDir::Files | QDir::Hidden).size();
         QProcess second;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("MIRSCRIPT_HOME", home_.path());
-        env.insert("QT_QPA_PLATFORM", "offscreen");
+        const QProcessEnvironment env = test::secondProcessEnvironment(home_.path());
         second.setProcessEnvironment(env);
         second.setWorkingDirectory(files_.path());
         // QProcess passes QStrings; the shell makes the raw name from octal escapes.
@@ -639,9 +633,7 @@ private slots:
             QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
             ::close(fd);  // the file stays, nobody listens
         }
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("MIRSCRIPT_HOME", home.path());
-        env.insert("QT_QPA_PLATFORM", "offscreen");
+        const QProcessEnvironment env = test::secondProcessEnvironment(home.path());
         auto start = [&env](QProcess& process, const QStringList& arguments) {
             process.setProcessEnvironment(env);
             process.start(QStringLiteral(MIRSCRIPT_BIN_DIR "/mirscript"), arguments);
@@ -680,9 +672,7 @@ private slots:
     // its file over and ends.
     void simultaneousStartsGiveOneWindow() {
         QTemporaryDir home;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("MIRSCRIPT_HOME", home.path());
-        env.insert("QT_QPA_PLATFORM", "offscreen");
+        const QProcessEnvironment env = test::secondProcessEnvironment(home.path());
         constexpr int kStarts = 5;
         std::vector<std::unique_ptr<QProcess>> starts;
         for (int i = 0; i < kStarts; ++i) {

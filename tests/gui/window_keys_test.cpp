@@ -15,13 +15,13 @@
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
 #include "app/qt/message_box.h"
-#include "app/qt/startup.h"
 #include "common/file_io.h"
 #include "documents/qt/document_controller.h"
 #include "documents/qt/document_tab_bar.h"
 #include "documents/qt/file_dialog.h"
 #include "editing/qt/editor_control.h"
 #include "support/test_home.h"
+#include "support/test_window.h"
 
 using namespace ms;
 
@@ -55,11 +55,7 @@ private slots:
 
     void init() {
         MessageBoxScript::clear();
-        window_ = std::make_unique<MainWindow>();
-        QVERIFY(startUp(*window_, {}));
-        window_->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-        editor().setFocus();
+        QVERIFY(test::startWindow(window_, {.active = true, .focusEditor = true}));
         QTRY_VERIFY(editor().hasFocus());
     }
 

@@ -15,7 +15,6 @@
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
 #include "app/qt/message_box.h"
-#include "app/qt/startup.h"
 #include "commands/compressed_block.h"
 #include "commands/encrypted_block.h"
 #include "common/text_codec.h"
@@ -23,6 +22,7 @@
 #include "editing/command_help.h"
 #include "editing/qt/editor_control.h"
 #include "editing/qt/recall_key.h"
+#include "support/test_window.h"
 
 using namespace ms;
 
@@ -122,12 +122,7 @@ void WritingHelpTest::init() {
 void WritingHelpTest::cleanup() { window_.reset(); }
 
 void WritingHelpTest::startWindow() {
-    window_ = std::make_unique<MainWindow>();
-    QVERIFY(startUp(*window_, {}));
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    window_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-    editor()->setFocus();
+    QVERIFY(test::startWindow(window_, {.active = true, .focusEditor = true}));
 }
 
 void WritingHelpTest::closeWindow() {

@@ -1,7 +1,6 @@
 #include "editing/qt/editor_control.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -10,6 +9,8 @@
 #include <cstdio>
 
 #include "common/text_codec.h"
+#include "editing/qt/editor_accessibility.h"
+#include "editing/qt/editor_accessible.h"
 
 namespace ms {
 
@@ -21,19 +22,6 @@ long colourValue(const QColor& c) {
     return static_cast<long>(c.red()) | (static_cast<long>(c.green()) << 8) |
            (static_cast<long>(c.blue()) << 16);
 }
-// QScintilla's own accessible object converts the caret's byte position to a character count
-// from the start of the document on every UI update, that is on every key: in a 20 MiB script
-// that scan costs more than everything else a key does. Qt creates the object for the widget
-// as soon as any accessibility event is raised (a focus change is enough), whether or not an
-// assistive tool listens. The editor gets a plain editable-text object instead, asked for by
-// its own class name so it wins over QScintilla's factory.
-QAccessibleInterface* editorAccessible(const QString& className, QObject* object) {
-    if (object && object->isWidgetType() &&
-        className == QLatin1String(EditorControl::staticMetaObject.className()))
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::EditableText);
-    return nullptr;
-}
-
 constexpr unsigned long kModEventMask =
     Base::SC_MOD_CHANGESTYLE | Base::SC_MOD_CHANGEFOLD | Base::SC_MOD_CHANGEMARKER |
     Base::SC_MOD_BEFOREINSERT | Base::SC_MOD_BEFOREDELETE | Base::SC_MOD_CHANGEINDICATOR |
@@ -43,8 +31,13 @@ constexpr unsigned long kModEventMask =
 
 EditorControl::EditorControl(QWidget* parent)
     : QsciScintilla(parent) {
+    // QScintilla's own accessible object converts byte positions to characters by counting from
+    // the start of the text, on every change and every caret move, whether or not a tool
+    // listens: in a 20 MiB script that scan costs more than everything else a key does. Qt
+    // creates the object as soon as any accessibility event names the widget (a focus change is
+    // enough). The editor's own object answers only when asked and counts within lines.
     static const bool accessibleInstalled = [] {
-        QAccessible::installFactory(editorAccessible);
+        QAccessible::installFactory(EditorAccessible::create);
         return true;
     }();
     Q_UNUSED(accessibleInstalled);
@@ -80,6 +73,8 @@ EditorControl::EditorControl(QWidget* parent)
         emit charAdded(QString::fromUcs4(&cp, 1));
     });
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this, &EditorControl::onModified);
+    // After the connections above, so that tools hear of a change after the editor reported it.
+    new EditorAccessibility(*this);
 }
 
 void EditorControl::onModified(int position, int modificationType, const char*, int length, int, int, int,

@@ -24,4 +24,11 @@ QString writeHomeFile(const QTemporaryDir& home, const QString& name, const std:
     return path;
 }
 
+QProcessEnvironment secondProcessEnvironment(const QString& home) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MIRSCRIPT_HOME"), home);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
+}
+
 }  // namespace ms::test
