@@ -166,6 +166,52 @@ void parseSuppression(std::string_view comment, int relLine, std::vector<Suppres
 
 }  // namespace
 
+// The lists of the segment being parsed. They keep their room from one segment to the next, and
+// each segment gets lists of exactly its size: growing every list of every segment from empty
+// was most of the cost of reading a large script.
+struct ScriptModel::ParseScratch {
+    std::vector<ScriptLineInfo> lines;
+    std::vector<CommandLineInfo> commands;
+    std::vector<ScriptSpan> args;
+    std::vector<LabelRef> refs;
+    std::vector<FileCall> calls;
+    std::vector<DialogButton> buttons;
+    std::vector<VariableUse> variables;
+    std::vector<LocalFinding> findings;
+    std::vector<Suppression> suppressions;
+    std::vector<Token> tokens;
+
+    void clear() {
+        lines.clear();
+        commands.clear();
+        args.clear();
+        refs.clear();
+        calls.clear();
+        buttons.clear();
+        variables.clear();
+        findings.clear();
+        suppressions.clear();
+    }
+
+    template <typename T>
+    static void move(std::vector<T>& from, std::vector<T>& to) {
+        to.assign(std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+        from.clear();
+    }
+
+    void moveInto(ScriptSegment& seg) {
+        move(lines, seg.lines);
+        move(commands, seg.commands);
+        move(args, seg.args);
+        move(refs, seg.refs);
+        move(calls, seg.calls);
+        move(buttons, seg.buttons);
+        move(variables, seg.variables);
+        move(findings, seg.findings);
+        move(suppressions, seg.suppressions);
+    }
+};
+
 GbkText labelKey(std::string_view text) {
     size_t b, e;
     trimmedBounds(text, b, e);
@@ -216,10 +262,11 @@ void ScriptModel::splitInto(std::string_view text, bool startsAtPreamble,
                             std::vector<std::unique_ptr<ScriptSegment>>& out) const {
     size_t segStart = 0;
     bool first = true;
+    ParseScratch scratch;
     auto close = [&](size_t end) {
         auto seg = std::make_unique<ScriptSegment>();
         seg->text.assign(text.substr(segStart, end - segStart));
-        parseSegment(*seg, first && startsAtPreamble);
+        parseSegment(*seg, first && startsAtPreamble, scratch);
         out.push_back(std::move(seg));
         first = false;
         segStart = end;
@@ -236,22 +283,22 @@ void ScriptModel::splitInto(std::string_view text, bool startsAtPreamble,
     if (segStart < text.size() || out.empty() || (first && startsAtPreamble)) close(text.size());
 }
 
-void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble) const {
+void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble, ParseScratch& sc) const {
+    sc.clear();
     std::string_view text = seg.text;
     SectionKind section = preamble ? SectionKind::Header : SectionKind::Text;
     int pendingIf = -1;  // relative line of an #IF still waiting for its #ACT or #SAY
     ScriptSpan pendingIfSpan;
-    std::vector<Token> tokens;
+    std::vector<Token>& tokens = sc.tokens;
     auto closeIf = [&]() {
         if (pendingIf < 0) return;
         LocalFinding f;
         f.problem = LocalProblem::EmptyCondition;
         f.span = pendingIfSpan;
-        seg.findings.push_back(std::move(f));
+        sc.findings.push_back(std::move(f));
         pendingIf = -1;
     };
 
-    seg.lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     int rel = 0;
     size_t i = 0;
     while (i < text.size()) {
@@ -276,7 +323,7 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble) const {
             section = SectionKind::Text;
         } else if (t[0] == ';') {
             info.kind = LineKind::Comment;
-            parseSuppression(t, rel, seg.suppressions);
+            parseSuppression(t, rel, sc.suppressions);
         } else if (startsWithUpper(t, "#CALL")) {
             info.kind = LineKind::Call;
             FileCall call;
@@ -295,7 +342,7 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble) const {
                 call.span = {rel, ib, static_cast<int>(t.size())};
             }
             tokenize(t, after, tokens);
-            const int callIndex = static_cast<int>(seg.calls.size());
+            const int callIndex = static_cast<int>(sc.calls.size());
             if (!tokens.empty() && t[tokens[0].begin] == '@') {
                 std::string_view lab = t.substr(tokens[0].begin, tokens[0].length);
                 call.label = toUpperAscii(lab);
@@ -304,9 +351,9 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble) const {
                 ref.key = call.label;
                 ref.kind = RefKind::Call;
                 ref.call = callIndex;
-                seg.refs.push_back(std::move(ref));
+                sc.refs.push_back(std::move(ref));
             }
-            seg.calls.push_back(std::move(call));
+            sc.calls.push_back(std::move(call));
         } else if (equalsUpper(t, "#OR")) {
             // Engines with "#OR" take the conditions after it as alternatives to those before.
             info.kind = LineKind::Marker;
@@ -363,27 +410,27 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble) const {
             }
             cmd.word = {rel, static_cast<int>(wordBegin), static_cast<int>(word.size())};
             cmd.keyword = toUpperAscii(word);
-            cmd.firstArg = static_cast<uint32_t>(seg.args.size());
+            cmd.firstArg = static_cast<uint32_t>(sc.args.size());
             cmd.argCount = static_cast<uint32_t>(tokens.size() - w - 1);
             for (size_t k = w + 1; k < tokens.size(); ++k) {
                 ScriptSpan arg{rel, static_cast<int>(tokens[k].begin), static_cast<int>(tokens[k].length)};
-                seg.args.push_back(arg);
+                sc.args.push_back(arg);
                 std::string_view a = line.substr(tokens[k].begin, tokens[k].length);
                 if (a.size() > 1 && a[0] == '@') {
                     LabelRef ref;
                     ref.span = arg;
                     ref.key = toUpperAscii(a);
                     ref.kind = cmd.keyword == "GOTO" ? RefKind::Goto : RefKind::Argument;
-                    seg.refs.push_back(std::move(ref));
+                    sc.refs.push_back(std::move(ref));
                 } else if (isVariableToken(a)) {
                     VariableUse v;
                     v.span = arg;
                     v.name = toUpperAscii(a);
                     v.written = k == w + 1 && section != SectionKind::If && writesFirstVariable(cmd.keyword);
-                    seg.variables.push_back(std::move(v));
+                    sc.variables.push_back(std::move(v));
                 } else {
                     appendVariablesInText(line, tokens[k].begin, tokens[k].begin + tokens[k].length, rel,
-                                          seg.variables);
+                                          sc.variables);
                 }
             }
             if (catalog_ && !catalog_->empty()) {
@@ -395,24 +442,24 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble) const {
                 f.args = static_cast<int>(cmd.argCount);
                 if (!known) {
                     f.problem = LocalProblem::UnknownCommand;
-                    seg.findings.push_back(f);
+                    sc.findings.push_back(f);
                 } else {
                     const bool inIf = section == SectionKind::If;
                     if ((inIf && known->kind == CommandKind::Action) ||
                         (!inIf && known->kind == CommandKind::Condition)) {
                         f.problem = LocalProblem::WrongSection;
-                        seg.findings.push_back(f);
+                        sc.findings.push_back(f);
                     }
                     if (known->minArgs >= 0 &&
                         (f.args < known->minArgs || (known->maxArgs >= 0 && f.args > known->maxArgs))) {
                         f.problem = LocalProblem::ArgumentCount;
                         f.minArgs = known->minArgs;
                         f.maxArgs = known->maxArgs;
-                        seg.findings.push_back(f);
+                        sc.findings.push_back(f);
                     }
                 }
             }
-            seg.commands.push_back(std::move(cmd));
+            sc.commands.push_back(std::move(cmd));
         } else if (section == SectionKind::Header) {
             info.kind = LineKind::Header;
         } else {
@@ -428,7 +475,7 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble) const {
                     LocalFinding f;
                     f.problem = LocalProblem::UnbalancedTag;
                     f.span = {rel, static_cast<int>(k), static_cast<int>(e - k)};
-                    seg.findings.push_back(std::move(f));
+                    sc.findings.push_back(std::move(f));
                     break;
                 }
                 std::string_view inner = line.substr(k + 1, close - k - 1);
@@ -436,7 +483,7 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble) const {
                     VariableUse v;
                     v.span = {rel, static_cast<int>(k), static_cast<int>(close + 1 - k)};
                     v.name = toUpperAscii(inner);
-                    seg.variables.push_back(std::move(v));
+                    sc.variables.push_back(std::move(v));
                 } else {
                     // The target follows the last "/" (a caption may hold one); only a target
                     // starting with "@" makes a button, the rest are colour and font tags.
@@ -452,7 +499,7 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble) const {
                             LocalFinding f;
                             f.problem = LocalProblem::ButtonWithoutTarget;
                             f.span = {rel, static_cast<int>(k), static_cast<int>(close + 1 - k)};
-                            seg.findings.push_back(std::move(f));
+                            sc.findings.push_back(std::move(f));
                         } else if (target[0] == '@') {
                             size_t cut = target.find_first_of(", ");
                             if (cut != std::string_view::npos) target = target.substr(0, cut);
@@ -465,22 +512,23 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble) const {
                                         static_cast<int>(target.size())};
                             ref.key = button.key;
                             ref.kind = RefKind::Button;
-                            seg.refs.push_back(std::move(ref));
-                            seg.buttons.push_back(std::move(button));
+                            sc.refs.push_back(std::move(ref));
+                            sc.buttons.push_back(std::move(button));
                         }
                     }
-                    appendVariablesInText(line, k + 1, close, rel, seg.variables);
+                    appendVariablesInText(line, k + 1, close, rel, sc.variables);
                 }
                 k = close + 1;
             }
         }
         info.section = section;
-        seg.lines.push_back(info);
+        sc.lines.push_back(info);
         ++rel;
         i = end + lineEndAt(text, end);
     }
     closeIf();
     seg.lineCount = rel;
+    sc.moveInto(seg);
 }
 
 void ScriptModel::count(const ScriptSegment& seg, int delta) {
@@ -660,12 +708,12 @@ ScriptModel::EditResult ScriptModel::applyEdit(size_t offset, size_t removed, st
 }
 
 int ScriptModel::definitionCount(std::string_view key) const {
-    auto it = labels_.find(std::string(key));
+    auto it = labels_.find(key);
     return it == labels_.end() ? 0 : it->second.definitions;
 }
 
 int ScriptModel::referenceCount(std::string_view key) const {
-    auto it = labels_.find(std::string(key));
+    auto it = labels_.find(key);
     return it == labels_.end() ? 0 : it->second.references;
 }
 

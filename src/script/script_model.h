@@ -13,6 +13,7 @@
 // cost of a keystroke depends on the size of those segments, not on the size of the script. Any byte sequence
 // is accepted; out-of-range edits are clamped.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -174,7 +175,8 @@ private:
         int references = 0;
     };
 
-    void parseSegment(ScriptSegment& seg, bool preamble) const;
+    struct ParseScratch;
+    void parseSegment(ScriptSegment& seg, bool preamble, ParseScratch& scratch) const;
     void count(const ScriptSegment& seg, int delta);
     void rebuildPrefix();
     void splitInto(std::string_view text, bool startsAtPreamble,
@@ -185,7 +187,11 @@ private:
     // Fenwick trees over segment byte sizes and line counts.
     std::vector<size_t> bytesTree_;
     std::vector<int> linesTree_;
-    std::unordered_map<std::string, LabelTally> labels_;
+    struct KeyHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, LabelTally, KeyHash, std::equal_to<>> labels_;
     bool endsWithLineEnd_ = false;
     int fileSuppressionCount_ = 0;  // whole-file suppressions in all segments
 
