@@ -87,7 +87,7 @@ void Check_BigScript(benchmark::State& state) {
         benchmark::DoNotOptimize(utf8.data());
         auto t1 = Clock::now();
         std::string encoding;
-        ms::ScriptModel model(ms::scriptTextFromBytes(bytes, &encoding), &catalog());
+        ms::ScriptModel model(ms::scriptTextFromBytes(bytes, &encoding), &catalog(), ms::ModelDetail::Checks);
         auto tm = Clock::now();
         std::vector<ms::Diagnostic> ds = ms::diagnoseScript(model, ms::LabelScope());
         problems = ds.size();

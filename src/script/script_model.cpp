@@ -233,13 +233,15 @@ int characterColumn(std::string_view line, int byteOffset) {
     return column;
 }
 
-ScriptModel::ScriptModel(const CommandCatalog* catalog)
-    : catalog_(catalog) {
+ScriptModel::ScriptModel(const CommandCatalog* catalog, ModelDetail detail)
+    : catalog_(catalog),
+      detail_(detail) {
     setText({});
 }
 
-ScriptModel::ScriptModel(std::string_view text, const CommandCatalog* catalog)
-    : catalog_(catalog) {
+ScriptModel::ScriptModel(std::string_view text, const CommandCatalog* catalog, ModelDetail detail)
+    : catalog_(catalog),
+      detail_(detail) {
     setText(text);
 }
 
@@ -290,6 +292,7 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble, ParseScratch& 
     int pendingIf = -1;  // relative line of an #IF still waiting for its #ACT or #SAY
     ScriptSpan pendingIfSpan;
     std::vector<Token>& tokens = sc.tokens;
+    const bool full = detail_ == ModelDetail::Full;
     auto closeIf = [&]() {
         if (pendingIf < 0) return;
         LocalFinding f;
@@ -393,40 +396,50 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble, ParseScratch& 
                    section == SectionKind::ElseAct) {
             info.kind = LineKind::Command;
             tokenize(line, b, tokens);
-            CommandLineInfo cmd;
-            cmd.section = section;
             size_t w = 0;
-            if (tokens.size() > 1 && equalsUpper(line.substr(tokens[0].begin, tokens[0].length), "NOT")) {
-                cmd.negated = true;
-                w = 1;
-            }
+            const bool negated =
+                tokens.size() > 1 && equalsUpper(line.substr(tokens[0].begin, tokens[0].length), "NOT");
+            if (negated) w = 1;
             std::string_view word = line.substr(tokens[w].begin, tokens[w].length);
+            std::string_view prefix;
             size_t wordBegin = tokens[w].begin;
             size_t dot = word.find('.');
             if (dot != std::string_view::npos && dot > 0 && dot + 1 < word.size()) {
-                cmd.prefix = toUpperAscii(word.substr(0, dot));
+                prefix = word.substr(0, dot);
                 wordBegin += dot + 1;
                 word = word.substr(dot + 1);
             }
-            cmd.word = {rel, static_cast<int>(wordBegin), static_cast<int>(word.size())};
-            cmd.keyword = toUpperAscii(word);
-            cmd.firstArg = static_cast<uint32_t>(sc.args.size());
-            cmd.argCount = static_cast<uint32_t>(tokens.size() - w - 1);
+            const ScriptSpan wordSpan{rel, static_cast<int>(wordBegin), static_cast<int>(word.size())};
+            const uint32_t argCount = static_cast<uint32_t>(tokens.size() - w - 1);
+            const RefKind argRef = equalsUpper(word, "GOTO") ? RefKind::Goto : RefKind::Argument;
+            CommandLineInfo* cmd = nullptr;
+            if (full) {
+                cmd = &sc.commands.emplace_back();
+                cmd->section = section;
+                cmd->negated = negated;
+                cmd->prefix = toUpperAscii(prefix);
+                cmd->word = wordSpan;
+                cmd->keyword = toUpperAscii(word);
+                cmd->firstArg = static_cast<uint32_t>(sc.args.size());
+                cmd->argCount = argCount;
+            }
             for (size_t k = w + 1; k < tokens.size(); ++k) {
                 ScriptSpan arg{rel, static_cast<int>(tokens[k].begin), static_cast<int>(tokens[k].length)};
-                sc.args.push_back(arg);
                 std::string_view a = line.substr(tokens[k].begin, tokens[k].length);
                 if (a.size() > 1 && a[0] == '@') {
-                    LabelRef ref;
+                    LabelRef& ref = sc.refs.emplace_back();
                     ref.span = arg;
                     ref.key = toUpperAscii(a);
-                    ref.kind = cmd.keyword == "GOTO" ? RefKind::Goto : RefKind::Argument;
-                    sc.refs.push_back(std::move(ref));
+                    ref.kind = argRef;
+                }
+                if (!full) continue;
+                sc.args.push_back(arg);
+                if (a.size() > 1 && a[0] == '@') {
                 } else if (isVariableToken(a)) {
                     VariableUse v;
                     v.span = arg;
                     v.name = toUpperAscii(a);
-                    v.written = k == w + 1 && section != SectionKind::If && writesFirstVariable(cmd.keyword);
+                    v.written = k == w + 1 && section != SectionKind::If && writesFirstVariable(cmd->keyword);
                     sc.variables.push_back(std::move(v));
                 } else {
                     appendVariablesInText(line, tokens[k].begin, tokens[k].begin + tokens[k].length, rel,
@@ -435,31 +448,32 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble, ParseScratch& 
             }
             if (catalog_ && !catalog_->empty()) {
                 const CommandInfo* known = catalog_->find(word);
-                LocalFinding f;
-                f.span = cmd.word;
-                f.word.assign(word);
-                f.section = section;
-                f.args = static_cast<int>(cmd.argCount);
+                auto finding = [&](LocalProblem problem) -> LocalFinding& {
+                    LocalFinding& f = sc.findings.emplace_back();
+                    f.problem = problem;
+                    f.span = wordSpan;
+                    f.word.assign(word);
+                    f.section = section;
+                    f.args = static_cast<int>(argCount);
+                    return f;
+                };
                 if (!known) {
-                    f.problem = LocalProblem::UnknownCommand;
-                    sc.findings.push_back(f);
+                    finding(LocalProblem::UnknownCommand);
                 } else {
                     const bool inIf = section == SectionKind::If;
                     if ((inIf && known->kind == CommandKind::Action) ||
                         (!inIf && known->kind == CommandKind::Condition)) {
-                        f.problem = LocalProblem::WrongSection;
-                        sc.findings.push_back(f);
+                        finding(LocalProblem::WrongSection);
                     }
+                    const int args = static_cast<int>(argCount);
                     if (known->minArgs >= 0 &&
-                        (f.args < known->minArgs || (known->maxArgs >= 0 && f.args > known->maxArgs))) {
-                        f.problem = LocalProblem::ArgumentCount;
+                        (args < known->minArgs || (known->maxArgs >= 0 && args > known->maxArgs))) {
+                        LocalFinding& f = finding(LocalProblem::ArgumentCount);
                         f.minArgs = known->minArgs;
                         f.maxArgs = known->maxArgs;
-                        sc.findings.push_back(f);
                     }
                 }
             }
-            sc.commands.push_back(std::move(cmd));
         } else if (section == SectionKind::Header) {
             info.kind = LineKind::Header;
         } else {
@@ -480,6 +494,10 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble, ParseScratch& 
                 }
                 std::string_view inner = line.substr(k + 1, close - k - 1);
                 if (!inner.empty() && inner[0] == '$') {
+                    if (!full) {
+                        k = close + 1;
+                        continue;
+                    }
                     VariableUse v;
                     v.span = {rel, static_cast<int>(k), static_cast<int>(close + 1 - k)};
                     v.name = toUpperAscii(inner);
@@ -503,20 +521,20 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble, ParseScratch& 
                         } else if (target[0] == '@') {
                             size_t cut = target.find_first_of(", ");
                             if (cut != std::string_view::npos) target = target.substr(0, cut);
-                            DialogButton button;
-                            button.span = {rel, static_cast<int>(k), static_cast<int>(close + 1 - k)};
-                            button.caption.assign(inner.substr(0, slash));
-                            button.key = toUpperAscii(target);
-                            LabelRef ref;
+                            LabelRef& ref = sc.refs.emplace_back();
                             ref.span = {rel, static_cast<int>(k + 1 + slash + 1 + tb),
                                         static_cast<int>(target.size())};
-                            ref.key = button.key;
+                            ref.key = toUpperAscii(target);
                             ref.kind = RefKind::Button;
-                            sc.refs.push_back(std::move(ref));
-                            sc.buttons.push_back(std::move(button));
+                            if (full) {
+                                DialogButton& button = sc.buttons.emplace_back();
+                                button.span = {rel, static_cast<int>(k), static_cast<int>(close + 1 - k)};
+                                button.caption.assign(inner.substr(0, slash));
+                                button.key = ref.key;
+                            }
                         }
                     }
-                    appendVariablesInText(line, k + 1, close, rel, sc.variables);
+                    if (full) appendVariablesInText(line, k + 1, close, rel, sc.variables);
                 }
                 k = close + 1;
             }

@@ -104,7 +104,13 @@ struct ScriptLineInfo {
     SectionKind section = SectionKind::Header;
 };
 
-// One segment as parsed. Lines here are relative to the segment's first line.
+// How much of each line a model keeps. Labels, references, calls, suppressions and the problems
+// found inside a segment are always kept; Full also keeps every command with its arguments, the
+// buttons and the variables, which the checks and the editor's views do not read.
+enum class ModelDetail : uint8_t { Full, Checks };
+
+// One segment as parsed. Lines here are relative to the segment's first line. With
+// ModelDetail::Checks, commands, args, buttons and variables stay empty.
 struct ScriptSegment {
     GbkText text;
     int lineCount = 0;
@@ -129,8 +135,9 @@ int characterColumn(std::string_view line, int byteOffset);
 
 class ScriptModel {
 public:
-    explicit ScriptModel(const CommandCatalog* catalog = nullptr);
-    ScriptModel(std::string_view text, const CommandCatalog* catalog = nullptr);
+    explicit ScriptModel(const CommandCatalog* catalog = nullptr, ModelDetail detail = ModelDetail::Full);
+    ScriptModel(std::string_view text, const CommandCatalog* catalog = nullptr,
+                ModelDetail detail = ModelDetail::Full);
 
     void setText(std::string_view text);
     // The catalog is read while parsing; after it changes, call setCatalog to parse again.
@@ -183,6 +190,7 @@ private:
                    std::vector<std::unique_ptr<ScriptSegment>>& out) const;
 
     const CommandCatalog* catalog_ = nullptr;
+    ModelDetail detail_ = ModelDetail::Full;
     std::vector<std::unique_ptr<ScriptSegment>> segments_;
     // Fenwick trees over segment byte sizes and line counts.
     std::vector<size_t> bytesTree_;

@@ -218,7 +218,8 @@ int TreeIndex::readScript(const std::string& path, const std::string& relative, 
     s.path = path;
     s.relative = relative;
     s.role = role;
-    s.model = std::make_unique<ScriptModel>(scriptTextFromBytes(bytes, &s.encoding), catalog_);
+    s.model =
+        std::make_unique<ScriptModel>(scriptTextFromBytes(bytes, &s.encoding), catalog_, ModelDetail::Checks);
     const int index = static_cast<int>(scripts_.size());
     byRelative_.emplace(lowerAscii(relative), index);
     byPath_.emplace(path, index);
