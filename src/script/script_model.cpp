@@ -250,13 +250,16 @@ void ScriptModel::setCatalog(const CommandCatalog* catalog) {
     setText(text());
 }
 
-void ScriptModel::setText(std::string_view text) {
+void ScriptModel::setText(std::string_view text) { takeText(std::string(text)); }
+
+void ScriptModel::takeText(std::string text) {
     segments_.clear();
     labels_.clear();
     fileSuppressionCount_ = 0;
-    splitInto(text, true, segments_);
+    base_ = std::make_unique<const std::string>(std::move(text));
+    splitInto(*base_, true, segments_);
     for (const auto& seg : segments_) count(*seg, +1);
-    endsWithLineEnd_ = text.empty() || text.back() == '\n' || text.back() == '\r';
+    endsWithLineEnd_ = base_->empty() || base_->back() == '\n' || base_->back() == '\r';
     rebuildPrefix();
 }
 
@@ -264,10 +267,15 @@ void ScriptModel::splitInto(std::string_view text, bool startsAtPreamble,
                             std::vector<std::unique_ptr<ScriptSegment>>& out) const {
     size_t segStart = 0;
     bool first = true;
+    const bool inBase = base_ && text.data() == base_->data() && text.size() == base_->size();
     ParseScratch scratch;
     auto close = [&](size_t end) {
         auto seg = std::make_unique<ScriptSegment>();
-        seg->text.assign(text.substr(segStart, end - segStart));
+        seg->text = text.substr(segStart, end - segStart);
+        if (!inBase) {
+            seg->ownText.assign(seg->text);
+            seg->text = seg->ownText;
+        }
         parseSegment(*seg, first && startsAtPreamble, scratch);
         out.push_back(std::move(seg));
         first = false;
@@ -452,7 +460,7 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble, ParseScratch& 
                     LocalFinding& f = sc.findings.emplace_back();
                     f.problem = problem;
                     f.span = wordSpan;
-                    f.word.assign(word);
+                    f.word = word;
                     f.section = section;
                     f.args = static_cast<int>(argCount);
                     return f;

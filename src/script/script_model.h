@@ -86,7 +86,7 @@ enum class LocalProblem : uint8_t {
 struct LocalFinding {
     LocalProblem problem;
     ScriptSpan span;
-    GbkText word;  // the command word or tag text
+    std::string_view word;  // the command word as written, in the segment's text
     int minArgs = -1, maxArgs = -1, args = 0;
     SectionKind section = SectionKind::If;
 };
@@ -112,7 +112,15 @@ enum class ModelDetail : uint8_t { Full, Checks };
 // One segment as parsed. Lines here are relative to the segment's first line. With
 // ModelDetail::Checks, commands, args, buttons and variables stay empty.
 struct ScriptSegment {
-    GbkText text;
+    ScriptSegment() = default;
+    // text may point into ownText, so a segment stays where it was made.
+    ScriptSegment(const ScriptSegment&) = delete;
+    ScriptSegment& operator=(const ScriptSegment&) = delete;
+
+    // The segment's bytes: a part of the text the model was given, or ownText for a segment
+    // parsed again after an edit (one copy of a large script instead of one per segment).
+    std::string_view text;
+    GbkText ownText;
     int lineCount = 0;
     GbkText label;  // the label line trimmed, e.g. "[@main]"; empty for segment 0
     GbkText key;    // "@MAIN"
@@ -140,6 +148,8 @@ public:
                 ModelDetail detail = ModelDetail::Full);
 
     void setText(std::string_view text);
+    // The same without a copy of the text.
+    void takeText(std::string text);
     // The catalog is read while parsing; after it changes, call setCatalog to parse again.
     void setCatalog(const CommandCatalog* catalog);
 
@@ -186,12 +196,15 @@ private:
     void parseSegment(ScriptSegment& seg, bool preamble, ParseScratch& scratch) const;
     void count(const ScriptSegment& seg, int delta);
     void rebuildPrefix();
+    // Segments own copies of their bytes unless text is the model's base_.
     void splitInto(std::string_view text, bool startsAtPreamble,
                    std::vector<std::unique_ptr<ScriptSegment>>& out) const;
 
     const CommandCatalog* catalog_ = nullptr;
     ModelDetail detail_ = ModelDetail::Full;
     std::vector<std::unique_ptr<ScriptSegment>> segments_;
+    // The text last set: segments not edited since point into it.
+    std::unique_ptr<const std::string> base_;
     // Fenwick trees over segment byte sizes and line counts.
     std::vector<size_t> bytesTree_;
     std::vector<int> linesTree_;
