@@ -30,10 +30,15 @@ std::string argumentRange(int lo, int hi) {
     return std::to_string(lo) + " 到 " + std::to_string(hi) + " 个";
 }
 
-// A message of UTF-8 pieces and GBK script text, built in one allocation: a check of a large
-// script makes hundreds of thousands of them.
+// A message of UTF-8 pieces and GBK script text, built in a buffer that is reused, so that each
+// message is then copied into a string of its exact size: a check of a large script makes
+// hundreds of thousands of them.
 class Message {
 public:
+    explicit Message(std::string& buffer)
+        : text_(buffer) {
+        text_.clear();
+    }
     Message& operator<<(std::string_view utf8) {
         text_ += utf8;
         return *this;
@@ -48,11 +53,9 @@ public:
         text_.append(digits, end);
         return *this;
     }
-    std::string take() { return std::move(text_); }
-    void reserve(size_t n) { text_.reserve(n); }
 
 private:
-    std::string text_;
+    std::string& text_;
 };
 
 class Collector {
@@ -137,24 +140,25 @@ public:
             case LocalProblem::UnknownCommand:
                 add("unknown-command", base, f.span, [&](Message& m) {
                     m << "命令 ";
-                    m.gbk(f.word) << " 不在所选引擎的命令表中";
+                    m.gbk(spanText(f.span)) << " 不在所选引擎的命令表中";
                 });
                 break;
             case LocalProblem::WrongSection:
                 add("wrong-section", base, f.span, [&](Message& m) {
                     if (f.section == SectionKind::If) {
                         m << "动作命令 ";
-                        m.gbk(f.word) << " 写在了条件段 #IF 中";
+                        m.gbk(spanText(f.span)) << " 写在了条件段 #IF 中";
                     } else {
                         m << "条件命令 ";
-                        m.gbk(f.word) << " 写在了动作段 " << sectionName(f.section) << " 中";
+                        m.gbk(spanText(f.span)) << " 写在了动作段 " << sectionName(f.section) << " 中";
                     }
                 });
                 break;
             case LocalProblem::ArgumentCount:
                 add("argument-count", base, f.span, [&](Message& m) {
                     m << "命令 ";
-                    m.gbk(f.word) << " 需要 " << argumentRange(f.minArgs, f.maxArgs) << "参数，这里有 ";
+                    m.gbk(spanText(f.span))
+                        << " 需要 " << argumentRange(f.minArgs, f.maxArgs) << "参数，这里有 ";
                     m.number(f.args) << " 个";
                 });
                 break;
@@ -173,6 +177,19 @@ private:
         return a.line != b.line ? a.line < b.line : a.column < b.column;
     }
 
+    // The text a span of the current segment covers.
+    std::string_view spanText(const ScriptSpan& span) const {
+        const std::string_view line = segmentLine(span.line);
+        const size_t at = std::min(line.size(), static_cast<size_t>(std::max(0, span.offset)));
+        return line.substr(at, static_cast<size_t>(std::max(0, span.length)));
+    }
+
+    std::string_view segmentLine(int rel) const {
+        if (rel < 0 || static_cast<size_t>(rel) >= seg_->lines.size()) return {};
+        const ScriptLineInfo& info = seg_->lines[static_cast<size_t>(rel)];
+        return seg_->text.substr(info.begin, info.length);
+    }
+
     static bool names(const std::vector<std::string>& codes, std::string_view code) {
         return codes.empty() || std::find(codes.begin(), codes.end(), code) != codes.end();
     }
@@ -185,28 +202,22 @@ private:
             if (names(codes, code)) return;
         for (const auto& [l, codes] : suppressed_)
             if (l == line && names(codes, code)) return;
-        std::string_view text;
-        if (span.line >= 0 && static_cast<size_t>(span.line) < seg_->lines.size()) {
-            const ScriptLineInfo& info = seg_->lines[static_cast<size_t>(span.line)];
-            text = std::string_view(seg_->text).substr(info.begin, info.length);
-        } else {
-            text = model_.lineText(line);
-        }
+        const std::string_view text = segmentLine(span.line);
         Diagnostic& d = out_.emplace_back();
         d.code = code;
         d.severity = defaultSeverity(code);
         d.line = line;
         d.column = characterColumn(text, span.offset);
         d.length = characterColumn(text, span.offset + span.length) - d.column;
-        Message m;
-        m.reserve(64);
+        Message m(buffer_);
         build(m);
-        d.message = m.take();
+        d.message.assign(buffer_);
     }
 
     const ScriptModel& model_;
     const LabelScope& scope_;
     const ScriptSegment* seg_ = nullptr;
+    std::string buffer_;
     std::vector<std::vector<std::string>> fileWide_;
     std::vector<std::pair<int, std::vector<std::string>>> suppressed_;
     std::vector<Diagnostic> out_;

@@ -62,19 +62,19 @@ size_t lineEndAt(std::string_view s, size_t i) {
     return 0;
 }
 
-// Next line end at or after i, or s.size().
+// Next line end at or after i, or s.size(). Script lines are short: a byte loop beats two
+// memchr calls per line.
 size_t findLineEnd(std::string_view s, size_t i) {
     const char* p = s.data();
     const size_t n = s.size();
-    while (i < n) {
-        const void* hit = std::memchr(p + i, '\n', n - i);
-        size_t lf = hit ? static_cast<const char*>(hit) - p : n;
-        const void* cr = std::memchr(p + i, '\r', lf - i);
-        if (cr) return static_cast<const char*>(cr) - p;
-        return lf;
-    }
-    return n;
+    while (i < n && p[i] != '\n' && p[i] != '\r') ++i;
+    return i;
 }
+
+struct LineCut {
+    uint32_t begin;
+    uint32_t end;
+};
 
 struct Token {
     size_t begin;
@@ -180,6 +180,7 @@ struct ScriptModel::ParseScratch {
     std::vector<LocalFinding> findings;
     std::vector<Suppression> suppressions;
     std::vector<Token> tokens;
+    std::vector<LineCut> cuts;  // the lines of the segment: bounds without the line end
 
     void clear() {
         lines.clear();
@@ -277,10 +278,12 @@ void ScriptModel::splitInto(std::string_view text, bool startsAtPreamble,
             seg->text = seg->ownText;
         }
         parseSegment(*seg, first && startsAtPreamble, scratch);
+        scratch.cuts.clear();
         out.push_back(std::move(seg));
         first = false;
         segStart = end;
     };
+    // One walk over the lines: each segment is parsed from the lines cut here.
     size_t i = 0;
     while (i < text.size()) {
         size_t end = findLineEnd(text, i);
@@ -288,6 +291,7 @@ void ScriptModel::splitInto(std::string_view text, bool startsAtPreamble,
         size_t b = 0;
         while (b < line.size() && isBlankByteAt(line, b)) b += line[b] == ' ' || line[b] == '\t' ? 1 : 2;
         if (isLabelLine(line.substr(b)) && !(i == 0 && !startsAtPreamble)) close(i);
+        scratch.cuts.push_back({static_cast<uint32_t>(i - segStart), static_cast<uint32_t>(end - segStart)});
         i = end + lineEndAt(text, end);
     }
     if (segStart < text.size() || out.empty() || (first && startsAtPreamble)) close(text.size());
@@ -311,10 +315,9 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble, ParseScratch& 
     };
 
     int rel = 0;
-    size_t i = 0;
-    while (i < text.size()) {
-        const size_t end = findLineEnd(text, i);
-        std::string_view line = text.substr(i, end - i);
+    for (const LineCut& cut : sc.cuts) {
+        const size_t i = cut.begin;
+        std::string_view line = text.substr(i, cut.end - i);
         ScriptLineInfo info;
         info.begin = static_cast<uint32_t>(i);
         info.length = static_cast<uint32_t>(line.size());
@@ -460,7 +463,6 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble, ParseScratch& 
                     LocalFinding& f = sc.findings.emplace_back();
                     f.problem = problem;
                     f.span = wordSpan;
-                    f.word = word;
                     f.section = section;
                     f.args = static_cast<int>(argCount);
                     return f;
@@ -550,7 +552,6 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble, ParseScratch& 
         info.section = section;
         sc.lines.push_back(info);
         ++rel;
-        i = end + lineEndAt(text, end);
     }
     closeIf();
     seg.lineCount = rel;

@@ -85,10 +85,9 @@ enum class LocalProblem : uint8_t {
 
 struct LocalFinding {
     LocalProblem problem;
-    ScriptSpan span;
-    std::string_view word;  // the command word as written, in the segment's text
-    int minArgs = -1, maxArgs = -1, args = 0;
     SectionKind section = SectionKind::If;
+    ScriptSpan span;  // for the command problems, the command word as written
+    int minArgs = -1, maxArgs = -1, args = 0;
 };
 
 // A ";mirscript-disable..." comment: codes empty means every code.
