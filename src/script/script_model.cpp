@@ -259,6 +259,9 @@ void ScriptModel::takeText(std::string text) {
     fileSuppressionCount_ = 0;
     base_ = std::make_unique<const std::string>(std::move(text));
     splitInto(*base_, true, segments_);
+    size_t keys = 0;
+    for (const auto& seg : segments_) keys += 1 + seg->refs.size();
+    labels_.reserve(keys);  // an upper bound: one table instead of a rehash every doubling
     for (const auto& seg : segments_) count(*seg, +1);
     endsWithLineEnd_ = base_->empty() || base_->back() == '\n' || base_->back() == '\r';
     rebuildPrefix();
