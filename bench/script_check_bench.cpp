@@ -87,7 +87,9 @@ void Check_BigScript(benchmark::State& state) {
         benchmark::DoNotOptimize(utf8.data());
         auto t1 = Clock::now();
         std::string encoding;
-        ms::ScriptModel model(ms::scriptTextFromBytes(bytes, &encoding), &catalog());
+        // The copy stands for the read of the file, whose bytes check hands to the model.
+        ms::ScriptModel model(&catalog(), ms::ModelDetail::Checks);
+        model.takeText(ms::takeScriptText(std::string(bytes), &encoding));
         auto tm = Clock::now();
         std::vector<ms::Diagnostic> ds = ms::diagnoseScript(model, ms::LabelScope());
         problems = ds.size();

@@ -96,6 +96,11 @@ std::string toUtf8(std::string_view gbk) {
     std::string out;
     if (gbk.empty()) return out;
     out.reserve(gbk.size() + gbk.size() / 2);
+    appendGbkAsUtf8(out, gbk);
+    return out;
+}
+
+void appendGbkAsUtf8(std::string& out, std::string_view gbk) {
     size_t i = 0;
     const size_t n = gbk.size();
     while (i < n) {
@@ -127,7 +132,6 @@ std::string toUtf8(std::string_view gbk) {
             ++i;
         }
     }
-    return out;
 }
 
 GbkText toGbk(std::string_view utf8, size_t* replaced) {

@@ -17,6 +17,8 @@ inline constexpr char32_t kStrayByteBase = 0xF700;
 
 // Decodes the whole input, zero bytes included. Empty in, empty out.
 std::string toUtf8(std::string_view gbk);
+// The same, appended to out (no allocation when out has room).
+void appendGbkAsUtf8(std::string& out, std::string_view gbk);
 
 // Encodes UTF-8 as code page 936. A character with no form there becomes "?" and is counted in
 // *replaced when given; the text around it survives. Invalid UTF-8 bytes count as replaced too.

@@ -1,5 +1,7 @@
 #include "script/command_catalog.h"
 
+#include <algorithm>
+
 #include "commands/command_signature.h"
 
 namespace ms {
@@ -19,7 +21,12 @@ void CommandCatalog::add(std::string_view keyword, std::string_view chineseName,
     const size_t index = infos_.size();
     bool used = false;
     if (!key.empty() && byKeyword_.emplace(key, index).second) used = true;
-    if (!name.empty() && byName_.emplace(name, index).second) used = true;
+    if (!name.empty() && byName_.emplace(name, index).second) {
+        used = true;
+        if (std::all_of(name.begin(), name.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            asciiNames_ = true;
+    }
     if (!used) return;
     CommandInfo info;
     info.kind = kind;
@@ -47,8 +54,13 @@ CommandCatalog CommandCatalog::fromTable(const CommandTable& table) {
 
 const CommandInfo* CommandCatalog::find(std::string_view word) const {
     if (word.empty()) return nullptr;
-    auto n = byName_.find(word);
-    if (n != byName_.end()) return &infos_[n->second];
+    // Names are Chinese: a word of ASCII letters is looked up by keyword alone.
+    const bool ascii =
+        std::all_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii || asciiNames_) {
+        auto n = byName_.find(word);
+        if (n != byName_.end()) return &infos_[n->second];
+    }
     // Keywords are short: upper-case them without an allocation.
     char buffer[64];
     if (word.size() > sizeof buffer) {

@@ -46,8 +46,9 @@ private:
     };
     using Map = std::unordered_map<std::string, size_t, Hash, std::equal_to<>>;
     std::vector<CommandInfo> infos_;
-    Map byKeyword_;  // upper-case keyword
-    Map byName_;     // Chinese name bytes
+    Map byKeyword_;            // upper-case keyword
+    Map byName_;               // Chinese name bytes
+    bool asciiNames_ = false;  // some name is all ASCII
 };
 
 }  // namespace ms

@@ -1,6 +1,8 @@
 #include "script/script_diagnostics.h"
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 
 #include "common/text_codec.h"
 #include "script/engine_labels.h"
@@ -28,6 +30,34 @@ std::string argumentRange(int lo, int hi) {
     return std::to_string(lo) + " 到 " + std::to_string(hi) + " 个";
 }
 
+// A message of UTF-8 pieces and GBK script text, built in a buffer that is reused, so that each
+// message is then copied into a string of its exact size: a check of a large script makes
+// hundreds of thousands of them.
+class Message {
+public:
+    explicit Message(std::string& buffer)
+        : text_(buffer) {
+        text_.clear();
+    }
+    Message& operator<<(std::string_view utf8) {
+        text_ += utf8;
+        return *this;
+    }
+    Message& gbk(std::string_view text) {
+        appendGbkAsUtf8(text_, text);
+        return *this;
+    }
+    Message& number(int n) {
+        char digits[16];
+        auto [end, ec] = std::to_chars(std::begin(digits), std::end(digits), n);
+        text_.append(digits, end);
+        return *this;
+    }
+
+private:
+    std::string& text_;
+};
+
 class Collector {
 public:
     Collector(const ScriptModel& model, const LabelScope& scope)
@@ -36,9 +66,13 @@ public:
         for (const Suppression& s : model.fileSuppressions()) fileWide_.push_back(s.codes);
     }
 
+    void reserve(size_t n) { out_.reserve(n); }
+
     void segment(int index) {
         const ScriptSegment& seg = model_.segment(index);
         const int base = model_.segmentFirstLine(index);
+        const size_t firstOut = out_.size();
+        seg_ = &seg;
         suppressed_.clear();
         for (const Suppression& s : seg.suppressions)
             if (s.line >= 0) suppressed_.push_back({base + s.line, s.codes});
@@ -46,98 +80,144 @@ public:
         if (!seg.key.empty()) {
             const int defs = model_.definitionCount(seg.key);
             if (defs > 1)
-                add("duplicate-label", base, seg.labelSpan,
-                    "标签 " + utf8(seg.label) + " 在本文件中定义了 " + std::to_string(defs) + " 次");
+                add("duplicate-label", base, seg.labelSpan, [&](Message& m) {
+                    m << "标签 ";
+                    m.gbk(seg.label) << " 在本文件中定义了 ";
+                    m.number(defs) << " 次";
+                });
             if (scope_.reportUnused() && model_.referenceCount(seg.key) == 0 && !calledByEngine(seg.key) &&
                 !scope_.uses(seg.key))
-                add("unused-label", base, seg.labelSpan, "标签 " + utf8(seg.label) + " 没有被引用");
+                add("unused-label", base, seg.labelSpan, [&](Message& m) {
+                    m << "标签 ";
+                    m.gbk(seg.label) << " 没有被引用";
+                });
         }
         for (const LabelRef& ref : seg.refs) {
             if (ref.kind == RefKind::Call) continue;
             if (!scope_.reportUndefined()) continue;
             if (model_.definitionCount(ref.key) > 0 || handledByEngine(ref.key) || scope_.defines(ref.key))
                 continue;
-            add("undefined-label", base, ref.span, "标签 " + utf8(ref.key) + " 不存在");
+            add("undefined-label", base, ref.span, [&](Message& m) {
+                m << "标签 ";
+                m.gbk(ref.key) << " 不存在";
+            });
         }
         for (size_t c = 0; c < seg.calls.size(); ++c) {
             const FileCall& call = seg.calls[c];
             if (call.path.empty()) {
-                add("missing-file", base, call.span, "#CALL 没有写出文件路径");
+                add("missing-file", base, call.span, [&](Message& m) { m << "#CALL 没有写出文件路径"; });
                 continue;
             }
             bool hasLabel = true;
             LabelScope::Target t = scope_.callTarget(call, &hasLabel);
             if (t == LabelScope::Target::Missing) {
-                add("missing-file", base, call.span, "找不到文件 " + utf8(call.path));
+                add("missing-file", base, call.span, [&](Message& m) {
+                    m << "找不到文件 ";
+                    m.gbk(call.path);
+                });
             } else if (t == LabelScope::Target::Present && !hasLabel && !call.label.empty()) {
                 for (const LabelRef& ref : seg.refs)
                     if (ref.kind == RefKind::Call && ref.call == static_cast<int>(c))
-                        add("undefined-label", base, ref.span,
-                            "标签 " + utf8(call.label) + " 不在文件 " + utf8(call.path) + " 中");
+                        add("undefined-label", base, ref.span, [&](Message& m) {
+                            m << "标签 ";
+                            m.gbk(call.label) << " 不在文件 ";
+                            m.gbk(call.path) << " 中";
+                        });
             }
         }
         for (const LocalFinding& f : seg.findings) {
             switch (f.problem) {
             case LocalProblem::EmptyCondition:
-                add("empty-condition", base, f.span, "#IF 之后既没有 #ACT 也没有 #SAY");
+                add("empty-condition", base, f.span,
+                    [&](Message& m) { m << "#IF 之后既没有 #ACT 也没有 #SAY"; });
                 break;
             case LocalProblem::UnbalancedTag:
-                add("unbalanced-tag", base, f.span, "“<” 缺少配对的 “>”");
+                add("unbalanced-tag", base, f.span, [&](Message& m) { m << "“<” 缺少配对的 “>”"; });
                 break;
             case LocalProblem::ButtonWithoutTarget:
-                add("unbalanced-tag", base, f.span, "按钮没有跳转标签");
+                add("unbalanced-tag", base, f.span, [&](Message& m) { m << "按钮没有跳转标签"; });
                 break;
             case LocalProblem::UnknownCommand:
-                add("unknown-command", base, f.span, "命令 " + utf8(f.word) + " 不在所选引擎的命令表中");
+                add("unknown-command", base, f.span, [&](Message& m) {
+                    m << "命令 ";
+                    m.gbk(spanText(f.span)) << " 不在所选引擎的命令表中";
+                });
                 break;
             case LocalProblem::WrongSection:
-                add("wrong-section", base, f.span,
-                    f.section == SectionKind::If
-                        ? "动作命令 " + utf8(f.word) + " 写在了条件段 #IF 中"
-                        : "条件命令 " + utf8(f.word) + " 写在了动作段 " + sectionName(f.section) + " 中");
+                add("wrong-section", base, f.span, [&](Message& m) {
+                    if (f.section == SectionKind::If) {
+                        m << "动作命令 ";
+                        m.gbk(spanText(f.span)) << " 写在了条件段 #IF 中";
+                    } else {
+                        m << "条件命令 ";
+                        m.gbk(spanText(f.span)) << " 写在了动作段 " << sectionName(f.section) << " 中";
+                    }
+                });
                 break;
             case LocalProblem::ArgumentCount:
-                add("argument-count", base, f.span,
-                    "命令 " + utf8(f.word) + " 需要 " + argumentRange(f.minArgs, f.maxArgs) +
-                        "参数，这里有 " + std::to_string(f.args) + " 个");
+                add("argument-count", base, f.span, [&](Message& m) {
+                    m << "命令 ";
+                    m.gbk(spanText(f.span))
+                        << " 需要 " << argumentRange(f.minArgs, f.maxArgs) << "参数，这里有 ";
+                    m.number(f.args) << " 个";
+                });
                 break;
             }
         }
+        // Every problem of a segment lies on the segment's lines, and segments come in line
+        // order: sorting each segment's problems sorts them all.
+        const auto first = out_.begin() + static_cast<std::ptrdiff_t>(firstOut);
+        if (!std::is_sorted(first, out_.end(), before)) std::stable_sort(first, out_.end(), before);
     }
 
-    std::vector<Diagnostic> take() {
-        std::stable_sort(out_.begin(), out_.end(), [](const Diagnostic& a, const Diagnostic& b) {
-            return a.line != b.line ? a.line < b.line : a.column < b.column;
-        });
-        return std::move(out_);
-    }
+    std::vector<Diagnostic> take() { return std::move(out_); }
 
 private:
-    static std::string utf8(std::string_view gbk) { return toUtf8(gbk); }
+    static bool before(const Diagnostic& a, const Diagnostic& b) {
+        return a.line != b.line ? a.line < b.line : a.column < b.column;
+    }
+
+    // The text a span of the current segment covers.
+    std::string_view spanText(const ScriptSpan& span) const {
+        const std::string_view line = segmentLine(span.line);
+        const size_t at = std::min(line.size(), static_cast<size_t>(std::max(0, span.offset)));
+        return line.substr(at, static_cast<size_t>(std::max(0, span.length)));
+    }
+
+    std::string_view segmentLine(int rel) const {
+        if (rel < 0 || static_cast<size_t>(rel) >= seg_->lines.size()) return {};
+        const ScriptLineInfo& info = seg_->lines[static_cast<size_t>(rel)];
+        return seg_->text.substr(info.begin, info.length);
+    }
 
     static bool names(const std::vector<std::string>& codes, std::string_view code) {
         return codes.empty() || std::find(codes.begin(), codes.end(), code) != codes.end();
     }
 
-    void add(std::string_view code, int base, const ScriptSpan& span, std::string message) {
+    // The message is built only for a problem that is not silenced.
+    template <typename Build>
+    void add(std::string_view code, int base, const ScriptSpan& span, Build build) {
         const int line = base + span.line;
         for (const auto& codes : fileWide_)
             if (names(codes, code)) return;
         for (const auto& [l, codes] : suppressed_)
             if (l == line && names(codes, code)) return;
-        std::string_view text = model_.lineText(line);
-        Diagnostic d;
+        const std::string_view text = segmentLine(span.line);
+        Diagnostic& d = out_.emplace_back();
         d.code = code;
         d.severity = defaultSeverity(code);
         d.line = line;
         d.column = characterColumn(text, span.offset);
         d.length = characterColumn(text, span.offset + span.length) - d.column;
-        d.message = std::move(message);
-        out_.push_back(std::move(d));
+        Message m(buffer_);
+        build(m);
+        d.message.assign(buffer_);
     }
 
     const ScriptModel& model_;
     const LabelScope& scope_;
+    const ScriptSegment* seg_ = nullptr;
+    std::string buffer_;
     std::vector<std::vector<std::string>> fileWide_;
     std::vector<std::pair<int, std::vector<std::string>>> suppressed_;
     std::vector<Diagnostic> out_;
@@ -171,8 +251,17 @@ std::vector<Diagnostic> diagnoseScript(const ScriptModel& model, const LabelScop
 std::vector<Diagnostic> diagnoseSegments(const ScriptModel& model, int first, int count,
                                          const LabelScope& scope) {
     Collector collector(model, scope);
+    const int begin = std::max(0, first);
     const int end = std::min(model.segmentCount(), first + std::max(0, count));
-    for (int i = std::max(0, first); i < end; ++i) collector.segment(i);
+    // At most a few problems per label, reference, call and finding: one allocation up front
+    // instead of a dozen copies of a growing list.
+    size_t most = 0;
+    for (int i = begin; i < end; ++i) {
+        const ScriptSegment& seg = model.segment(i);
+        most += 2 + seg.refs.size() + seg.calls.size() + seg.findings.size();
+    }
+    collector.reserve(most);
+    for (int i = begin; i < end; ++i) collector.segment(i);
     return collector.take();
 }
 

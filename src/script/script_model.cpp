@@ -62,19 +62,19 @@ size_t lineEndAt(std::string_view s, size_t i) {
     return 0;
 }
 
-// Next line end at or after i, or s.size().
+// Next line end at or after i, or s.size(). Script lines are short: a byte loop beats two
+// memchr calls per line.
 size_t findLineEnd(std::string_view s, size_t i) {
     const char* p = s.data();
     const size_t n = s.size();
-    while (i < n) {
-        const void* hit = std::memchr(p + i, '\n', n - i);
-        size_t lf = hit ? static_cast<const char*>(hit) - p : n;
-        const void* cr = std::memchr(p + i, '\r', lf - i);
-        if (cr) return static_cast<const char*>(cr) - p;
-        return lf;
-    }
-    return n;
+    while (i < n && p[i] != '\n' && p[i] != '\r') ++i;
+    return i;
 }
+
+struct LineCut {
+    uint32_t begin;
+    uint32_t end;
+};
 
 struct Token {
     size_t begin;
@@ -166,6 +166,53 @@ void parseSuppression(std::string_view comment, int relLine, std::vector<Suppres
 
 }  // namespace
 
+// The lists of the segment being parsed. They keep their room from one segment to the next, and
+// each segment gets lists of exactly its size: growing every list of every segment from empty
+// was most of the cost of reading a large script.
+struct ScriptModel::ParseScratch {
+    std::vector<ScriptLineInfo> lines;
+    std::vector<CommandLineInfo> commands;
+    std::vector<ScriptSpan> args;
+    std::vector<LabelRef> refs;
+    std::vector<FileCall> calls;
+    std::vector<DialogButton> buttons;
+    std::vector<VariableUse> variables;
+    std::vector<LocalFinding> findings;
+    std::vector<Suppression> suppressions;
+    std::vector<Token> tokens;
+    std::vector<LineCut> cuts;  // the lines of the segment: bounds without the line end
+
+    void clear() {
+        lines.clear();
+        commands.clear();
+        args.clear();
+        refs.clear();
+        calls.clear();
+        buttons.clear();
+        variables.clear();
+        findings.clear();
+        suppressions.clear();
+    }
+
+    template <typename T>
+    static void move(std::vector<T>& from, std::vector<T>& to) {
+        to.assign(std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+        from.clear();
+    }
+
+    void moveInto(ScriptSegment& seg) {
+        move(lines, seg.lines);
+        move(commands, seg.commands);
+        move(args, seg.args);
+        move(refs, seg.refs);
+        move(calls, seg.calls);
+        move(buttons, seg.buttons);
+        move(variables, seg.variables);
+        move(findings, seg.findings);
+        move(suppressions, seg.suppressions);
+    }
+};
+
 GbkText labelKey(std::string_view text) {
     size_t b, e;
     trimmedBounds(text, b, e);
@@ -187,13 +234,15 @@ int characterColumn(std::string_view line, int byteOffset) {
     return column;
 }
 
-ScriptModel::ScriptModel(const CommandCatalog* catalog)
-    : catalog_(catalog) {
+ScriptModel::ScriptModel(const CommandCatalog* catalog, ModelDetail detail)
+    : catalog_(catalog),
+      detail_(detail) {
     setText({});
 }
 
-ScriptModel::ScriptModel(std::string_view text, const CommandCatalog* catalog)
-    : catalog_(catalog) {
+ScriptModel::ScriptModel(std::string_view text, const CommandCatalog* catalog, ModelDetail detail)
+    : catalog_(catalog),
+      detail_(detail) {
     setText(text);
 }
 
@@ -202,13 +251,19 @@ void ScriptModel::setCatalog(const CommandCatalog* catalog) {
     setText(text());
 }
 
-void ScriptModel::setText(std::string_view text) {
+void ScriptModel::setText(std::string_view text) { takeText(std::string(text)); }
+
+void ScriptModel::takeText(std::string text) {
     segments_.clear();
     labels_.clear();
     fileSuppressionCount_ = 0;
-    splitInto(text, true, segments_);
+    base_ = std::make_unique<const std::string>(std::move(text));
+    splitInto(*base_, true, segments_);
+    size_t keys = 0;
+    for (const auto& seg : segments_) keys += 1 + seg->refs.size();
+    labels_.reserve(keys);  // an upper bound: one table instead of a rehash every doubling
     for (const auto& seg : segments_) count(*seg, +1);
-    endsWithLineEnd_ = text.empty() || text.back() == '\n' || text.back() == '\r';
+    endsWithLineEnd_ = base_->empty() || base_->back() == '\n' || base_->back() == '\r';
     rebuildPrefix();
 }
 
@@ -216,14 +271,22 @@ void ScriptModel::splitInto(std::string_view text, bool startsAtPreamble,
                             std::vector<std::unique_ptr<ScriptSegment>>& out) const {
     size_t segStart = 0;
     bool first = true;
+    const bool inBase = base_ && text.data() == base_->data() && text.size() == base_->size();
+    ParseScratch scratch;
     auto close = [&](size_t end) {
         auto seg = std::make_unique<ScriptSegment>();
-        seg->text.assign(text.substr(segStart, end - segStart));
-        parseSegment(*seg, first && startsAtPreamble);
+        seg->text = text.substr(segStart, end - segStart);
+        if (!inBase) {
+            seg->ownText.assign(seg->text);
+            seg->text = seg->ownText;
+        }
+        parseSegment(*seg, first && startsAtPreamble, scratch);
+        scratch.cuts.clear();
         out.push_back(std::move(seg));
         first = false;
         segStart = end;
     };
+    // One walk over the lines: each segment is parsed from the lines cut here.
     size_t i = 0;
     while (i < text.size()) {
         size_t end = findLineEnd(text, i);
@@ -231,32 +294,33 @@ void ScriptModel::splitInto(std::string_view text, bool startsAtPreamble,
         size_t b = 0;
         while (b < line.size() && isBlankByteAt(line, b)) b += line[b] == ' ' || line[b] == '\t' ? 1 : 2;
         if (isLabelLine(line.substr(b)) && !(i == 0 && !startsAtPreamble)) close(i);
+        scratch.cuts.push_back({static_cast<uint32_t>(i - segStart), static_cast<uint32_t>(end - segStart)});
         i = end + lineEndAt(text, end);
     }
     if (segStart < text.size() || out.empty() || (first && startsAtPreamble)) close(text.size());
 }
 
-void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble) const {
+void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble, ParseScratch& sc) const {
+    sc.clear();
     std::string_view text = seg.text;
     SectionKind section = preamble ? SectionKind::Header : SectionKind::Text;
     int pendingIf = -1;  // relative line of an #IF still waiting for its #ACT or #SAY
     ScriptSpan pendingIfSpan;
-    std::vector<Token> tokens;
+    std::vector<Token>& tokens = sc.tokens;
+    const bool full = detail_ == ModelDetail::Full;
     auto closeIf = [&]() {
         if (pendingIf < 0) return;
         LocalFinding f;
         f.problem = LocalProblem::EmptyCondition;
         f.span = pendingIfSpan;
-        seg.findings.push_back(std::move(f));
+        sc.findings.push_back(std::move(f));
         pendingIf = -1;
     };
 
-    seg.lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     int rel = 0;
-    size_t i = 0;
-    while (i < text.size()) {
-        const size_t end = findLineEnd(text, i);
-        std::string_view line = text.substr(i, end - i);
+    for (const LineCut& cut : sc.cuts) {
+        const size_t i = cut.begin;
+        std::string_view line = text.substr(i, cut.end - i);
         ScriptLineInfo info;
         info.begin = static_cast<uint32_t>(i);
         info.length = static_cast<uint32_t>(line.size());
@@ -276,7 +340,7 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble) const {
             section = SectionKind::Text;
         } else if (t[0] == ';') {
             info.kind = LineKind::Comment;
-            parseSuppression(t, rel, seg.suppressions);
+            parseSuppression(t, rel, sc.suppressions);
         } else if (startsWithUpper(t, "#CALL")) {
             info.kind = LineKind::Call;
             FileCall call;
@@ -295,7 +359,7 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble) const {
                 call.span = {rel, ib, static_cast<int>(t.size())};
             }
             tokenize(t, after, tokens);
-            const int callIndex = static_cast<int>(seg.calls.size());
+            const int callIndex = static_cast<int>(sc.calls.size());
             if (!tokens.empty() && t[tokens[0].begin] == '@') {
                 std::string_view lab = t.substr(tokens[0].begin, tokens[0].length);
                 call.label = toUpperAscii(lab);
@@ -304,9 +368,9 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble) const {
                 ref.key = call.label;
                 ref.kind = RefKind::Call;
                 ref.call = callIndex;
-                seg.refs.push_back(std::move(ref));
+                sc.refs.push_back(std::move(ref));
             }
-            seg.calls.push_back(std::move(call));
+            sc.calls.push_back(std::move(call));
         } else if (equalsUpper(t, "#OR")) {
             // Engines with "#OR" take the conditions after it as alternatives to those before.
             info.kind = LineKind::Marker;
@@ -346,73 +410,83 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble) const {
                    section == SectionKind::ElseAct) {
             info.kind = LineKind::Command;
             tokenize(line, b, tokens);
-            CommandLineInfo cmd;
-            cmd.section = section;
             size_t w = 0;
-            if (tokens.size() > 1 && equalsUpper(line.substr(tokens[0].begin, tokens[0].length), "NOT")) {
-                cmd.negated = true;
-                w = 1;
-            }
+            const bool negated =
+                tokens.size() > 1 && equalsUpper(line.substr(tokens[0].begin, tokens[0].length), "NOT");
+            if (negated) w = 1;
             std::string_view word = line.substr(tokens[w].begin, tokens[w].length);
+            std::string_view prefix;
             size_t wordBegin = tokens[w].begin;
             size_t dot = word.find('.');
             if (dot != std::string_view::npos && dot > 0 && dot + 1 < word.size()) {
-                cmd.prefix = toUpperAscii(word.substr(0, dot));
+                prefix = word.substr(0, dot);
                 wordBegin += dot + 1;
                 word = word.substr(dot + 1);
             }
-            cmd.word = {rel, static_cast<int>(wordBegin), static_cast<int>(word.size())};
-            cmd.keyword = toUpperAscii(word);
-            cmd.firstArg = static_cast<uint32_t>(seg.args.size());
-            cmd.argCount = static_cast<uint32_t>(tokens.size() - w - 1);
+            const ScriptSpan wordSpan{rel, static_cast<int>(wordBegin), static_cast<int>(word.size())};
+            const uint32_t argCount = static_cast<uint32_t>(tokens.size() - w - 1);
+            const RefKind argRef = equalsUpper(word, "GOTO") ? RefKind::Goto : RefKind::Argument;
+            CommandLineInfo* cmd = nullptr;
+            if (full) {
+                cmd = &sc.commands.emplace_back();
+                cmd->section = section;
+                cmd->negated = negated;
+                cmd->prefix = toUpperAscii(prefix);
+                cmd->word = wordSpan;
+                cmd->keyword = toUpperAscii(word);
+                cmd->firstArg = static_cast<uint32_t>(sc.args.size());
+                cmd->argCount = argCount;
+            }
             for (size_t k = w + 1; k < tokens.size(); ++k) {
                 ScriptSpan arg{rel, static_cast<int>(tokens[k].begin), static_cast<int>(tokens[k].length)};
-                seg.args.push_back(arg);
                 std::string_view a = line.substr(tokens[k].begin, tokens[k].length);
                 if (a.size() > 1 && a[0] == '@') {
-                    LabelRef ref;
+                    LabelRef& ref = sc.refs.emplace_back();
                     ref.span = arg;
                     ref.key = toUpperAscii(a);
-                    ref.kind = cmd.keyword == "GOTO" ? RefKind::Goto : RefKind::Argument;
-                    seg.refs.push_back(std::move(ref));
+                    ref.kind = argRef;
+                }
+                if (!full) continue;
+                sc.args.push_back(arg);
+                if (a.size() > 1 && a[0] == '@') {
                 } else if (isVariableToken(a)) {
                     VariableUse v;
                     v.span = arg;
                     v.name = toUpperAscii(a);
-                    v.written = k == w + 1 && section != SectionKind::If && writesFirstVariable(cmd.keyword);
-                    seg.variables.push_back(std::move(v));
+                    v.written = k == w + 1 && section != SectionKind::If && writesFirstVariable(cmd->keyword);
+                    sc.variables.push_back(std::move(v));
                 } else {
                     appendVariablesInText(line, tokens[k].begin, tokens[k].begin + tokens[k].length, rel,
-                                          seg.variables);
+                                          sc.variables);
                 }
             }
             if (catalog_ && !catalog_->empty()) {
                 const CommandInfo* known = catalog_->find(word);
-                LocalFinding f;
-                f.span = cmd.word;
-                f.word.assign(word);
-                f.section = section;
-                f.args = static_cast<int>(cmd.argCount);
+                auto finding = [&](LocalProblem problem) -> LocalFinding& {
+                    LocalFinding& f = sc.findings.emplace_back();
+                    f.problem = problem;
+                    f.span = wordSpan;
+                    f.section = section;
+                    f.args = static_cast<int>(argCount);
+                    return f;
+                };
                 if (!known) {
-                    f.problem = LocalProblem::UnknownCommand;
-                    seg.findings.push_back(f);
+                    finding(LocalProblem::UnknownCommand);
                 } else {
                     const bool inIf = section == SectionKind::If;
                     if ((inIf && known->kind == CommandKind::Action) ||
                         (!inIf && known->kind == CommandKind::Condition)) {
-                        f.problem = LocalProblem::WrongSection;
-                        seg.findings.push_back(f);
+                        finding(LocalProblem::WrongSection);
                     }
+                    const int args = static_cast<int>(argCount);
                     if (known->minArgs >= 0 &&
-                        (f.args < known->minArgs || (known->maxArgs >= 0 && f.args > known->maxArgs))) {
-                        f.problem = LocalProblem::ArgumentCount;
+                        (args < known->minArgs || (known->maxArgs >= 0 && args > known->maxArgs))) {
+                        LocalFinding& f = finding(LocalProblem::ArgumentCount);
                         f.minArgs = known->minArgs;
                         f.maxArgs = known->maxArgs;
-                        seg.findings.push_back(f);
                     }
                 }
             }
-            seg.commands.push_back(std::move(cmd));
         } else if (section == SectionKind::Header) {
             info.kind = LineKind::Header;
         } else {
@@ -428,15 +502,19 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble) const {
                     LocalFinding f;
                     f.problem = LocalProblem::UnbalancedTag;
                     f.span = {rel, static_cast<int>(k), static_cast<int>(e - k)};
-                    seg.findings.push_back(std::move(f));
+                    sc.findings.push_back(std::move(f));
                     break;
                 }
                 std::string_view inner = line.substr(k + 1, close - k - 1);
                 if (!inner.empty() && inner[0] == '$') {
+                    if (!full) {
+                        k = close + 1;
+                        continue;
+                    }
                     VariableUse v;
                     v.span = {rel, static_cast<int>(k), static_cast<int>(close + 1 - k)};
                     v.name = toUpperAscii(inner);
-                    seg.variables.push_back(std::move(v));
+                    sc.variables.push_back(std::move(v));
                 } else {
                     // The target follows the last "/" (a caption may hold one); only a target
                     // starting with "@" makes a button, the rest are colour and font tags.
@@ -452,35 +530,35 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble) const {
                             LocalFinding f;
                             f.problem = LocalProblem::ButtonWithoutTarget;
                             f.span = {rel, static_cast<int>(k), static_cast<int>(close + 1 - k)};
-                            seg.findings.push_back(std::move(f));
+                            sc.findings.push_back(std::move(f));
                         } else if (target[0] == '@') {
                             size_t cut = target.find_first_of(", ");
                             if (cut != std::string_view::npos) target = target.substr(0, cut);
-                            DialogButton button;
-                            button.span = {rel, static_cast<int>(k), static_cast<int>(close + 1 - k)};
-                            button.caption.assign(inner.substr(0, slash));
-                            button.key = toUpperAscii(target);
-                            LabelRef ref;
+                            LabelRef& ref = sc.refs.emplace_back();
                             ref.span = {rel, static_cast<int>(k + 1 + slash + 1 + tb),
                                         static_cast<int>(target.size())};
-                            ref.key = button.key;
+                            ref.key = toUpperAscii(target);
                             ref.kind = RefKind::Button;
-                            seg.refs.push_back(std::move(ref));
-                            seg.buttons.push_back(std::move(button));
+                            if (full) {
+                                DialogButton& button = sc.buttons.emplace_back();
+                                button.span = {rel, static_cast<int>(k), static_cast<int>(close + 1 - k)};
+                                button.caption.assign(inner.substr(0, slash));
+                                button.key = ref.key;
+                            }
                         }
                     }
-                    appendVariablesInText(line, k + 1, close, rel, seg.variables);
+                    if (full) appendVariablesInText(line, k + 1, close, rel, sc.variables);
                 }
                 k = close + 1;
             }
         }
         info.section = section;
-        seg.lines.push_back(info);
+        sc.lines.push_back(info);
         ++rel;
-        i = end + lineEndAt(text, end);
     }
     closeIf();
     seg.lineCount = rel;
+    sc.moveInto(seg);
 }
 
 void ScriptModel::count(const ScriptSegment& seg, int delta) {
@@ -660,12 +738,12 @@ ScriptModel::EditResult ScriptModel::applyEdit(size_t offset, size_t removed, st
 }
 
 int ScriptModel::definitionCount(std::string_view key) const {
-    auto it = labels_.find(std::string(key));
+    auto it = labels_.find(key);
     return it == labels_.end() ? 0 : it->second.definitions;
 }
 
 int ScriptModel::referenceCount(std::string_view key) const {
-    auto it = labels_.find(std::string(key));
+    auto it = labels_.find(key);
     return it == labels_.end() ? 0 : it->second.references;
 }
 

@@ -13,6 +13,7 @@
 // cost of a keystroke depends on the size of those segments, not on the size of the script. Any byte sequence
 // is accepted; out-of-range edits are clamped.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -84,10 +85,9 @@ enum class LocalProblem : uint8_t {
 
 struct LocalFinding {
     LocalProblem problem;
-    ScriptSpan span;
-    GbkText word;  // the command word or tag text
-    int minArgs = -1, maxArgs = -1, args = 0;
     SectionKind section = SectionKind::If;
+    ScriptSpan span;  // for the command problems, the command word as written
+    int minArgs = -1, maxArgs = -1, args = 0;
 };
 
 // A ";mirscript-disable..." comment: codes empty means every code.
@@ -103,9 +103,23 @@ struct ScriptLineInfo {
     SectionKind section = SectionKind::Header;
 };
 
-// One segment as parsed. Lines here are relative to the segment's first line.
+// How much of each line a model keeps. Labels, references, calls, suppressions and the problems
+// found inside a segment are always kept; Full also keeps every command with its arguments, the
+// buttons and the variables, which the checks and the editor's views do not read.
+enum class ModelDetail : uint8_t { Full, Checks };
+
+// One segment as parsed. Lines here are relative to the segment's first line. With
+// ModelDetail::Checks, commands, args, buttons and variables stay empty.
 struct ScriptSegment {
-    GbkText text;
+    ScriptSegment() = default;
+    // text may point into ownText, so a segment stays where it was made.
+    ScriptSegment(const ScriptSegment&) = delete;
+    ScriptSegment& operator=(const ScriptSegment&) = delete;
+
+    // The segment's bytes: a part of the text the model was given, or ownText for a segment
+    // parsed again after an edit (one copy of a large script instead of one per segment).
+    std::string_view text;
+    GbkText ownText;
     int lineCount = 0;
     GbkText label;  // the label line trimmed, e.g. "[@main]"; empty for segment 0
     GbkText key;    // "@MAIN"
@@ -128,10 +142,13 @@ int characterColumn(std::string_view line, int byteOffset);
 
 class ScriptModel {
 public:
-    explicit ScriptModel(const CommandCatalog* catalog = nullptr);
-    ScriptModel(std::string_view text, const CommandCatalog* catalog = nullptr);
+    explicit ScriptModel(const CommandCatalog* catalog = nullptr, ModelDetail detail = ModelDetail::Full);
+    ScriptModel(std::string_view text, const CommandCatalog* catalog = nullptr,
+                ModelDetail detail = ModelDetail::Full);
 
     void setText(std::string_view text);
+    // The same without a copy of the text.
+    void takeText(std::string text);
     // The catalog is read while parsing; after it changes, call setCatalog to parse again.
     void setCatalog(const CommandCatalog* catalog);
 
@@ -174,18 +191,27 @@ private:
         int references = 0;
     };
 
-    void parseSegment(ScriptSegment& seg, bool preamble) const;
+    struct ParseScratch;
+    void parseSegment(ScriptSegment& seg, bool preamble, ParseScratch& scratch) const;
     void count(const ScriptSegment& seg, int delta);
     void rebuildPrefix();
+    // Segments own copies of their bytes unless text is the model's base_.
     void splitInto(std::string_view text, bool startsAtPreamble,
                    std::vector<std::unique_ptr<ScriptSegment>>& out) const;
 
     const CommandCatalog* catalog_ = nullptr;
+    ModelDetail detail_ = ModelDetail::Full;
     std::vector<std::unique_ptr<ScriptSegment>> segments_;
+    // The text last set: segments not edited since point into it.
+    std::unique_ptr<const std::string> base_;
     // Fenwick trees over segment byte sizes and line counts.
     std::vector<size_t> bytesTree_;
     std::vector<int> linesTree_;
-    std::unordered_map<std::string, LabelTally> labels_;
+    struct KeyHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, LabelTally, KeyHash, std::equal_to<>> labels_;
     bool endsWithLineEnd_ = false;
     int fileSuppressionCount_ = 0;  // whole-file suppressions in all segments
 

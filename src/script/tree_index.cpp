@@ -70,10 +70,14 @@ std::vector<std::pair<size_t, size_t>> fields(std::string_view s) {
 }  // namespace
 
 std::string scriptTextFromBytes(std::string_view bytes, std::string* encoding) {
+    return takeScriptText(std::string(bytes), encoding);
+}
+
+std::string takeScriptText(std::string bytes, std::string* encoding) {
     // The rule every open of the editor follows, so a check reads a file as the editor shows it.
     encoding->clear();
     const FileEncoding detected = detectFileEncoding(bytes);
-    if (detected.encoding == TextEncoding::Gbk) return std::string(bytes);
+    if (detected.encoding == TextEncoding::Gbk) return bytes;
     *encoding = detected.encoding == TextEncoding::Utf8 ? "UTF-8" : "UTF-16";
     return toGbk(decodeFileBytesAs(bytes, detected.encoding).text);
 }
@@ -241,7 +245,8 @@ int TreeIndex::readScript(const std::string& path, const std::string& relative, 
     s.path = path;
     s.relative = relative;
     s.role = role;
-    s.model = std::make_unique<ScriptModel>(scriptTextFromBytes(bytes, &s.encoding), catalog_);
+    s.model = std::make_unique<ScriptModel>(catalog_, ModelDetail::Checks);
+    s.model->takeText(takeScriptText(std::move(bytes), &s.encoding));
     const int index = static_cast<int>(scripts_.size());
     byRelative_.emplace(lowerAscii(relative), index);
     byPath_.emplace(path, index);

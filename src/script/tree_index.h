@@ -47,6 +47,8 @@ struct TreeList {
 // How a file's bytes become GBK script text: read by the editor's rule (decodeFileBytes), text
 // that was not GBK converted; *encoding names what it was converted from ("UTF-8", "UTF-16").
 std::string scriptTextFromBytes(std::string_view bytes, std::string* encoding);
+// The same, taking the bytes: GBK text is handed back without a copy.
+std::string takeScriptText(std::string bytes, std::string* encoding);
 
 class TreeIndex {
 public:

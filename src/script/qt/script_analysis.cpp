@@ -221,7 +221,8 @@ void ScriptAnalysis::startBuild() {
     worker_ = std::thread([this, text = std::move(text), catalog, generation, global]() mutable {
         auto built = std::make_shared<Built>();
         built->catalog = catalog;
-        built->model = std::make_unique<ScriptModel>(toGbk(text), catalog.get());
+        built->model = std::make_unique<ScriptModel>(catalog.get(), ModelDetail::Checks);
+        built->model->takeText(toGbk(text));
         std::string().swap(text);
         built->problems.resize(static_cast<size_t>(built->model->segmentCount()));
         distribute(*built->model, diagnoseScript(*built->model, FileScope(global)), 0, built->problems);
