@@ -35,8 +35,7 @@ public:
     }
     bool missingFixture() const { return missing_; }
     ~TempTree() {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
+        if (!root_.empty()) ms::test::removeFolderTree(root_);
     }
     TempTree(const TempTree&) = delete;
     TempTree& operator=(const TempTree&) = delete;
@@ -45,8 +44,9 @@ public:
     std::string path(const std::string& rel) const { return root_ + "/" + rel; }
 
     void write(const std::string& rel, const std::string& bytes) const {
-        fs::create_directories(fs::path(path(rel)).parent_path());
-        std::ofstream(path(rel), std::ios::binary) << bytes;
+        const fs::path native = ms::pathFromUtf8(path(rel));
+        fs::create_directories(native.parent_path());
+        std::ofstream(native, std::ios::binary) << bytes;
     }
 
 private:

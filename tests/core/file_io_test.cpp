@@ -54,7 +54,10 @@ struct Watchdog {
     ~Watchdog() { ::alarm(0); }
 };
 #else
-struct Watchdog {};  // Windows has no FIFOs or devices in the file system to block on
+// Windows has no FIFOs or devices in the file system to block on.
+struct Watchdog {
+    ~Watchdog() {}
+};
 #endif
 
 TEST(FileRead, RefusesWhatIsNotAPlainFileOrTooLarge) {

@@ -43,7 +43,7 @@ protected:
         ASSERT_TRUE(writeFileAtomic(data_ + "/data2", encryptBlock(packCompressed(formatCommandText(records)),
                                                                    kDefaultCommandPassword)));
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override { test::removeFolderTree(dir_); }
 
     static std::string quote(const std::string& s) { return test::shellPath(s); }
     // The run is stopped after a while: a read that blocks on a FIFO fails the test, not the suite

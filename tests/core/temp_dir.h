@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/file_io.h"
+#include "common/utf8_path.h"
 
 namespace ms::test {
 
@@ -22,13 +23,25 @@ inline std::string makeTempFolder(const std::string& prefix) {
     return {};
 }
 
+// Removes folder with everything in it. Windows refuses to delete a read-only file (the real
+// fixtures are read-only, and so are their copies), so those are made writable first.
+inline void removeFolderTree(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path root = pathFromUtf8(folder);
+    if (fs::remove_all(root, ec) != static_cast<std::uintmax_t>(-1) && !ec) return;
+    for (auto it = fs::recursive_directory_iterator(root, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+        fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, ec);
+    fs::remove_all(root, ec);
+}
+
 class TempDir {
 public:
     TempDir()
         : path_(makeTempFolder("mirscript-test-")) {}
     ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+        if (!path_.empty()) removeFolderTree(path_);
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -36,7 +49,7 @@ public:
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
     std::string write(const std::string& name, const std::string& bytes) const {
-        std::filesystem::create_directories(std::filesystem::path(file(name)).parent_path());
+        std::filesystem::create_directories(pathFromUtf8(file(name)).parent_path());
         ms::writeFileAtomic(file(name), bytes);
         return file(name);
     }
