@@ -41,7 +41,7 @@ fi
 passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p' "$scratch/tests.txt")
 skipped=$(sed -n 's/^\[  SKIPPED \] \([0-9]*\) test.*/\1/p' "$scratch/tests.txt")
 echo "windows core tests: ${passed:-0} passed, ${skipped:-0} skipped"
-grep '^\[  SKIPPED \] [A-Za-z]' "$scratch/tests.txt" || true
+grep -E '^\[  SKIPPED \] [A-Za-z][^ ]*$' "$scratch/tests.txt" || true  # names only; GoogleTest prints each reason
 mkdir -p "$scratch/data"
 cp "$linux/data2" "$linux/data3" "$scratch/data/"
 # A copy of the fixtures under their own, mostly Chinese, names: a tool that wrote in place by
