@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Cross-builds the core and mirscript-cli for 64-bit Windows with MinGW-w64 and converts the real
-# fixtures with it under wine64; every output must equal the Linux build's byte for byte.
+# Cross-builds the core, its tests and mirscript-cli for 64-bit Windows with MinGW-w64, runs the core
+# tests under wine64 and converts the real fixtures, under their own names, with the Windows tool;
+# every output must equal the Linux build's byte for byte.
 # Run after scripts/build.sh (it uses ./build's code page generator, data files and CLI).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,19 +15,38 @@ mkdir -p "$win/headers"
 ln -sfn /usr/include/CLI "$win/headers/CLI"
 ln -sfn /usr/include/nlohmann "$win/headers/nlohmann"
 cmake -S . -B "$win" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-  -DMIRSCRIPT_GUI=OFF -DMIRSCRIPT_BENCH=OFF -DBUILD_TESTING=OFF -DZLIB_LIBRARY=/usr/x86_64-w64-mingw32/lib/libz.a \
+  -DMIRSCRIPT_GUI=OFF -DMIRSCRIPT_BENCH=OFF -DBUILD_TESTING=ON -DZLIB_LIBRARY=/usr/x86_64-w64-mingw32/lib/libz.a \
   -DMIRSCRIPT_HOST_GBK_GENERATOR="$linux/make_gbk_table" -DMIRSCRIPT_CLI11_INCLUDE="$win/headers" >/dev/null
-cmake --build "$win" --target mirscript-cli -j "${JOBS:-2}"
+cmake --build "$win" --target mirscript-cli core_tests -j "${JOBS:-2}"
 exe=$win/bin/mirscript-cli.exe
 
 # Debian's wine64 package puts the loader outside PATH unless the "wine" package is installed too.
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 winpath() { local p=$1; printf 'Z:%s' "${p//\//\\}"; }
-export WINEPREFIX=$win/wine-prefix WINEDEBUG=-all
+# Wine turns the arguments into the program's wide command line in the locale's character set.
+export WINEPREFIX=$win/wine-prefix WINEDEBUG=-all LC_ALL=C.UTF-8
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+
+# The core tests read the command data files beside them, which only the Linux build makes.
+cp "$linux/data2" "$linux/data3" "$win/bin/"
+status=0
+(cd "$win" && MIRSCRIPT_HOME=/nonexistent-home "$wine" bin/core_tests.exe) >"$scratch/tests.log" 2>&1 || status=$?
+tr -d '\r' <"$scratch/tests.log" >"$scratch/tests.txt"
+if ((status != 0)); then
+  grep -E '^\[  (FAILED|SKIPPED) |Failure|error' "$scratch/tests.txt" >&2 || tail -40 "$scratch/tests.txt" >&2
+  echo "windows core tests failed (exit $status)" >&2
+  exit 1
+fi
+passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p' "$scratch/tests.txt")
+skipped=$(sed -n 's/^\[  SKIPPED \] \([0-9]*\) test.*/\1/p' "$scratch/tests.txt")
+echo "windows core tests: ${passed:-0} passed, ${skipped:-0} skipped"
+grep -E '^\[  SKIPPED \] [A-Za-z][^ ]*$' "$scratch/tests.txt" || true  # names only; GoogleTest prints each reason
 mkdir -p "$scratch/data"
 cp "$linux/data2" "$linux/data3" "$scratch/data/"
+# A copy of the fixtures under their own, mostly Chinese, names: a tool that wrote in place by
+# mistake must not change the shared originals.
+cp -r "$fixtures" "$scratch/real"
 [ "$("$wine" "$exe" --version | tr -d '\r')" = "$("$linux/mirscript-cli" --version)" ] ||
   { echo "--version differs" >&2; exit 1; }
 
@@ -36,9 +56,7 @@ while IFS= read -r -d '' script; do
     count=$((count + 1))
     out_linux=$scratch/linux.out out_win=$scratch/win.out
     status_linux=0 status_win=0
-    # Under an ASCII name: the Windows build still reads narrow file names in the ANSI code page.
-    input=$scratch/input.txt
-    cp "$script" "$input"
+    input=$script
     "$linux/mirscript-cli" convert --to $direction --data "$scratch/data" --output "$out_linux" "$input" 2>/dev/null ||
       status_linux=$?
     "$wine" "$exe" convert --to $direction --data "$(winpath "$scratch/data")" --output "$(winpath "$out_win")" \
@@ -49,9 +67,9 @@ while IFS= read -r -d '' script; do
       echo "differs: $direction $script (exit $status_linux on Linux, $status_win on Windows)" >&2
       differ=$((differ + 1))
     fi
-    rm -f "$out_linux" "$out_win" "$input"
+    rm -f "$out_linux" "$out_win"
   done
-done < <(find "$fixtures" -type f -iname '*.txt' -print0)
+done < <(find "$scratch/real" -type f -iname '*.txt' -print0)
 echo "windows conversions: $count, differing from Linux: $differ"
 "${wine%64}server" -k 2>/dev/null || true  # the prefix's server, which lingers otherwise
 ((count > 0 && differ == 0))

@@ -95,7 +95,7 @@ Locations chooseLocations(const LocationInputs& inputs, const LocationProbe& pro
 
 LocationInputs currentLocationInputs(const std::string& executableFolder) {
     LocationInputs in;
-    if (const char* home = std::getenv("MIRSCRIPT_HOME")) in.homeVariable = home;
+    in.homeVariable = platform::environmentText("MIRSCRIPT_HOME");
     in.executableFolder = executableFolder;
     in.configFolder = platform::userConfigFolder();
     in.userHome = platform::userHomeFolder();

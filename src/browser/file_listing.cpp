@@ -17,6 +17,7 @@
 #include "common/gbk_text.h"
 #include "common/path_resolve.h"
 #include "common/text_codec.h"
+#include "common/utf8_path.h"
 
 namespace ms {
 
@@ -79,14 +80,13 @@ std::string nativeFolder(std::string_view folder) {
 #ifdef _WIN32
 Listing listFolder(std::string_view folder) {
     Listing listing;
-    const std::wstring pattern = (std::filesystem::u8path(nativeFolder(folder)) / L"*").wstring();
+    const std::wstring pattern = (pathFromUtf8(nativeFolder(folder)) / L"*").wstring();
     WIN32_FIND_DATAW found;
     HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return listing;
     do {
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-        const std::u8string wide = std::filesystem::path(found.cFileName).u8string();
-        const std::string name(wide.begin(), wide.end());
+        const std::string name = utf8FromPath(std::filesystem::path(found.cFileName));
         if (!hasTxtExtension(name)) continue;
         FileEntry entry;
         entry.name = name;

@@ -9,6 +9,7 @@
 #include "common/file_io.h"
 #include "common/file_text.h"
 #include "common/path_resolve.h"
+#include "common/utf8_path.h"
 
 namespace ms::cli {
 
@@ -30,11 +31,11 @@ void collectFolder(const fs::path& folder, std::vector<std::string>& found,
         std::error_code entryEc;
         const bool link = it->is_symlink(entryEc);
         if (!link && it->is_directory(entryEc)) collectFolder(it->path(), found, problems);
-        else if (it->is_regular_file(entryEc) && hasTxtSuffix(it->path().filename().string()))
-            found.push_back(it->path().string());
+        else if (it->is_regular_file(entryEc) && hasTxtSuffix(utf8FromPath(it->path().filename())))
+            found.push_back(utf8FromPath(it->path()));
     }
     if (ec && problems)
-        problems->push_back(folder.string() + ": cannot read this folder (" + ec.message() + ")");
+        problems->push_back(utf8FromPath(folder) + ": cannot read this folder (" + ec.message() + ")");
 }
 }  // namespace
 
@@ -42,16 +43,17 @@ std::vector<std::string> collectScriptFiles(const Args& paths, std::vector<std::
     std::vector<std::string> files;
     for (const std::string& given : paths) {
         std::string path = fileExists(given) || isDirectory(given) ? given : resolvePath(given);
+        const fs::path native = pathFromUtf8(path);
         std::error_code ec;
-        if (fs::is_directory(path, ec)) {
+        if (fs::is_directory(native, ec)) {
             std::vector<std::string> found;
-            collectFolder(path, found, problems);
+            collectFolder(native, found, problems);
             std::sort(found.begin(), found.end());
             files.insert(files.end(), found.begin(), found.end());
-        } else if (fs::is_regular_file(path, ec)) {
+        } else if (fs::is_regular_file(native, ec)) {
             files.push_back(path);
         } else if (problems) {
-            problems->push_back(given + (fs::exists(fs::symlink_status(path, ec))
+            problems->push_back(given + (fs::exists(fs::symlink_status(native, ec))
                                              ? ": is not a regular file"
                                              : ": no such file or folder"));
         }

@@ -14,6 +14,7 @@
 #include "cli/cli_table_loader.h"
 #include "common/path_resolve.h"
 #include "common/settings.h"
+#include "common/utf8_path.h"
 #include "script/tree_index.h"
 
 namespace {
@@ -21,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 bool isEnvirName(const fs::path& p) {
-    std::string name = p.filename().string();
+    std::string name = ms::utf8FromPath(p.filename());
     for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     return name == "envir";
 }
@@ -38,7 +39,7 @@ fs::path defaultRoot(const fs::path& path) {
     }
     if (fs::is_directory(abs, ec)) {
         for (const char* inner : {"Envir", "Mir200/Envir"}) {
-            fs::path candidate = ms::resolvePath((abs / inner).string());
+            fs::path candidate = ms::pathFromUtf8(ms::resolvePath(ms::utf8FromPath(abs / inner)));
             if (fs::is_directory(candidate, ec)) return candidate;
         }
         return abs;
@@ -52,15 +53,16 @@ struct Problem {
 };
 
 std::string shownPath(const std::string& given, const fs::path& givenAbs, const std::string& fileAbs) {
-    if (fs::path(fileAbs) == givenAbs) return given;
-    std::string rel = fs::path(fileAbs).lexically_relative(givenAbs).generic_string();
+    const fs::path file = ms::pathFromUtf8(fileAbs);
+    if (file == givenAbs) return given;
+    std::string rel = ms::genericUtf8FromPath(file.lexically_relative(givenAbs));
     std::string base = given;
     while (base.size() > 1 && base.back() == '/') base.pop_back();
     return base + "/" + rel;
 }
 
 bool below(const std::string& fileAbs, const fs::path& folder) {
-    std::string f = folder.generic_string();
+    std::string f = ms::genericUtf8FromPath(folder);
     if (!f.empty() && f.back() != '/') f += '/';
     return fileAbs.compare(0, f.size(), f) == 0;
 }
@@ -82,7 +84,7 @@ int runCheck(const CheckOptions& options) {
     std::error_code ec;
     std::vector<std::pair<std::string, fs::path>> targets;  // as given, resolved absolute
     for (const std::string& p : paths) {
-        fs::path resolved = ms::resolvePath(p);
+        fs::path resolved = ms::pathFromUtf8(ms::resolvePath(p));
         if (!fs::exists(resolved, ec)) {
             std::fprintf(stderr, "mirscript-cli: %s: no such file or folder\n", p.c_str());
             return 2;
@@ -92,7 +94,7 @@ int runCheck(const CheckOptions& options) {
     }
     fs::path root;
     if (!rootOption.empty()) {
-        root = fs::weakly_canonical(ms::resolvePath(rootOption), ec);
+        root = fs::weakly_canonical(ms::pathFromUtf8(ms::resolvePath(rootOption)), ec);
         if (ec || !fs::is_directory(root, ec)) {
             std::fprintf(stderr, "mirscript-cli: %s: not a folder\n", rootOption.c_str());
             return 2;
@@ -110,7 +112,7 @@ int runCheck(const CheckOptions& options) {
     const ms::CommandCatalog catalog = ms::CommandCatalog::fromTable(table);
 
     ms::TreeIndex tree(&catalog);
-    tree.build(root.string());
+    tree.build(ms::utf8FromPath(root));
 
     std::vector<Problem> problems;
     std::vector<bool> scriptDone(tree.scripts().size(), false), listDone(tree.lists().size(), false);
@@ -131,11 +133,12 @@ int runCheck(const CheckOptions& options) {
                     listDone[i] = true, add(tree.lists()[i].path, tree.diagnoseList(static_cast<int>(i)));
             if (abs == root)
                 for (const std::string& rel : tree.missingQuickOpenFiles())
-                    problems.push_back({shownPath(given, abs, (root / rel).generic_string()),
-                                        ms::missingFileDiagnostic(0, 0, 0, rel)});
+                    problems.push_back(
+                        {shownPath(given, abs, ms::genericUtf8FromPath(root / ms::pathFromUtf8(rel))),
+                         ms::missingFileDiagnostic(0, 0, 0, rel)});
             continue;
         }
-        const std::string fileAbs = abs.generic_string();
+        const std::string fileAbs = ms::genericUtf8FromPath(abs);
         bool handled = false;
         for (size_t i = 0; i < tree.lists().size() && !handled; ++i) {
             if (tree.lists()[i].path == fileAbs) {

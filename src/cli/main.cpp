@@ -1,4 +1,8 @@
 #include <CLI/CLI.hpp>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -110,6 +114,11 @@ int main(int argc, char** argv) {
         argc = static_cast<int>(utf8Arguments.size());
         argv = utf8Argv.data();
     }
+    // Scripts pass through "-" byte for byte: text mode would turn every LF into CR LF on the way
+    // out and drop the CR of CR LF on the way in. Messages end their lines as on Linux.
+    ::_setmode(::_fileno(stdin), _O_BINARY);
+    ::_setmode(::_fileno(stdout), _O_BINARY);
+    ::_setmode(::_fileno(stderr), _O_BINARY);
 #endif
     CLI::App app("Converts, tidies and inspects GBK NPC scripts and command data files.", "mirscript-cli");
     app.set_version_flag("--version", std::string("mirscript-cli ") + MIRSCRIPT_VERSION);

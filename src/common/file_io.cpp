@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "common/file_platform.h"
+#include "common/utf8_path.h"
 
 namespace ms {
 
@@ -98,12 +99,14 @@ std::string readFileOrEmpty(const std::string& path, size_t maxBytes) {
 
 bool fileExists(const std::string& path) {
     std::error_code ec;
-    return !path.empty() && std::filesystem::exists(path, ec) && !std::filesystem::is_directory(path, ec);
+    const std::filesystem::path p = pathFromUtf8(path);
+    return !p.empty() && std::filesystem::exists(p, ec) && !std::filesystem::is_directory(p, ec);
 }
 
 bool isDirectory(const std::string& path) {
     std::error_code ec;
-    return !path.empty() && std::filesystem::is_directory(path, ec);
+    const std::filesystem::path p = pathFromUtf8(path);
+    return !p.empty() && std::filesystem::is_directory(p, ec);
 }
 
 bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string* error) {
@@ -160,8 +163,10 @@ std::vector<UnfinishedSave> findUnfinishedSaves() {
     std::vector<UnfinishedSave> found;
     std::error_code ec;
     std::vector<std::string> paths;
-    for (fs::directory_iterator it(unfinishedSaveFolder(), ec), end; !ec && it != end; it.increment(ec))
-        if (it->path().filename().string().starts_with("save-")) paths.push_back(it->path().string());
+    for (fs::directory_iterator it(pathFromUtf8(unfinishedSaveFolder()), ec), end; !ec && it != end;
+         it.increment(ec))
+        if (utf8FromPath(it->path().filename()).starts_with("save-"))
+            paths.push_back(utf8FromPath(it->path()));
     std::sort(paths.begin(), paths.end());
     for (const std::string& path : paths) {
         if (platform::recordInUse(path)) continue;  // a save under way in a running program
@@ -189,7 +194,7 @@ bool restoreUnfinishedSave(const UnfinishedSave& save, std::string* error) {
 
 void discardUnfinishedSave(const UnfinishedSave& save) {
     std::error_code ec;
-    std::filesystem::remove(save.record, ec);
+    std::filesystem::remove(pathFromUtf8(save.record), ec);
 }
 
 bool noteWriteFailureOnce(const std::string& path, const std::string& error) {

@@ -6,12 +6,12 @@
 #endif
 #include <windows.h>
 
-#include <filesystem>
+#include "common/utf8_path.h"
 
 namespace ms {
 
 FileLock::FileLock(const std::string& path) {
-    HANDLE h = ::CreateFileW(std::filesystem::u8path(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+    HANDLE h = ::CreateFileW(pathFromUtf8(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                              nullptr);
     if (h == INVALID_HANDLE_VALUE) return;

@@ -55,6 +55,8 @@ bool makeFolders(const std::string& folder);
 std::string defaultStateFolder();
 // The per-user folder for this program's settings (XDG_CONFIG_HOME or ~/.config, %APPDATA%).
 std::string userConfigFolder();
+// An environment variable's value as UTF-8; empty when it is not set.
+std::string environmentText(const char* name);
 // The user's home folder; empty when it cannot be told.
 std::string userHomeFolder();
 // The folder of the running executable (UTF-8, no trailing separator); "." when it cannot be told.

@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "common/file_platform.h"
+#include "common/utf8_path.h"
 
 namespace ms::platform {
 
@@ -325,7 +326,7 @@ bool recordInUse(const std::string& path) {
 bool makeFolders(const std::string& folder) {
     std::error_code ec;
     errno = 0;
-    std::filesystem::create_directories(folder, ec);
+    std::filesystem::create_directories(pathFromUtf8(folder), ec);
     if (ec) {
         errno = ec.value();
         return false;
@@ -355,6 +356,11 @@ std::string userConfigFolder() {
     const std::string home = userHomeFolder();
     return (home.empty() ? "/tmp/mirscript-" + std::to_string(::geteuid()) : home + "/.config") +
            "/mirscript";
+}
+
+std::string environmentText(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
 }
 
 std::string userHomeFolder() {

@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "common/file_platform.h"
+#include "common/utf8_path.h"
 
 namespace ms::platform {
 
@@ -271,17 +272,12 @@ bool recordInUse(const std::string& path) {
 
 bool makeFolders(const std::string& folder) {
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::u8path(folder), ec);
+    std::filesystem::create_directories(pathFromUtf8(folder), ec);
     return !ec;
 }
 
-std::string defaultStateFolder() {
-    const char* local = std::getenv("LOCALAPPDATA");
-    if (local && *local) return std::string(local) + "\\mirscript";
-    return ".\\mirscript-state";
-}
-
 namespace {
+// Read wide: the narrow environment holds the ANSI code page's version of a non-ASCII user name.
 std::string environmentFolder(const wchar_t* name) {
     const DWORD n = ::GetEnvironmentVariableW(name, nullptr, 0);
     if (n == 0) return {};
@@ -291,9 +287,20 @@ std::string environmentFolder(const wchar_t* name) {
 }
 }  // namespace
 
+std::string defaultStateFolder() {
+    const std::string local = environmentFolder(L"LOCALAPPDATA");
+    return local.empty() ? std::string(".\\mirscript-state") : local + "\\mirscript";
+}
+
 std::string userConfigFolder() {
     const std::string appData = environmentFolder(L"APPDATA");
     return appData.empty() ? std::string(".\\mirscript-config") : appData + "\\MirScript";
+}
+
+std::string environmentText(const char* name) {
+    std::wstring wideName;
+    for (const char* c = name; *c; ++c) wideName += static_cast<wchar_t>(static_cast<unsigned char>(*c));
+    return environmentFolder(wideName.c_str());
 }
 
 std::string userHomeFolder() { return environmentFolder(L"USERPROFILE"); }

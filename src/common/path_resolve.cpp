@@ -1,9 +1,10 @@
 #include "common/path_resolve.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
+#include <filesystem>
+#include <system_error>
 
 #include "common/gbk_text.h"
+#include "common/utf8_path.h"
 
 namespace ms {
 
@@ -20,31 +21,44 @@ std::string normalizeSeparators(std::string_view path) {
 
 namespace {
 bool exists(const std::string& p) {
-    struct stat st {};
-    return ::stat(p.c_str(), &st) == 0;
+    std::error_code ec;
+    return std::filesystem::exists(pathFromUtf8(p), ec);
 }
 
 // The entry of folder whose name equals name without regard to ASCII case; empty if none.
 std::string findEntry(const std::string& folder, const std::string& name) {
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir) return {};
+    namespace fs = std::filesystem;
+    std::error_code ec;
     std::string found;
-    while (dirent* e = ::readdir(dir)) {
-        if (equalsIgnoreCase(e->d_name, name)) {
-            found = e->d_name;
+    for (fs::directory_iterator it(pathFromUtf8(folder.empty() ? "." : folder), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string entry = utf8FromPath(it->path().filename());
+        if (equalsIgnoreCase(entry, name)) {
+            found = entry;
             if (found == name) break;
         }
     }
-    ::closedir(dir);
     return found;
 }
 }  // namespace
 
 std::string resolvePath(std::string_view path) {
     std::string norm = normalizeSeparators(path);
+#ifdef _WIN32
+    // Every name exists there in any letter case, so each one is looked up to give the case on
+    // disk, as on other systems (one file, one name). A drive ("C:/") starts the walk as it is.
+    constexpr bool kAnyCaseExists = true;
+    const size_t start = norm.size() >= 3 && norm[1] == ':' && norm[2] == '/' ? 3
+                         : norm.starts_with('/')                              ? 1
+                                                                              : 0;
+    if (norm.empty() || norm.starts_with("//")) return norm;  // a network share: left as it is
+#else
+    constexpr bool kAnyCaseExists = false;
+    const size_t start = norm.starts_with('/') ? 1 : 0;
     if (norm.empty() || exists(norm)) return norm;
-    std::string current = norm[0] == '/' ? "/" : "";
-    size_t i = norm[0] == '/' ? 1 : 0;
+#endif
+    std::string current = norm.substr(0, start);
+    size_t i = start;
     while (i <= norm.size()) {
         size_t slash = norm.find('/', i);
         if (slash == std::string::npos) slash = norm.size();
@@ -52,8 +66,13 @@ std::string resolvePath(std::string_view path) {
         i = slash + 1;
         if (part.empty()) continue;
         std::string candidate = current + part;
-        if (!exists(candidate)) {
-            std::string match = (part == "." || part == "..") ? std::string() : findEntry(current, part);
+        const bool special = part == "." || part == "..";
+        if (kAnyCaseExists && !special) {
+            const std::string match = findEntry(current, part);
+            if (!match.empty()) candidate = current + match;
+            else if (!exists(candidate)) return norm;
+        } else if (!exists(candidate)) {
+            const std::string match = special ? std::string() : findEntry(current, part);
             if (match.empty()) return norm;
             candidate = current + match;
         }

@@ -7,19 +7,21 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/utf8_path.h"
+
 namespace ms {
 
 // A folder under the user's own profile is reachable by that user alone by default.
 bool makePrivateFolder(const std::string& folder, std::string* error) {
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::u8path(folder), ec);
+    std::filesystem::create_directories(pathFromUtf8(folder), ec);
     if (ec && error) *error = folder + ": " + ec.message();
     return !ec;
 }
 
 bool isPrivateFolder(const std::string& folder, std::string* error) {
     std::error_code ec;
-    const auto status = std::filesystem::symlink_status(std::filesystem::u8path(folder), ec);
+    const auto status = std::filesystem::symlink_status(pathFromUtf8(folder), ec);
     if (!ec && status.type() == std::filesystem::file_type::directory) return true;
     if (error) *error = folder + (ec ? ": " + ec.message() : std::string(" is not a folder"));
     return false;

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "common/file_io.h"
+#include "common/utf8_path.h"
 
 namespace ms {
 
@@ -21,7 +22,7 @@ uint64_t hashBytes(std::string_view bytes) {
 bool statFile(const std::string& path, uint64_t& size, int64_t& modified) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    const fs::path p(path);
+    const fs::path p = pathFromUtf8(path);
     if (!fs::is_regular_file(p, ec)) return false;
     size = fs::file_size(p, ec);
     if (ec) return false;

@@ -1,18 +1,30 @@
 #include "documents/recovery_store.h"
 
-#include <dirent.h>
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <random>
+#include <system_error>
 
+#include "common/file_platform.h"
 #include "common/page_buffer.h"
 #include "common/private_folder.h"
+#include "common/utf8_path.h"
 #include "documents/recovery_journal.h"
 
 namespace ms {
@@ -22,8 +34,6 @@ namespace {
 constexpr std::string_view kMagic = "mirscript-recovery 1\n";
 constexpr const char* kLockName = "lock";
 constexpr std::string_view kCopySuffix = ".rec";
-
-std::string systemError(const std::string& what) { return what + ": " + std::strerror(errno); }
 
 void appendField(std::string& out, std::string_view name, std::string_view value) {
     out += name;
@@ -53,6 +63,129 @@ bool takeField(std::string_view& rest, std::string_view name, bool withBytes, st
     return true;
 }
 
+// The names in folder (no "." or ".."); empty when it cannot be read.
+std::vector<std::string> entryNames(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(pathFromUtf8(folder), ec), end; !ec && it != end;
+         it.increment(ec))
+        names.push_back(utf8FromPath(it->path().filename()));
+    return names;
+}
+
+bool hasCopySuffix(const std::string& name) {
+    return name.size() > kCopySuffix.size() &&
+           name.compare(name.size() - kCopySuffix.size(), kCopySuffix.size(), kCopySuffix) == 0;
+}
+
+#ifdef _WIN32
+std::wstring wide(const std::string& path) { return pathFromUtf8(path).wstring(); }
+
+std::string systemError(const std::string& what) {
+    return what + ": " + std::system_category().message(static_cast<int>(::GetLastError()));
+}
+
+void removeFile(const std::string& path) { ::DeleteFileW(wide(path).c_str()); }
+
+// The lock is the folder's lock file held open without sharing: nobody else can open it until
+// this process closes it or ends, however it ends. -1 when it is held elsewhere or cannot be had.
+intptr_t tryLock(const std::string& folder, bool create) {
+    HANDLE h = ::CreateFileW(wide(folder + "/" + kLockName).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                             create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return h == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<intptr_t>(h);
+}
+
+void closeLock(intptr_t lock) { ::CloseHandle(reinterpret_cast<HANDLE>(lock)); }
+
+// Writes the parts to path (new or replacing it, or appended to the existing file) and waits until
+// they are on disk.
+bool writeSynced(const std::string& path, std::initializer_list<std::string_view> parts, bool append) {
+    HANDLE h = ::CreateFileW(wide(path).c_str(), append ? FILE_APPEND_DATA : GENERIC_WRITE, 0, nullptr,
+                             append ? OPEN_EXISTING : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    bool ok = true;
+    for (std::string_view part : parts) {
+        while (ok && !part.empty()) {
+            const DWORD chunk = static_cast<DWORD>(std::min<size_t>(part.size(), 1u << 30));
+            DWORD written = 0;
+            ok = ::WriteFile(h, part.data(), chunk, &written, nullptr) && written > 0;
+            part.remove_prefix(written);
+        }
+    }
+    ok = ok && ::FlushFileBuffers(h);
+    const DWORD error = ::GetLastError();
+    ::CloseHandle(h);
+    ::SetLastError(error);
+    return ok;
+}
+
+// Windows has no unbuffered output for a buffer of this shape: the image goes through the cache.
+bool writeImageSynced(const std::string& path, PageBuffer& image) {
+    return writeSynced(path, {image.view()}, false);
+}
+
+bool renameOver(const std::string& from, const std::string& to) {
+    return ::MoveFileExW(wide(from).c_str(), wide(to).c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
+std::string readWhole(const std::string& path) {
+    std::string bytes, why;
+    platform::readRegular(path, bytes, SIZE_MAX, why);
+    return bytes;
+}
+
+// True for a regular file (not a link), with its time of last change in seconds since the epoch.
+bool regularFile(const std::string& path, long long& modified) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path native = pathFromUtf8(path);
+    if (!fs::is_regular_file(fs::symlink_status(native, ec))) return false;
+    const auto time = fs::last_write_time(native, ec);
+    if (ec) return false;
+    modified = std::chrono::duration_cast<std::chrono::seconds>(
+                   std::chrono::file_clock::to_sys(time).time_since_epoch())
+                   .count();
+    return true;
+}
+
+// A new folder "<prefix>XXXXXX" in parent, locked before anyone could take it: the lock file is
+// created and held in one call. False when none could be made.
+bool makeLockedFolder(const std::string& parent, std::string& folder, intptr_t& lock) {
+    static std::mt19937 random{std::random_device{}()};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = "i-";
+        for (int i = 0; i < 6; ++i) name += "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
+        const std::string candidate = parent + "/" + name;
+        if (!::CreateDirectoryW(wide(candidate).c_str(), nullptr)) {
+            if (::GetLastError() == ERROR_ALREADY_EXISTS) continue;
+            return false;
+        }
+        lock = tryLock(candidate, true);
+        if (lock < 0) {
+            ::RemoveDirectoryW(wide(candidate).c_str());
+            return false;
+        }
+        folder = candidate;
+        return true;
+    }
+    return false;
+}
+
+// Removes the copies, the lock file and the folder itself (only files this program writes), and
+// lets go of the lock, which must be closed before its file can go.
+void removeFolder(const std::string& folder, intptr_t lock) {
+    for (const std::string& name : entryNames(folder))
+        if (name != kLockName) removeFile(folder + "/" + name);
+    closeLock(lock);
+    removeFile(folder + "/" + kLockName);
+    ::RemoveDirectoryW(wide(folder).c_str());
+}
+#else
+std::string systemError(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+void removeFile(const std::string& path) { ::unlink(path.c_str()); }
+
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -63,6 +196,21 @@ bool writeAll(int fd, std::string_view bytes) {
         bytes.remove_prefix(static_cast<size_t>(n));
     }
     return true;
+}
+
+// Writes the parts to path (new or replacing it, or appended to the existing file) and waits until
+// they are on disk.
+bool writeSynced(const std::string& path, std::initializer_list<std::string_view> parts, bool append) {
+    const int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | (append ? O_APPEND : O_CREAT | O_TRUNC);
+    const int fd = ::open(path.c_str(), flags, 0600);
+    if (fd < 0) return false;
+    bool ok = true;
+    for (std::string_view part : parts) ok = ok && writeAll(fd, part);
+    ok = ok && ::fdatasync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return ok;
 }
 
 // Writes a page-aligned image bypassing the page cache: the disk takes the bytes straight from
@@ -94,6 +242,20 @@ bool writeImage(int fd, PageBuffer& image) {
     return ::ftruncate(fd, static_cast<off_t>(size)) == 0;
 }
 
+bool writeImageSynced(const std::string& path, PageBuffer& image) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) return false;
+    const bool ok = writeImage(fd, image) && ::fdatasync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return ok;
+}
+
+bool renameOver(const std::string& from, const std::string& to) {
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
 // The whole of a regular file (what could be read of it).
 std::string readWhole(const std::string& path) {
     std::string bytes;
@@ -114,8 +276,16 @@ std::string readWhole(const std::string& path) {
     return bytes;
 }
 
+// True for a regular file (not a link), with its time of last change in seconds since the epoch.
+bool regularFile(const std::string& path, long long& modified) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    modified = st.st_mtime;
+    return true;
+}
+
 // Opens and locks folder/lock without waiting; -1 when it is held elsewhere or cannot be had.
-int tryLock(const std::string& folder, bool create) {
+intptr_t tryLock(const std::string& folder, bool create) {
     const std::string path = folder + "/" + kLockName;
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0600);
     if (fd < 0) return -1;
@@ -126,19 +296,38 @@ int tryLock(const std::string& folder, bool create) {
     return fd;
 }
 
-// Removes the copies, the lock file and the folder itself (only files this program writes).
-void removeFolder(const std::string& folder) {
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (dirent* e = ::readdir(dir)) {
-            const std::string name = e->d_name;
-            if (name == "." || name == ".." || name == kLockName) continue;
-            ::unlink((folder + "/" + name).c_str());
-        }
-        ::closedir(dir);
-    }
+void closeLock(intptr_t lock) { ::close(static_cast<int>(lock)); }
+
+// Removes the copies, the lock file and the folder itself (only files this program writes), then
+// lets go of the lock.
+void removeFolder(const std::string& folder, intptr_t lock) {
+    for (const std::string& name : entryNames(folder))
+        if (name != kLockName) removeFile(folder + "/" + name);
     ::unlink((folder + "/" + kLockName).c_str());
     ::rmdir(folder.c_str());
+    closeLock(lock);
 }
+
+// A new folder "i-XXXXXX" in parent, holding its lock. It is made under a name nobody scans and
+// renamed once locked, so another editor never sees it without its lock.
+bool makeLockedFolder(const std::string& parent, std::string& folder, intptr_t& lock) {
+    std::string pattern = parent + "/new-XXXXXX";
+    if (!::mkdtemp(pattern.data())) return false;
+    const intptr_t held = tryLock(pattern, true);
+    if (held < 0) {
+        ::rmdir(pattern.c_str());
+        return false;
+    }
+    const std::string final = parent + "/i-" + pattern.substr(pattern.size() - 6);
+    if (::rename(pattern.c_str(), final.c_str()) != 0) {
+        removeFolder(pattern, held);
+        return false;
+    }
+    folder = final;
+    lock = held;
+    return true;
+}
+#endif
 
 }  // namespace
 
@@ -174,6 +363,17 @@ bool parseRecoveryCopy(std::string_view bytes, RecoveryCopy& copy) {
 }
 
 std::string recoveryFolder(std::string* error) {
+#ifdef _WIN32
+    // The user's own local application data, which other users cannot reach.
+    const std::string local = platform::environmentText("LOCALAPPDATA");
+    if (local.empty()) {
+        if (error) *error = "LOCALAPPDATA names no folder";
+        return {};
+    }
+    const std::string folder = local + "\\mirscript\\recovery";
+    if (!makePrivateFolder(folder, error) || !isPrivateFolder(folder, error)) return {};
+    return folder;
+#else
     std::string state;
     if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg == '/') {
         state = xdg;
@@ -191,32 +391,15 @@ std::string recoveryFolder(std::string* error) {
     if (!makePrivateFolder(mine, error) || !isPrivateFolder(mine, error)) return {};
     if (!makePrivateFolder(folder, error) || !isPrivateFolder(folder, error)) return {};
     return folder;
+#endif
 }
 
 RecoveryInstance::RecoveryInstance(const std::string& recoveryFolder) {
-    // Made under a name nobody scans and renamed once locked, so another editor never sees
-    // this folder without its lock.
-    std::string pattern = recoveryFolder + "/new-XXXXXX";
-    if (!::mkdtemp(pattern.data())) return;
-    const int fd = tryLock(pattern, true);
-    if (fd < 0) {
-        ::rmdir(pattern.c_str());
-        return;
-    }
-    const std::string final = recoveryFolder + "/i-" + pattern.substr(pattern.size() - 6);
-    if (::rename(pattern.c_str(), final.c_str()) != 0) {
-        ::close(fd);
-        removeFolder(pattern);
-        return;
-    }
-    folder_ = final;
-    lockFd_ = fd;
+    makeLockedFolder(recoveryFolder, folder_, lock_);
 }
 
 RecoveryInstance::~RecoveryInstance() {
-    if (lockFd_ < 0) return;
-    removeFolder(folder_);
-    ::close(lockFd_);
+    if (lock_ >= 0) removeFolder(folder_, lock_);
 }
 
 std::string RecoveryInstance::copyPath(long id) const {
@@ -225,42 +408,40 @@ std::string RecoveryInstance::copyPath(long id) const {
 
 bool RecoveryInstance::write(long id, const RecoveryCopy& meta, std::string_view textHead,
                              std::string_view textTail, std::string* error) const {
+    const std::string header = recoveryHeader(meta, textHead.size() + textTail.size());
     return replaceCopy(
         id,
-        [&](int fd) {
-            return writeAll(fd, recoveryHeader(meta, textHead.size() + textTail.size())) &&
-                   writeAll(fd, textHead) && writeAll(fd, textTail);
+        [&](const std::string& temp) {
+            return writeSynced(temp, {header, textHead, textTail}, false);
         },
         error);
 }
 
 bool RecoveryInstance::write(long id, PageBuffer& image, std::string* error) const {
     return replaceCopy(
-        id, [&](int fd) { return writeImage(fd, image); }, error);
+        id, [&](const std::string& temp) { return writeImageSynced(temp, image); }, error);
 }
 
-bool RecoveryInstance::replaceCopy(long id, const std::function<bool(int)>& fill, std::string* error) const {
+bool RecoveryInstance::replaceCopy(long id, const std::function<bool(const std::string&)>& fill,
+                                   std::string* error) const {
     if (!valid()) {
         if (error) *error = "no recovery folder";
         return false;
     }
     const std::string target = copyPath(id);
     const std::string temp = target + ".part";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
+    if (!fill(temp)) {
         if (error) *error = systemError(temp);
+        removeFile(temp);
         return false;
     }
-    const bool ok = fill(fd) && ::fdatasync(fd) == 0;
-    if (!ok && error) *error = systemError(temp);
-    ::close(fd);
-    if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
-        if (ok && error) *error = systemError(target);
-        ::unlink(temp.c_str());
+    if (!renameOver(temp, target)) {
+        if (error) *error = systemError(target);
+        removeFile(temp);
         return false;
     }
     // The journal of the copy replaced names another base and is no longer read.
-    ::unlink(journalPath(id).c_str());
+    removeFile(journalPath(id));
     return true;
 }
 
@@ -271,85 +452,58 @@ bool RecoveryInstance::appendJournal(long id, uint64_t base, std::string_view ba
         return false;
     }
     const std::string path = journalPath(id);
-    const int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | (start ? O_CREAT | O_TRUNC : O_APPEND);
-    const int fd = ::open(path.c_str(), flags, 0600);
-    if (fd < 0) {
-        if (error) *error = systemError(path);
-        return false;
-    }
-    const bool ok = (!start || writeAll(fd, recoveryJournalHeader(base))) && writeAll(fd, batches) &&
-                    ::fdatasync(fd) == 0;
+    const bool ok = start ? writeSynced(path, {recoveryJournalHeader(base), batches}, false)
+                          : writeSynced(path, {batches}, true);
     if (!ok && error) *error = systemError(path);
-    ::close(fd);
     return ok;
 }
 
 void RecoveryInstance::remove(long id) const {
     if (!valid()) return;
-    ::unlink(copyPath(id).c_str());
-    ::unlink(journalPath(id).c_str());
+    removeFile(copyPath(id));
+    removeFile(journalPath(id));
 }
 
 void OrphanCopies::collect(const std::string& recoveryFolder) {
-    DIR* dir = ::opendir(recoveryFolder.c_str());
-    if (!dir) return;
     std::vector<std::string> folders;
-    while (dirent* e = ::readdir(dir))
-        if (std::strncmp(e->d_name, "i-", 2) == 0) folders.push_back(recoveryFolder + "/" + e->d_name);
-    ::closedir(dir);
+    for (const std::string& name : entryNames(recoveryFolder))
+        if (name.compare(0, 2, "i-") == 0) folders.push_back(recoveryFolder + "/" + name);
+    std::sort(folders.begin(), folders.end());
     for (const std::string& folder : folders) {
         if (!isPrivateFolder(folder)) continue;
-        const int fd = tryLock(folder, false);
-        if (fd < 0) continue;  // a running editor holds it
-        held_.push_back({folder, fd});
-        DIR* inner = ::opendir(folder.c_str());
-        if (!inner) continue;
-        while (dirent* e = ::readdir(inner)) {
-            const std::string name = e->d_name;
-            if (name.size() <= kCopySuffix.size() ||
-                name.compare(name.size() - kCopySuffix.size(), kCopySuffix.size(), kCopySuffix) != 0)
-                continue;
+        const intptr_t lock = tryLock(folder, false);
+        if (lock < 0) continue;  // a running editor holds it
+        held_.push_back({folder, lock});
+        for (const std::string& name : entryNames(folder)) {
+            if (!hasCopySuffix(name)) continue;
             OrphanCopy orphan;
             orphan.file = folder + "/" + name;
-            struct stat st {};
-            if (::lstat(orphan.file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-            orphan.modified = st.st_mtime;
+            if (!regularFile(orphan.file, orphan.modified)) continue;
             if (!parseRecoveryCopy(readWhole(orphan.file), orphan.copy)) continue;
             if (orphan.copy.base != 0) {
                 const std::string journal = orphan.file + ".log";
-                struct stat js {};
-                if (::lstat(journal.c_str(), &js) == 0 && S_ISREG(js.st_mode)) {
-                    if (applyRecoveryJournal(readWhole(journal), orphan.copy.base, orphan.copy.text,
-                                             orphan.copy.caret))
-                        orphan.modified = std::max<long long>(orphan.modified, js.st_mtime);
-                }
+                long long journalModified = 0;
+                if (regularFile(journal, journalModified) &&
+                    applyRecoveryJournal(readWhole(journal), orphan.copy.base, orphan.copy.text,
+                                         orphan.copy.caret))
+                    orphan.modified = std::max(orphan.modified, journalModified);
             }
             copies_.push_back(std::move(orphan));
         }
-        ::closedir(inner);
     }
 }
 
 void OrphanCopies::forget(const OrphanCopy& copy) const {
-    ::unlink(copy.file.c_str());
-    ::unlink((copy.file + ".log").c_str());
+    removeFile(copy.file);
+    removeFile(copy.file + ".log");
 }
 
 void OrphanCopies::release() {
     for (const Held& h : held_) {
         // Only a folder with no copy left goes; one whose copies were kept stays for next time.
-        bool empty = true;
-        if (DIR* dir = ::opendir(h.folder.c_str())) {
-            while (dirent* e = ::readdir(dir)) {
-                const std::string name = e->d_name;
-                if (name.size() > kCopySuffix.size() &&
-                    name.compare(name.size() - kCopySuffix.size(), kCopySuffix.size(), kCopySuffix) == 0)
-                    empty = false;
-            }
-            ::closedir(dir);
-        }
-        if (empty) removeFolder(h.folder);
-        ::close(h.fd);
+        const std::vector<std::string> names = entryNames(h.folder);
+        if (std::none_of(names.begin(), names.end(), hasCopySuffix)) removeFolder(h.folder, h.lock);
+        else closeLock(h.lock);
     }
     held_.clear();
     copies_.clear();

@@ -4,8 +4,9 @@
 // ($XDG_STATE_HOME/mirscript/recovery, else ~/.local/state/mirscript/recovery), which is made
 // mode 0700 and refused unless it is a real folder owned by the user with no access for others.
 // Each running editor keeps its copies in a subfolder it holds with an exclusive flock on the
-// subfolder's "lock" file; a subfolder whose lock can be taken belongs to an editor that ended
-// without cleaning up, and only then may another editor offer, restore or discard its copies.
+// subfolder's "lock" file (on Windows: the file held open without sharing, and the folder is
+// %LOCALAPPDATA%\mirscript\recovery); a subfolder whose lock can be taken belongs to an editor that
+// ended without cleaning up, and only then may another editor offer, restore or discard its copies.
 // Nothing here throws: failures come back as false or empty results with a message.
 #include <cstdint>
 #include <functional>
@@ -51,7 +52,7 @@ public:
     RecoveryInstance(const RecoveryInstance&) = delete;
     RecoveryInstance& operator=(const RecoveryInstance&) = delete;
 
-    bool valid() const { return lockFd_ >= 0; }
+    bool valid() const { return lock_ >= 0; }
     const std::string& folder() const { return folder_; }
 
     // Writes the copy of document `id` (replacing the previous one in one rename). Safe to call
@@ -71,10 +72,11 @@ public:
     std::string journalPath(long id) const { return copyPath(id) + ".log"; }
 
 private:
-    bool replaceCopy(long id, const std::function<bool(int)>& fill, std::string* error) const;
+    // Writes the copy's file through fill (given the temporary name), then puts it in place.
+    bool replaceCopy(long id, const std::function<bool(const std::string&)>& fill, std::string* error) const;
 
     std::string folder_;
-    int lockFd_ = -1;
+    intptr_t lock_ = -1;  // a file descriptor, or a Windows handle
 };
 
 // Copies left by editors that are no longer running, each with the folder it came from. Listing
@@ -104,7 +106,7 @@ public:
 private:
     struct Held {
         std::string folder;
-        int fd;
+        intptr_t lock;
     };
     std::vector<Held> held_;
     std::vector<OrphanCopy> copies_;

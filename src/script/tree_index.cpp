@@ -8,6 +8,7 @@
 #include "common/file_text.h"
 #include "common/path_resolve.h"
 #include "common/text_codec.h"
+#include "common/utf8_path.h"
 
 namespace ms {
 
@@ -152,12 +153,13 @@ void TreeIndex::build(const std::string& root) {
 
     std::vector<std::string> all;
     std::error_code ec;
-    const fs::path base(root);
+    const fs::path base = pathFromUtf8(root);
     if (fs::is_directory(base, ec)) {
         for (auto it =
                  fs::recursive_directory_iterator(base, fs::directory_options::skip_permission_denied, ec);
              !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-            if (it->is_regular_file(ec)) all.push_back(it->path().lexically_relative(base).generic_string());
+            if (it->is_regular_file(ec))
+                all.push_back(genericUtf8FromPath(it->path().lexically_relative(base)));
         }
     }
     std::sort(all.begin(), all.end());
@@ -178,7 +180,7 @@ void TreeIndex::build(const std::string& root) {
         if (low.size() < 4 || low.compare(low.size() - 4, 4, ".txt") != 0) continue;
         const size_t slash = low.find('/');
         const std::string top = slash == std::string::npos ? std::string() : low.substr(0, slash);
-        const std::string full = (base / fs::path(rel)).generic_string();
+        const std::string full = genericUtf8FromPath(base / pathFromUtf8(rel));
         if (slash == std::string::npos && layout) {
             TreeList list;
             if (low == "merchant.txt") list.kind = ListKind::Merchant;
@@ -258,8 +260,9 @@ int TreeIndex::addScript(const std::string& path) {
     int known = findScript(path);
     if (known >= 0) return known;
     std::error_code ec;
-    std::string rel = fs::path(path).lexically_relative(fs::path(root_)).generic_string();
-    if (rel.empty() || rel.compare(0, 2, "..") == 0) rel = fs::path(path).filename().generic_string();
+    const fs::path native = pathFromUtf8(path);
+    std::string rel = genericUtf8FromPath(native.lexically_relative(pathFromUtf8(root_)));
+    if (rel.empty() || rel.compare(0, 2, "..") == 0) rel = genericUtf8FromPath(native.filename());
     std::string low = lowerAscii(path);
     ScriptRole role = low.find("/questdiary/") != std::string::npos ? ScriptRole::Called : ScriptRole::Npc;
     int index = readScript(path, rel, role);

@@ -5,6 +5,7 @@
 #include "common/file_io.h"
 #include "common/path_resolve.h"
 #include "common/text_codec.h"
+#include "common/utf8_path.h"
 #include "documents/quick_open.h"
 
 namespace ms {
@@ -27,10 +28,11 @@ std::string loginScriptPath(const std::string& serverRoot) {
 
 const GbkText& LoginScriptCache::text(const std::string& serverRoot) {
     std::string path = loginScriptPath(serverRoot);
+    const std::filesystem::path native = pathFromUtf8(path);
     std::error_code ec;
-    int64_t stamp = std::filesystem::last_write_time(path, ec).time_since_epoch().count();
+    int64_t stamp = std::filesystem::last_write_time(native, ec).time_since_epoch().count();
     if (ec) stamp = 0;
-    uint64_t size = std::filesystem::file_size(path, ec);
+    uint64_t size = std::filesystem::file_size(native, ec);
     if (ec) size = 0;
     bool fresh = !text_.empty() && serverRoot == root_ && path == path_ && stamp == stamp_ && size == size_;
     if (!fresh) {

@@ -1,5 +1,5 @@
+#include <filesystem>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "preview/background_picture.h"
 #include "temp_dir.h"
@@ -11,7 +11,7 @@ TEST(BackgroundPicture, ReadsOnlyWhatCanBeAPicture) {
     dir.write("Pics/BG.png", "\x89PNG-bytes");
     const std::string huge = dir.file("huge.png");
     dir.write("huge.png", "");
-    ASSERT_EQ(::truncate(huge.c_str(), static_cast<off_t>(kMaxBackgroundPictureBytes + 1)), 0);  // sparse
+    std::filesystem::resize_file(huge, kMaxBackgroundPictureBytes + 1);  // sparse where it can be
 
     EXPECT_EQ(readBackgroundPicture(""), "");
     EXPECT_EQ(readBackgroundPicture("0"), "");  // the key's default

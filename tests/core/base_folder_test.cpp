@@ -1,7 +1,6 @@
 #include "app/base_folder.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -174,35 +173,53 @@ public:
     ScopedVariable(const char* name, const std::string* value)
         : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-        if (value) ::setenv(name, value->c_str(), 1);
-        else ::unsetenv(name);
+        put(name_, value);
     }
-    ~ScopedVariable() {
-        if (had_) ::setenv(name_, old_.c_str(), 1);
-        else ::unsetenv(name_);
-    }
+    ~ScopedVariable() { put(name_, had_ ? &old_ : nullptr); }
 
 private:
+    static void put(const char* name, const std::string* value) {
+#ifdef _WIN32
+        ::_putenv_s(name, value ? value->c_str() : "");  // an empty value removes it there
+#else
+        if (value) ::setenv(name, value->c_str(), 1);
+        else ::unsetenv(name);
+#endif
+    }
+
     const char* name_;
     std::string old_;
     bool had_ = false;
 };
+
+constexpr auto kReadOnly = std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                           std::filesystem::perms::others_read;
+// Where the platform layer looks for the user's folders, and the program's folder in the configuration one.
+#ifdef _WIN32
+const char* const kConfigVariable = "APPDATA";
+const char* const kHomeVariable = "USERPROFILE";
+const std::string kOwnConfigFolder = "\\MirScript";
+#else
+const char* const kConfigVariable = "XDG_CONFIG_HOME";
+const char* const kHomeVariable = "HOME";
+const std::string kOwnConfigFolder = "/mirscript";
+#endif
 
 TEST(BaseFolderOnDisk, ReadOnlyPortableSettingsAreCopiedOnceAndUsed) {
     test::TempDir dir;
     const std::string exe = dir.path() + "/portable";
     const std::string ini = dir.write("portable/jbpz.ini", "[ml]\r\nm2=3\r\nmm=own\r\n");
     dir.write("portable/data2", "x");
-    ASSERT_EQ(::chmod(ini.c_str(), 0444), 0);
+    std::filesystem::permissions(ini, kReadOnly);
     const std::string config = dir.path() + "/config", home = dir.path() + "/home";
     ScopedVariable noVariable("MIRSCRIPT_HOME", nullptr);
-    ScopedVariable configVariable("XDG_CONFIG_HOME", &config);
-    ScopedVariable homeVariable("HOME", &home);
+    ScopedVariable configVariable(kConfigVariable, &config);
+    ScopedVariable homeVariable(kHomeVariable, &home);
 
     std::string notice;
     const Locations first = establishLocations(exe, &notice);
     EXPECT_EQ(first.kind, BaseKind::PortableRedirected);
-    EXPECT_EQ(first.baseFolder, config + "/mirscript/");
+    EXPECT_EQ(first.baseFolder, config + kOwnConfigFolder + "/");
     EXPECT_NE(notice.find(ini), std::string::npos) << notice;
     EXPECT_EQ(readFileOrEmpty(config + "/mirscript/jbpz.ini"), "[ml]\r\nm2=3\r\nmm=own\r\n");
     EXPECT_EQ(first.settings().engine(), 3);
@@ -226,8 +243,8 @@ TEST(BaseFolderOnDisk, InstalledLayoutUsesShippedDataWithTheBuiltInPassword) {
     const std::string config = dir.path() + "/config", home = dir.path() + "/home";
     dir.write("config/mirscript/jbpz.ini", "[ml]\r\nmm=mine\r\n");
     ScopedVariable noVariable("MIRSCRIPT_HOME", nullptr);
-    ScopedVariable configVariable("XDG_CONFIG_HOME", &config);
-    ScopedVariable homeVariable("HOME", &home);
+    ScopedVariable configVariable(kConfigVariable, &config);
+    ScopedVariable homeVariable(kHomeVariable, &home);
 
     std::string notice;
     const Locations got = establishLocations(dir.path() + "/usr/bin", &notice);
@@ -242,13 +259,16 @@ TEST(BaseFolderOnDisk, InstalledLayoutUsesShippedDataWithTheBuiltInPassword) {
     EXPECT_EQ(got.dataFolderOf("reference"), dir.path() + "/usr/share/mirscript/");
     // A data file of the user's own, in the configuration folder, comes first and takes "mm".
     dir.write("config/mirscript/data2", "own");
-    EXPECT_EQ(got.dataPath("data2"), config + "/mirscript/data2");
+    EXPECT_EQ(got.dataPath("data2"), config + kOwnConfigFolder + "/data2");
     EXPECT_EQ(got.passwordFor(got.dataPath("data2")), "mine");
 }
 
 // The command-line tool copied into an installed layout finds the shipped data beside its bin/,
 // keeps its settings in the user's configuration folder and writes nothing beside itself.
 TEST(BaseFolderOnDisk, InstalledCommandLineToolUsesTheSameRule) {
+#ifdef _WIN32
+    GTEST_SKIP() << "starts the tool through a POSIX shell";
+#else
     test::TempDir dir;
     namespace fs = std::filesystem;
     fs::create_directories(dir.path() + "/usr/bin");
@@ -265,6 +285,7 @@ TEST(BaseFolderOnDisk, InstalledCommandLineToolUsesTheSameRule) {
     EXPECT_EQ(readFileOrEmpty(script), "#ACT\r\nGIVE 1\r\n") << readFileOrEmpty(dir.file("err"));
     EXPECT_TRUE(isDirectory(dir.path() + "/config/mirscript"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() + "/usr/bin"), fs::directory_iterator()), 1);
+#endif
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #pragma once
 // A temporary folder holding a copy of one real server tree, removed when the test ends.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <utime.h>
 
 #include <cstdlib>
@@ -9,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "temp_dir.h"
 
 namespace browser_test {
 
@@ -20,9 +21,8 @@ public:
     // Never throws, so the destructor always removes the folder; without the fixture the tree
     // stays empty and missingFixture() says so (the test then skips).
     explicit TempTree(const std::string& server = {}) {
-        std::string pattern = (fs::temp_directory_path() / "mirscript-browser-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
-        root_ = pattern;
+        root_ = ms::test::makeTempFolder("mirscript-browser-");
+        if (root_.empty()) ADD_FAILURE() << "no temporary folder";
         if (server.empty()) return;
         const fs::path source = fs::path(MIRSCRIPT_FIXTURES) / server;
         std::error_code ec;
@@ -35,18 +35,18 @@ public:
     }
     bool missingFixture() const { return missing_; }
     ~TempTree() {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
+        if (!root_.empty()) ms::test::removeFolderTree(root_);
     }
     TempTree(const TempTree&) = delete;
     TempTree& operator=(const TempTree&) = delete;
 
     const std::string& root() const { return root_; }
-    std::string path(const std::string& rel) const { return (fs::path(root_) / rel).string(); }
+    std::string path(const std::string& rel) const { return root_ + "/" + rel; }
 
     void write(const std::string& rel, const std::string& bytes) const {
-        fs::create_directories(fs::path(path(rel)).parent_path());
-        std::ofstream(path(rel), std::ios::binary) << bytes;
+        const fs::path native = ms::pathFromUtf8(path(rel));
+        fs::create_directories(native.parent_path());
+        std::ofstream(native, std::ios::binary) << bytes;
     }
 
 private:

@@ -1,11 +1,13 @@
 // Reading refuses what is not a plain file; saving changes the file the user opened and keeps its
 // owner, group, mode and links.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -31,6 +33,14 @@ std::set<std::string> entries(const std::string& folder) {
     return names;
 }
 
+#ifdef _WIN32
+constexpr const char* kNoSuchFile = "";  // in the words of the system's language and version
+#else
+constexpr const char* kNoSuchFile = "No such file";
+#endif
+constexpr auto kReadOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+
+#ifndef _WIN32
 struct stat statOf(const std::string& path) {
     struct stat st {};
     ::lstat(path.c_str(), &st);
@@ -43,18 +53,21 @@ struct Watchdog {
     Watchdog() { ::alarm(20); }
     ~Watchdog() { ::alarm(0); }
 };
+#else
+// Windows has no FIFOs or devices in the file system to block on.
+struct Watchdog {
+    ~Watchdog() {}
+};
+#endif
 
 TEST(FileRead, RefusesWhatIsNotAPlainFileOrTooLarge) {
     Watchdog watchdog;
     test::TempDir dir;
+#ifndef _WIN32
     ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0644), 0);
+#endif
     dir.write("small", "abc");
-    {
-        std::FILE* f = std::fopen(dir.file("huge").c_str(), "w");  // sparse: takes no space
-        ASSERT_NE(f, nullptr);
-        ASSERT_EQ(::ftruncate(::fileno(f), static_cast<off_t>(kMaxDataFileBytes) + 1), 0);
-        std::fclose(f);
-    }
+    fs::resize_file(dir.write("huge", ""), kMaxDataFileBytes + 1);  // sparse where it can be
     struct Row {
         const char* name;
         std::string path;
@@ -62,11 +75,13 @@ TEST(FileRead, RefusesWhatIsNotAPlainFileOrTooLarge) {
         bool ok;
         const char* says;
     } rows[] = {
+#ifndef _WIN32
         {"Fifo", dir.file("fifo"), SIZE_MAX, false, "not a regular file"},
         {"Device", "/dev/zero", kMaxDataFileBytes, false, "not a regular file"},
+#endif
         {"Folder", dir.path(), SIZE_MAX, false, "is a folder"},
         {"OverLimit", dir.file("huge"), kMaxDataFileBytes, false, "larger than 64 MiB"},
-        {"Missing", dir.file("none"), SIZE_MAX, false, "No such file"},
+        {"Missing", dir.file("none"), SIZE_MAX, false, kNoSuchFile},
         {"Plain", dir.file("small"), 3, true, ""},
     };
     for (const Row& row : rows) {
@@ -90,7 +105,9 @@ TEST(FileRead, UnusableCommandDataFileIsReportedNotRead) {
         const char* make;  // "fifo", "folder", "huge", "none"
         const char* says;
     } rows[] = {
+#ifndef _WIN32
         {"Fifo", "fifo", "not a regular file"},
+#endif
         {"Folder", "folder", "is a folder"},
         {"Over64MiB", "huge", "larger than 64 MiB"},
         {"Missing", "none", ""},
@@ -99,7 +116,9 @@ TEST(FileRead, UnusableCommandDataFileIsReportedNotRead) {
         test::TempDir dir;
         const std::string data = commandDataPath(dir.path(), 2);
         const std::string make = row.make;
+#ifndef _WIN32
         if (make == "fifo") ASSERT_EQ(::mkfifo(data.c_str(), 0644), 0);
+#endif
         if (make == "folder") fs::create_directories(data);
         if (make == "huge") fs::resize_file(dir.write("data2", "x"), kMaxDataFileBytes + 1);
         CommandTable table;
@@ -117,7 +136,7 @@ TEST(FileRead, UnusableCommandDataFileIsReportedNotRead) {
 TEST(FileSaveNotice, FailedSettingsWriteIsNotedOncePerRun) {
     test::TempDir dir;
     const std::string ini = dir.write("jbpz.ini", "[ml]\r\nm2=2\r\n");
-    ::chmod(ini.c_str(), 0444);
+    fs::permissions(ini, kReadOnly);
     ProfileFile config(ini);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(config.writeValue("ml", "m2", "3"));
@@ -141,16 +160,18 @@ protected:
 };
 
 TEST_F(FileSave, WritesThroughLinksAndKeepsIdentity) {
+    dir_.write("hard.txt", "old");
+    fs::create_hard_link(dir_.file("hard.txt"), dir_.file("hard2.txt"));
+#ifndef _WIN32  // symbolic links need a privilege on Windows, which has no permission bits either
     fs::create_directories(dir_.file("sub"));
     dir_.write("target.txt", "old");
     fs::create_symlink("target.txt", dir_.file("link.txt"));
     fs::create_symlink("../chain2.txt", dir_.file("sub/chain1.txt"));
     fs::create_symlink("target.txt", dir_.file("chain2.txt"));
     fs::create_symlink("made-by-save.txt", dir_.file("dangling.txt"));
-    dir_.write("hard.txt", "old");
-    fs::create_hard_link(dir_.file("hard.txt"), dir_.file("hard2.txt"));
     dir_.write("mode.txt", "old");
     ::chmod(dir_.file("mode.txt").c_str(), 0751);
+#endif
     const std::string longName(255 - 4, 'n');
     dir_.write(longName + ".txt", "old");
 
@@ -160,37 +181,47 @@ TEST_F(FileSave, WritesThroughLinksAndKeepsIdentity) {
         std::string changes;  // the file whose contents must change
         bool staysLink;       // the saved path is still a symbolic link afterwards
     } rows[] = {
+#ifndef _WIN32
         {"SymbolicLink", "link.txt", "target.txt", true},
         {"RelativeChain", "sub/chain1.txt", "target.txt", true},
         {"DanglingLink", "dangling.txt", "made-by-save.txt", true},
-        {"HardLink", "hard.txt", "hard2.txt", false},
         {"ModeKept", "mode.txt", "mode.txt", false},
+#endif
+        {"HardLink", "hard.txt", "hard2.txt", false},
         {"NameOf255Bytes", longName + ".txt", longName + ".txt", false},
     };
+#ifndef _WIN32
     const ino_t hardInode = statOf(dir_.file("hard.txt")).st_ino;
+#endif
     int round = 0;
     for (const Row& row : rows) {
         const std::string text = "new " + std::to_string(++round);
         std::string error;
         EXPECT_TRUE(writeFileAtomic(dir_.file(row.save), text, &error)) << row.name << ": " << error;
         EXPECT_EQ(read(row.changes), text) << row.name;
-        EXPECT_EQ(S_ISLNK(statOf(dir_.file(row.save)).st_mode), row.staysLink) << row.name;
+        EXPECT_EQ(fs::is_symlink(fs::symlink_status(dir_.file(row.save))), row.staysLink) << row.name;
     }
+#ifndef _WIN32
+    EXPECT_EQ(fs::hard_link_count(dir_.file("hard.txt")), 2u);
     EXPECT_EQ(statOf(dir_.file("hard.txt")).st_ino, hardInode);
-    EXPECT_EQ(statOf(dir_.file("hard.txt")).st_nlink, 2u);
     EXPECT_EQ(statOf(dir_.file("mode.txt")).st_mode & 07777, 0751u);
     std::set<std::string> expected = {"sub",          "target.txt",       "link.txt", "chain2.txt",
                                       "dangling.txt", "made-by-save.txt", "hard.txt", "hard2.txt",
                                       "mode.txt",     longName + ".txt"};
+#else
+    std::set<std::string> expected = {"hard.txt", "hard2.txt", longName + ".txt"};
+#endif
     EXPECT_EQ(entries(dir_.path()), expected);  // no temporary file, no record of an in-place save
     EXPECT_TRUE(findUnfinishedSaves().empty());
 }
 
 TEST_F(FileSave, RefusesWhatItMustNotReplace) {
     dir_.write("readonly.txt", "old");
-    ::chmod(dir_.file("readonly.txt").c_str(), 0444);
+    fs::permissions(dir_.file("readonly.txt"), kReadOnly);
     fs::create_directories(dir_.file("folder.txt"));
+#ifndef _WIN32
     ASSERT_EQ(::mkfifo(dir_.file("fifo.txt").c_str(), 0644), 0);
+#endif
     struct Row {
         const char* name;
         const char* file;
@@ -198,7 +229,9 @@ TEST_F(FileSave, RefusesWhatItMustNotReplace) {
     } rows[] = {
         {"ReadOnlyMode", "readonly.txt", "read-only"},
         {"Folder", "folder.txt", "folder"},
+#ifndef _WIN32
         {"Fifo", "fifo.txt", "not a regular file"},
+#endif
     };
     for (const Row& row : rows) {
         std::string error;
@@ -207,11 +240,18 @@ TEST_F(FileSave, RefusesWhatItMustNotReplace) {
         EXPECT_NE(error.find(row.says), std::string::npos) << row.name << ": " << error;
     }
     EXPECT_EQ(read("readonly.txt"), "old");
+#ifndef _WIN32
     EXPECT_TRUE(S_ISFIFO(statOf(dir_.file("fifo.txt")).st_mode));
     EXPECT_EQ(entries(dir_.path()), (std::set<std::string>{"readonly.txt", "folder.txt", "fifo.txt"}));
+#else
+    EXPECT_EQ(entries(dir_.path()), (std::set<std::string>{"readonly.txt", "folder.txt"}));
+#endif
 }
 
 TEST_F(FileSave, OwnerAndGroupStayWhenRootSaves) {
+#ifdef _WIN32
+    GTEST_SKIP() << "owners and permission bits are POSIX";
+#else
     if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
     dir_.write("server.txt", "old");
     ASSERT_EQ(::chown(dir_.file("server.txt").c_str(), 1234, 5678), 0);
@@ -222,9 +262,13 @@ TEST_F(FileSave, OwnerAndGroupStayWhenRootSaves) {
     EXPECT_EQ(st.st_gid, 5678u);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(read("server.txt"), "new");
+#endif
 }
 
 TEST_F(FileSave, FailedWriteLeavesFileAndFolderAsTheyWere) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs fork and a file size limit";
+#else
     dir_.write("a.txt", "old");
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -244,9 +288,13 @@ TEST_F(FileSave, FailedWriteLeavesFileAndFolderAsTheyWere) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(read("a.txt"), "old");
     EXPECT_EQ(entries(dir_.path()), (std::set<std::string>{"a.txt"}));
+#endif
 }
 
 TEST_F(FileSave, InterruptedInPlaceSaveIsOfferedBack) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs fork to end a save half-way";
+#else
     dir_.write("hard.txt", "the old contents");
     fs::create_hard_link(dir_.file("hard.txt"), dir_.file("other-name.txt"));
     pid_t child = ::fork();
@@ -276,6 +324,7 @@ TEST_F(FileSave, InterruptedInPlaceSaveIsOfferedBack) {
     EXPECT_EQ(read("other-name.txt"), "the old contents");
     EXPECT_EQ(statOf(dir_.file("hard.txt")).st_nlink, 2u);
     EXPECT_TRUE(findUnfinishedSaves().empty());
+#endif
 }
 
 TEST_F(FileSave, SaveUnderWayIsNotOffered) {
@@ -323,6 +372,9 @@ TEST(FileSaveAsUser, Child) {
 }
 
 TEST(FileSaveAsUser, PermissionsHoldForUnprivilegedUser) {
+#ifdef _WIN32
+    GTEST_SKIP() << "user ids and setpriv are POSIX";
+#else
     const std::string why = test::unprivilegedUnavailable();
     if (!why.empty()) GTEST_SKIP() << why;
     test::TempDir dir;
@@ -357,6 +409,7 @@ TEST(FileSaveAsUser, PermissionsHoldForUnprivilegedUser) {
         EXPECT_EQ(st.st_mode & 07777, row.mode) << row.name;
     }
     EXPECT_TRUE(fs::is_empty(dir.file("records")));
+#endif
 }
 
 }  // namespace

@@ -1,13 +1,15 @@
 // The private hand-over channel and the lock that orders shared writes: the channel folder's
 // checks, the peer check across two unprivileged users, the lock under racing processes, and
 // usage counts saved by two editors on one folder.
-#include <grp.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <grp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#ifndef _WIN32
 class ScopedEnv {
 public:
     ScopedEnv(const char* name, const char* value)
@@ -58,8 +61,12 @@ int runAs(unsigned id, const std::function<int()>& fn) {
     ::waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
 }
+#endif
 
 TEST(InstanceChannel, FolderIsPrivateOrNotUsedAtAll) {
+#ifdef _WIN32
+    GTEST_SKIP() << "checks POSIX modes, XDG_RUNTIME_DIR and symbolic links";
+#else
     test::TempDir dir;
     const std::string runtime = dir.path() + "/runtime";
     fs::create_directory(runtime);
@@ -86,11 +93,15 @@ TEST(InstanceChannel, FolderIsPrivateOrNotUsedAtAll) {
     EXPECT_EQ(instanceChannelName(1000, "/a/"), instanceChannelName(1000, "/a/"));
     EXPECT_NE(instanceChannelName(1000, "/a/"), instanceChannelName(1001, "/a/"));
     EXPECT_NE(instanceChannelName(1000, "/a/"), instanceChannelName(1000, "/b/"));
+#endif
 }
 
 // Two unprivileged users (65533 the other user, 65534 the editor's): the other user can neither
 // prepare the editor's channel folder nor pass for the editor's listener.
 TEST(InstanceChannel, AnotherUserCanNeitherTakeTheFolderNorListen) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs user ids and Unix sockets";
+#else
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as two unprivileged users";
     test::TempDir dir;
     ::chmod(dir.path().c_str(), 01777);
@@ -154,9 +165,13 @@ TEST(InstanceChannel, AnotherUserCanNeitherTakeTheFolderNorListen) {
     EXPECT_TRUE(peerIsSameUser(pair[0]));
     ::close(pair[0]);
     ::close(pair[1]);
+#endif
 }
 
 TEST(FileLock, RacingProcessesNeverLoseAnUpdate) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs fork";
+#else
     test::TempDir dir;
     const std::string counter = dir.write("counter", "0");
     const std::string lockPath = dir.file("counter.lock");
@@ -182,6 +197,7 @@ TEST(FileLock, RacingProcessesNeverLoseAnUpdate) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     EXPECT_EQ(readFileOrEmpty(counter), std::to_string(kProcesses * kRounds));
+#endif
 }
 
 TEST(UsageFile, TwoEditorsOnOneFolderKeepEachOthersCounts) {

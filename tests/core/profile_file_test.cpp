@@ -86,6 +86,9 @@ TEST(ProfileFile, FailedWriteLeavesFileAndReportsIt) {
 }
 
 TEST(ProfileFile, WriteKeepsPermissions) {
+#ifdef _WIN32
+    GTEST_SKIP() << "permission bits are POSIX";
+#else
     test::TempDir dir;
     std::string path = dir.write("jbpz.ini", "[ml]\n");
     ::chmod(path.c_str(), 0640);
@@ -93,4 +96,5 @@ TEST(ProfileFile, WriteKeepsPermissions) {
     struct stat st {};
     ::stat(path.c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+#endif
 }

@@ -2,8 +2,10 @@
 // had after the last complete batch, and never a text it did not have.
 #include <gtest/gtest.h>
 #include <signal.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 
@@ -106,6 +108,9 @@ TEST(RecoveryJournal, TheCopysBaseReadsBackUpToTheLargestTheEditorMakes) {
 
 // The writer and the store together, as a killed editor leaves them.
 TEST(RecoveryJournal, AKilledEditorsCopyComesBackWithItsJournal) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs fork and kill to end an editor without clean-up";
+#else
     test::TempDir dir;
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -144,6 +149,7 @@ TEST(RecoveryJournal, AKilledEditorsCopyComesBackWithItsJournal) {
     }
     left.release();
     EXPECT_TRUE(fs::is_empty(dir.path()));
+#endif
 }
 
 TEST(RecoveryJournal, AWholeCopyRetiresTheJournalBeforeIt) {

@@ -2,9 +2,11 @@
 // copies left by editors that are gone; and the fatal-signal handler that goes with them.
 #include <gtest/gtest.h>
 #include <signal.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -29,22 +31,29 @@ public:
     ScopedEnv(const char* name, const std::string& value)
         : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
+        put(name, &value);
     }
-    ~ScopedEnv() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
-    }
+    ~ScopedEnv() { put(name_, old_ ? &*old_ : nullptr); }
 
 private:
+    static void put(const char* name, const std::string* value) {
+#ifdef _WIN32
+        ::_putenv_s(name, value ? value->c_str() : "");  // an empty value removes it there
+#else
+        if (value) ::setenv(name, value->c_str(), 1);
+        else ::unsetenv(name);
+#endif
+    }
     const char* name_;
     std::optional<std::string> old_;
 };
 
+#ifndef _WIN32
 mode_t modeOf(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
 }
+#endif
 
 const RecoveryCopy kCopy{"/srv/m2/Mir200/Envir/QuestDiary/\xe4\xbc\xa0.txt", "GBK", 7,
                          "[@main]\r\n#SAY\r\n\xe4\xbd\xa0\xe5\xa5\xbd text 5\n"};
@@ -74,6 +83,13 @@ TEST(RecoveryCopyFormat, ReadsBackWhatWasWrittenAndRefusesTornFiles) {
 
 TEST(RecoveryFolder, IsMadePrivateAndRefusedWhenOthersCouldReachIt) {
     test::TempDir dir;
+#ifdef _WIN32
+    // Windows keeps a user's local application data from other users: the folder is only made.
+    ScopedEnv local("LOCALAPPDATA", dir.path());
+    std::string error;
+    EXPECT_EQ(recoveryFolder(&error), dir.path() + "\\mirscript\\recovery") << error;
+    EXPECT_TRUE(fs::is_directory(dir.path() + "/mirscript/recovery"));
+#else
     {
         ScopedEnv state("XDG_STATE_HOME", dir.path());
         std::string error;
@@ -94,6 +110,7 @@ TEST(RecoveryFolder, IsMadePrivateAndRefusedWhenOthersCouldReachIt) {
     std::string error;
     EXPECT_EQ(recoveryFolder(&error), "");
     EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
+#endif
 }
 
 TEST(RecoveryInstance, ARunningEditorsCopiesAreNeverTakenAndACleanEndLeavesNothing) {
@@ -103,9 +120,11 @@ TEST(RecoveryInstance, ARunningEditorsCopiesAreNeverTakenAndACleanEndLeavesNothi
         RecoveryInstance running(dir.path());
         ASSERT_TRUE(running.valid());
         folder = running.folder();
-        EXPECT_EQ(modeOf(folder), 0700u);
         ASSERT_TRUE(running.write(3, kCopy, kCopy.text.substr(0, 5), kCopy.text.substr(5)));
+#ifndef _WIN32
+        EXPECT_EQ(modeOf(folder), 0700u);
         EXPECT_EQ(modeOf(running.copyPath(3)), 0600u);
+#endif
         OrphanCopies others;
         others.collect(dir.path());
         EXPECT_TRUE(others.copies().empty());
@@ -116,6 +135,9 @@ TEST(RecoveryInstance, ARunningEditorsCopiesAreNeverTakenAndACleanEndLeavesNothi
 }
 
 TEST(RecoveryInstance, CopiesOfAKilledEditorAreOfferedOnceThenForgotten) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs fork and kill to end an editor without clean-up";
+#else
     test::TempDir dir;
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -147,6 +169,7 @@ TEST(RecoveryInstance, CopiesOfAKilledEditorAreOfferedOnceThenForgotten) {
     later.forget(later.copies()[0]);
     later.release();
     EXPECT_TRUE(fs::is_empty(dir.path()));
+#endif
 }
 
 TEST(RecoveryWriter, KeepsOnlyTheNewestRequestPerDocument) {
@@ -241,6 +264,9 @@ TEST(PageBuffer, RefusesWhatDoesNotFitAndPadsWithZeros) {
 }
 
 TEST(FatalSignals, EndTheProgramWithAMessageAndTheSignalsOwnStatus) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX signals (SIGBUS) and death tests by signal";
+#else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGABRT}) {
         EXPECT_EXIT(
@@ -251,6 +277,7 @@ TEST(FatalSignals, EndTheProgramWithAMessageAndTheSignalsOwnStatus) {
             testing::KilledBySignal(signal), "mirscript-test: fatal signal")
             << signal;
     }
+#endif
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 // mirscript-cli check as a separate program: the listing for a copy of a real server tree
 // (golden file), exit status, line and column counting, JSON Lines, bad usage.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "common/file_io.h"
+#include "shell_command.h"
 #include "temp_dir.h"
 
 namespace {
@@ -19,19 +19,13 @@ struct CliRun {
     std::string out, err;
 };
 
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 CliRun runCheck(const ms::test::TempDir& dir, const std::string& args) {
-    std::string command = "cd " + quote(dir.path()) + " && " +
-                          quote(std::string(MIRSCRIPT_BIN_DIR) + "/mirscript-cli") + " check --data " +
-                          quote(MIRSCRIPT_BIN_DIR) + " --engine 2 " + args + " > stdout 2> stderr";
+    using ms::test::shellPath;
+    std::string command = ms::test::inFolder(dir.path()) +
+                          shellPath(std::string(MIRSCRIPT_BIN_DIR) + "/mirscript-cli") + " check --data " +
+                          shellPath(MIRSCRIPT_BIN_DIR) + " --engine 2 " + args + " > stdout 2> stderr";
     CliRun r;
-    int raw = std::system(command.c_str());
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.status = ms::test::runShell(command);
     r.out = ms::readFileOrEmpty(dir.file("stdout"));
     r.err = ms::readFileOrEmpty(dir.file("stderr"));
     return r;

@@ -1,8 +1,9 @@
 // mirscript-cli convert, tidy and layout, run as a separate program on temporary files.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,6 +15,8 @@
 #include "commands/encrypted_block.h"
 #include "common/file_io.h"
 #include "mirscript_version.h"
+#include "shell_command.h"
+#include "temp_dir.h"
 #include "unprivileged.h"
 
 namespace ms {
@@ -32,43 +35,45 @@ struct CliRun {
 class ScriptCli : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/mirscript-cli-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        dir_ = test::makeTempFolder("mirscript-cli-test-");
+        ASSERT_FALSE(dir_.empty());
         std::vector<CommandRecord> records = {{"GY", "GIVE", kGive, "", 0}, {"NZ", "TAKE", kTake, "", 0}};
         data_ = dir_ + "/data";
         fs::create_directories(data_);
         ASSERT_TRUE(writeFileAtomic(data_ + "/data2", encryptBlock(packCompressed(formatCommandText(records)),
                                                                    kDefaultCommandPassword)));
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override { test::removeFolderTree(dir_); }
 
-    static std::string quote(const std::string& s) {
-        std::string q = "'";
-        for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        return q + "'";
-    }
-    // The run is stopped after a while: a read that blocks on a FIFO fails the test, not the suite.
+    static std::string quote(const std::string& s) { return test::shellPath(s); }
+    // The run is stopped after a while: a read that blocks on a FIFO fails the test, not the suite
+    // (Windows has no FIFOs, nor the timeout program).
     // home: the MIRSCRIPT_HOME the program runs with (empty: the one the test runs with).
     CliRun run(const std::string& args, const std::string& input = {}, const std::string& home = {},
                bool asNobody = false) {
         writeFileAtomic(dir_ + "/stdin", input);
-        std::string command = "cd " + quote(dir_) + " && " +
-                              (home.empty() ? std::string() : "MIRSCRIPT_HOME=" + quote(home) + " ") +
-                              "timeout 30 " + quote(std::string(MIRSCRIPT_BIN_DIR) + "/mirscript-cli") + " " +
+#ifdef _WIN32
+        const std::string timeout;
+#else
+        const std::string timeout = "timeout 30 ";
+#endif
+        std::string command = test::inFolder(dir_) +
+                              (home.empty() ? std::string() : test::withVariable("MIRSCRIPT_HOME", home)) +
+                              timeout + quote(std::string(MIRSCRIPT_BIN_DIR) + "/mirscript-cli") + " " +
                               args + " < " + quote(dir_ + "/stdin") + " > " + quote(dir_ + "/stdout") +
                               " 2> " + quote(dir_ + "/stderr");
         CliRun r;
         if (asNobody) {
+#ifndef _WIN32
             for (const char* name : {"/stdin", "/stdout", "/stderr"}) {
                 writeFileAtomic(dir_ + name, name == std::string("/stdin") ? input : "");
                 ::chmod((dir_ + name).c_str(), 0666);
             }
             ::chmod(dir_.c_str(), 0755);
             r.status = test::runAsNobody(command);
+#endif
         } else {
-            int raw = std::system(command.c_str());
-            r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+            r.status = test::runShell(command);
         }
         r.out = readFileOrEmpty(dir_ + "/stdout");
         r.err = readFileOrEmpty(dir_ + "/stderr");
@@ -233,7 +238,9 @@ TEST_F(ScriptCli, CommandLineConventions) {
         {"UnknownCommand", "frobnicate", 2, "frobnicate"},
         {"NoCommand", "", 2, "--help"},
         {"OutputWithFolder", "tidy --output x.txt " + quote(data_), 2, "--output"},
+#ifndef _WIN32
         {"DeviceAsDataFile", "unpack /dev/zero", 1, "/dev/zero"},
+#endif
     };
     for (const Row& row : rows) {
         CliRun r = run(row.args, "x\n[@x]");
@@ -302,7 +309,9 @@ TEST_F(ScriptCli, TableWithoutUsableDataFails) {
         {"NoDataFile", "", "none", "", "data2: no command data file"},
         {"WrongPassword", "[ml]\r\nmm=wrong\r\n", "copy", "", "wrong password"},
         {"EngineOutOfRangeInSettings", "[ml]\r\nm2=7\r\n", "copy", "", "engine 7"},
+#ifndef _WIN32
         {"DataFileIsFifo", "", "fifo", "", "not a regular file"},
+#endif
         {"DataFileIsFolder", "", "folder", "", "is a folder"},
         {"DataFileTooLarge", "", "huge", "", "larger than 64 MiB"},
     };
@@ -313,7 +322,9 @@ TEST_F(ScriptCli, TableWithoutUsableDataFails) {
         if (!row.ini.empty()) writeFileAtomic(folder + "/jbpz.ini", row.ini);
         const std::string kind = row.data2;
         if (kind == "copy") writeFileAtomic(folder + "/data2", good);
+#ifndef _WIN32
         if (kind == "fifo") ::mkfifo((folder + "/data2").c_str(), 0644);
+#endif
         if (kind == "folder") fs::create_directories(folder + "/data2");
         if (kind == "huge")
             fs::resize_file((writeFileAtomic(folder + "/data2", "x"), folder + "/data2"),
@@ -344,6 +355,7 @@ TEST_F(ScriptCli, DataFilesOver64MiBAreRefused) {
 TEST_F(ScriptCli, PermissionProblemsAreReportedAsUser) {
     const std::string why = test::unprivilegedUnavailable();
     if (!why.empty()) GTEST_SKIP() << why;
+#ifndef _WIN32
     fs::create_directories(dir_ + "/tree/closed");
     writeFileAtomic(dir_ + "/tree/a.txt", "[@a]\n");
     writeFileAtomic(dir_ + "/tree/closed/b.txt", "[@b]\n");
@@ -360,6 +372,7 @@ TEST_F(ScriptCli, PermissionProblemsAreReportedAsUser) {
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("theirs.txt: permission denied"), std::string::npos) << r.err;
     EXPECT_EQ(readFileOrEmpty(dir_ + "/theirs.txt"), "#act\n give   1 \n");
+#endif
 }
 
 // Every reader and writer of a data file takes the password "mm" and the settings from the

@@ -48,6 +48,7 @@ TEST(ServerRoot, ScriptReferenceOutOfTheTreeIsCaughtButLinksInsideAreNot) {
     const std::string npc = referencedFilePath(tree.root(), "../../../../tmp/x 0 1 1 a 0 1 0\r\n");
     EXPECT_FALSE(staysInsideRoot(tree.root(), npc)) << npc;
 
+#ifndef _WIN32  // symbolic links need a privilege on Windows
     // A shared folder linked into QuestDiary from outside the tree stays usable.
     browser_test::TempTree shared;
     shared.write("common/a.txt", "[@main]\r\n");
@@ -56,6 +57,7 @@ TEST(ServerRoot, ScriptReferenceOutOfTheTreeIsCaughtButLinksInsideAreNot) {
     const std::string linked = referencedFilePath(tree.root(), "#CALL [\\shared\\a.txt] @main");
     EXPECT_EQ(linked, tree.path("Mir200/Envir/QuestDiary/shared/a.txt"));
     EXPECT_TRUE(staysInsideRoot(tree.root(), linked));
+#endif
 }
 
 }  // namespace

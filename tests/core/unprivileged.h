@@ -2,8 +2,10 @@
 // Permission checks mean nothing as root, which may write anything. A test that needs them runs a
 // part of itself again as the unprivileged user 65534 through setpriv: the parent (root) prepares
 // the files, the child (this same test binary, one test selected) acts on them, the parent checks.
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <string>
@@ -14,9 +16,13 @@ inline constexpr unsigned kNobody = 65534;
 
 // Why an unprivileged run is impossible here ("" when it is possible).
 inline std::string unprivilegedUnavailable() {
+#ifdef _WIN32
+    return "user ids and setpriv are POSIX";
+#else
     if (::geteuid() != 0) return "not running as root, so the files cannot be given to other users";
     if (std::system("command -v setpriv >/dev/null 2>&1") != 0) return "setpriv is not installed";
     return {};
+#endif
 }
 
 inline std::string shellQuote(const std::string& s) {
@@ -25,6 +31,7 @@ inline std::string shellQuote(const std::string& s) {
     return q + "'";
 }
 
+#ifndef _WIN32
 // Runs command (a shell command line) as user and group 65534 without supplementary groups.
 // Returns its exit status, or -1 when it did not exit normally.
 inline int runAsNobody(const std::string& command) {
@@ -40,5 +47,6 @@ inline std::string selfExecutable() {
     ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
     return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
 }
+#endif
 
 }  // namespace ms::test
