@@ -195,7 +195,6 @@ TEST(RecoveryInstance, ACopyWrittenFromAnImageReadsBackOnEveryFileSystem) {
     for (size_t i = 0; text.size() < (size_t{3} << 20) + 17; ++i)
         text += "[@\xc8\xce\xce\xf1" + std::to_string(i) + "]\r\n#SAY\r\n";
     const RecoveryCopy meta{"/srv/Envir/QuestDiary/big.txt", "GBK", 5, "", 9};
-    const std::string header = recoveryHeader(meta, 0);
     struct Row {
         const char* name;
         size_t textBytes;
@@ -206,12 +205,21 @@ TEST(RecoveryInstance, ACopyWrittenFromAnImageReadsBackOnEveryFileSystem) {
         {"OnePastAPage", PageBuffer::kPage + 1},
         {"HugePagesAndATail", text.size()},
     };
-    std::vector<std::string> parents{fs::temp_directory_path().string()};
-    if (fs::is_directory("/dev/shm")) parents.push_back("/dev/shm");
-    for (const std::string& parent : parents) {
-        std::string made = (fs::path(parent) / "mirscript-image-XXXXXX").string();
-        const std::string folder = ::mkdtemp(made.data()) ? made : std::string();
-        ASSERT_FALSE(folder.empty()) << parent;
+    test::TempDir onDisk;
+    std::vector<std::string> folders{onDisk.path()};
+    std::string inMemory;  // tmpfs, where the kernel may take or refuse unbuffered output
+#ifndef _WIN32
+    if (fs::is_directory("/dev/shm")) {
+        inMemory = "/dev/shm/mirscript-image-" + std::to_string(::getpid());
+        std::error_code ec;
+        if (fs::create_directory(inMemory, ec)) {
+            fs::permissions(inMemory, fs::perms::owner_all, ec);
+            folders.push_back(inMemory);
+        }
+    }
+#endif
+    for (const std::string& folder : folders) {
+        const std::string& parent = folder;
         {
             RecoveryInstance editor(folder);
             ASSERT_TRUE(editor.valid()) << parent;
@@ -244,8 +252,8 @@ TEST(RecoveryInstance, ACopyWrittenFromAnImageReadsBackOnEveryFileSystem) {
             EXPECT_EQ(back.text, body + "tail") << parent;
             EXPECT_EQ(back.caret, 104) << parent;
         }
-        fs::remove_all(folder);
     }
+    if (!inMemory.empty()) fs::remove_all(inMemory);
 }
 
 TEST(PageBuffer, RefusesWhatDoesNotFitAndPadsWithZeros) {
