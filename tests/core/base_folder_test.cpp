@@ -11,6 +11,7 @@
 
 #include "commands/encrypted_block.h"
 #include "common/file_io.h"
+#include "scoped_env.h"
 #include "temp_dir.h"
 
 namespace ms {
@@ -167,31 +168,6 @@ TEST(BaseFolderRule, EdgeInputs) {
     EXPECT_EQ(chooseLocations(in, fakeDisk({}, {})).dataFolders, std::vector<std::string>{"/cfg/"});
 }
 
-// The environment of one test, put back afterwards.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::string* value)
-        : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-        put(name_, value);
-    }
-    ~ScopedVariable() { put(name_, had_ ? &old_ : nullptr); }
-
-private:
-    static void put(const char* name, const std::string* value) {
-#ifdef _WIN32
-        ::_putenv_s(name, value ? value->c_str() : "");  // an empty value removes it there
-#else
-        if (value) ::setenv(name, value->c_str(), 1);
-        else ::unsetenv(name);
-#endif
-    }
-
-    const char* name_;
-    std::string old_;
-    bool had_ = false;
-};
-
 constexpr auto kReadOnly = std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
                            std::filesystem::perms::others_read;
 // Where the platform layer looks for the user's folders, and the program's folder in the configuration one.
@@ -212,9 +188,9 @@ TEST(BaseFolderOnDisk, ReadOnlyPortableSettingsAreCopiedOnceAndUsed) {
     dir.write("portable/data2", "x");
     std::filesystem::permissions(ini, kReadOnly);
     const std::string config = dir.path() + "/config", home = dir.path() + "/home";
-    ScopedVariable noVariable("MIRSCRIPT_HOME", nullptr);
-    ScopedVariable configVariable(kConfigVariable, &config);
-    ScopedVariable homeVariable(kHomeVariable, &home);
+    test::ScopedEnv noVariable("MIRSCRIPT_HOME", nullptr);
+    test::ScopedEnv configVariable(kConfigVariable, config);
+    test::ScopedEnv homeVariable(kHomeVariable, home);
 
     std::string notice;
     const Locations first = establishLocations(exe, &notice);
@@ -242,9 +218,9 @@ TEST(BaseFolderOnDisk, InstalledLayoutUsesShippedDataWithTheBuiltInPassword) {
     dir.write("usr/bin/placeholder", "");
     const std::string config = dir.path() + "/config", home = dir.path() + "/home";
     dir.write("config/mirscript/jbpz.ini", "[ml]\r\nmm=mine\r\n");
-    ScopedVariable noVariable("MIRSCRIPT_HOME", nullptr);
-    ScopedVariable configVariable(kConfigVariable, &config);
-    ScopedVariable homeVariable(kHomeVariable, &home);
+    test::ScopedEnv noVariable("MIRSCRIPT_HOME", nullptr);
+    test::ScopedEnv configVariable(kConfigVariable, config);
+    test::ScopedEnv homeVariable(kHomeVariable, home);
 
     std::string notice;
     const Locations got = establishLocations(dir.path() + "/usr/bin", &notice);

@@ -23,6 +23,7 @@
 #include "commands/encrypted_block.h"
 #include "common/file_io.h"
 #include "common/file_lock.h"
+#include "scoped_env.h"
 #include "temp_dir.h"
 
 namespace ms {
@@ -31,23 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 
 #ifndef _WIN32
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value)
-        : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) ::setenv(name, value, 1);
-        else ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using test::ScopedEnv;
 
 // Runs fn in a child process as uid/gid `id` (root only); the child's exit code is fn's result.
 int runAs(unsigned id, const std::function<int()>& fn) {

@@ -18,35 +18,14 @@
 #include "documents/recovery_journal.h"
 #include "documents/recovery_store.h"
 #include "documents/recovery_writer.h"
+#include "scoped_env.h"
 #include "temp_dir.h"
 
 namespace ms {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Sets an environment variable for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value)
-        : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        put(name, &value);
-    }
-    ~ScopedEnv() { put(name_, old_ ? &*old_ : nullptr); }
-
-private:
-    static void put(const char* name, const std::string* value) {
-#ifdef _WIN32
-        ::_putenv_s(name, value ? value->c_str() : "");  // an empty value removes it there
-#else
-        if (value) ::setenv(name, value->c_str(), 1);
-        else ::unsetenv(name);
-#endif
-    }
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using test::ScopedEnv;
 
 #ifndef _WIN32
 mode_t modeOf(const std::string& path) {
