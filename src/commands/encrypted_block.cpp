@@ -4,10 +4,7 @@
 #include <cstdint>
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "common/windows_api.h"
 // wincrypt.h needs the types of windows.h.
 #include <wincrypt.h>
 #else

@@ -1,10 +1,7 @@
 #include "common/file_lock.h"
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "common/windows_api.h"
 
 #include "common/utf8_path.h"
 

@@ -1,10 +1,7 @@
 // File operations on Windows. Paths arrive in UTF-8 and go to the wide-character API.
 #ifdef _WIN32
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "common/windows_api.h"
 // shellapi.h needs the types of windows.h.
 #include <shellapi.h>
 
