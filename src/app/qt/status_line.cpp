@@ -24,6 +24,14 @@ StatusLine::StatusLine(QWidget* parent)
       modified_(part(this, "状态_修改")) {
     setObjectName(QStringLiteral("状态栏"));
     setSizeGripEnabled(true);
+    // The caret's place changes with every key. A label whose size may change asks the status
+    // line to lay itself out again, which repaints every part of it; one of fixed size repaints
+    // only itself. The width holds the longest place a script can have.
+    const QMargins m = position_->contentsMargins();
+    position_->setFixedSize(
+        position_->fontMetrics().horizontalAdvance(QStringLiteral("行 0000000, 列 000000")) + m.left() +
+            m.right(),
+        position_->sizeHint().height());
     showInfo(StatusInfo{});
 }
 
