@@ -51,14 +51,18 @@ void installScriptAnalysis(MainWindow& window, PopupController& popup) {
         // A save, a load or a close may change what the tree holds: it is read again when next
         // asked. The script model asks whenever the document changes, and the answer (later, from
         // the tree's worker) is for whatever document is current then.
-        auto askTree = [analysis, docs, tree] {
-            analysis->setPath(docs->path(docs->current()));
+        auto askTree = [analysis, tree] {
             tree->withTree(
                 [analysis](std::shared_ptr<const TreeIndex> t) { analysis->setTree(std::move(t)); });
         };
+        QObject::connect(docs, &DocumentController::stateChanged, analysis,
+                         [analysis, docs] { analysis->setPath(docs->path(docs->current())); });
         QObject::connect(docs, &DocumentController::documentStateChanged, tree, &ServerTree::invalidate);
-        QObject::connect(docs, &DocumentController::documentStateChanged, analysis, askTree);
-        QObject::connect(docs, &DocumentController::stateChanged, analysis, askTree);
+        // Queued: documents closed as the window closes do not start a tree read the exit would
+        // have to wait for.
+        QObject::connect(docs, &DocumentController::documentStateChanged, analysis, askTree,
+                         Qt::QueuedConnection);
+        QObject::connect(docs, &DocumentController::stateChanged, analysis, askTree, Qt::QueuedConnection);
     }
     // Queued: the engine's command table is loaded by the radio's own handler first.
     for (const char* radio : {"单选框1", "单选框2", "单选框3"})

@@ -159,8 +159,8 @@ void ScriptAnalysis::setTree(std::shared_ptr<const TreeIndex> tree) {
     if (tree == tree_ && path_ == treePath_) return;  // asked again, nothing new
     treePath_ = path_;
     const bool hadTree = treeScope_ != nullptr;
+    treeScope_.reset();  // it refers into the tree it was made from: gone before that tree may go
     tree_ = std::move(tree);
-    treeScope_.reset();
     if (tree_ && !path_.empty()) treeScope_ = tree_->editingScope(tree_->findScript(path_));
     if (treeScope_ || hadTree) checkEverySegment();
 }
