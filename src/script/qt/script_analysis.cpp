@@ -181,8 +181,7 @@ const LabelScope& ScriptAnalysis::scope() const {
 void ScriptAnalysis::checkEverySegment() {
     // A build under way checks the file on its own; the pass follows it (see finishBuild).
     if (!model_) return;
-    passCursor_ = 0;
-    sliceTimer_.start();
+    startPass(nullptr);
 }
 
 bool ScriptAnalysis::globalScript() const { return isGlobalScriptName(path_); }
@@ -195,6 +194,8 @@ void ScriptAnalysis::requestBuild() {
     model_.reset();
     problems_.clear();
     passCursor_ = -1;
+    passAll_ = false;
+    passKeys_.clear();
     sliceTimer_.stop();
     // A load builds at once; a stream of changes without a model waits for a pause.
     if (editor_ && editor_->loading()) startBuild();
@@ -265,10 +266,7 @@ void ScriptAnalysis::finishBuild(std::shared_ptr<Built> built, unsigned generati
                 everywhere || !r.changedLabels.empty() || e.bytes.find("mirscript-disable") != GbkText::npos;
         }
         late_.clear();
-        if (everywhere) {
-            passCursor_ = 0;  // every segment is checked again, a slice at a time
-            sliceTimer_.start();
-        }
+        if (everywhere) startPass(nullptr);  // every segment is checked again, a slice at a time
     }
     // The worker checked the file on its own: what the tree adds follows a slice at a time.
     if (treeScope_) checkEverySegment();
@@ -340,15 +338,15 @@ void ScriptAnalysis::onModified(int position, int type, const char* text, int le
     emit segmentsEdited(r.firstSegment, r.segmentCount);
     checkSegments(r.firstSegment, r.segmentCount);
 
-    // A whole-file silencing comment, like a label whose standing changed, can change problems
-    // anywhere in the script.
+    // A whole-file silencing comment can change problems anywhere in the script; a label whose
+    // standing changed, in the segments that define or name it.
     constexpr std::string_view kSilence = "mirscript-disable";
-    const bool everywhere =
-        !r.changedLabels.empty() || changed.find(kSilence) != GbkText::npos ||
+    const bool silencing =
+        changed.find(kSilence) != GbkText::npos ||
         model_->lineText(editor_->lineFromPosition(position)).find(kSilence) != std::string_view::npos;
-    if (everywhere && model_->segmentCount() > r.segmentCount) {
-        passCursor_ = 0;
-        sliceTimer_.start();
+    if (model_->segmentCount() > r.segmentCount) {
+        if (silencing) startPass(nullptr);
+        else if (!r.changedLabels.empty()) startPass(&r.changedLabels);
     }
     if (r.segmentsChanged || linesAdded != 0) labelsTimer_.start();
     problemsTimer_.start();
@@ -362,19 +360,54 @@ void ScriptAnalysis::checkSegments(int first, int count) {
     emit segmentsChecked(first, count);
 }
 
+void ScriptAnalysis::startPass(const std::vector<GbkText>* keys) {
+    // Passes started while one runs are joined: it starts over and checks what either asked for.
+    if (!keys) passAll_ = true;
+    else
+        for (const GbkText& key : *keys)
+            if (std::find(passKeys_.begin(), passKeys_.end(), key) == passKeys_.end())
+                passKeys_.push_back(key);
+    passCursor_ = 0;
+    sliceTimer_.start();
+}
+
+bool ScriptAnalysis::passWants(const ScriptSegment& segment) const {
+    if (passAll_) return true;
+    // A few keys, compared directly: most differ in length, so this costs less than hashing every
+    // label of every segment skipped.
+    auto wanted = [this](const GbkText& key) {
+        return std::find(passKeys_.begin(), passKeys_.end(), key) != passKeys_.end();
+    };
+    if (!segment.key.empty() && wanted(segment.key)) return true;
+    for (const LabelRef& ref : segment.refs)
+        if (wanted(ref.key)) return true;
+    return false;
+}
+
 void ScriptAnalysis::runSlice() {
     if (!model_ || passCursor_ < 0) return;
-    // A slice is bounded by segments and by time, so a key pressed meanwhile waits little.
+    // A slice is bounded by segments and by time, so a key pressed meanwhile waits little. A pass
+    // for some labels only looks at the labels of the segments it skips, which is cheap.
     const int total = model_->segmentCount();
     QElapsedTimer clock;
     clock.start();
     while (passCursor_ < total && clock.elapsed() < kSliceMs) {
-        const int count = std::min(kSliceSegments, total - passCursor_);
-        checkSegments(passCursor_, count);
-        passCursor_ += count;
+        const int end = std::min(total, passCursor_ + (passAll_ ? kSliceSegments : kSliceSegments * 64));
+        int run = -1;  // start of the current run of wanted segments
+        for (int s = passCursor_; s <= end; ++s) {
+            const bool wanted = s < end && passWants(model_->segment(s));
+            if (wanted && run < 0) run = s;
+            if (!wanted && run >= 0) {
+                checkSegments(run, s - run);
+                run = -1;
+            }
+        }
+        passCursor_ = end;
     }
     if (passCursor_ >= total) {
         passCursor_ = -1;
+        passAll_ = false;
+        passKeys_.clear();
         problemsTimer_.start();
     } else {
         sliceTimer_.start();

@@ -82,6 +82,10 @@ private:
     void checkEverySegment();
     void checkSegments(int first, int count);
     void runSlice();
+    // Starts (or widens) the slice pass: over every segment (keys null), or over the segments
+    // that define or name one of keys.
+    void startPass(const std::vector<GbkText>* keys);
+    bool passWants(const ScriptSegment& segment) const;
     long long modelLineStart(int line) const;
 
     EditorControl* editor_;
@@ -109,7 +113,9 @@ private:
     bool building_ = false;
     bool buildAgain_ = false;
     unsigned generation_ = 0;
-    int passCursor_ = -1;  // next segment of the slice pass, -1 when none runs
+    int passCursor_ = -1;            // next segment of the slice pass, -1 when none runs
+    bool passAll_ = false;           // the pass checks every segment
+    std::vector<GbkText> passKeys_;  // else only those naming these labels
     QTimer buildTimer_, problemsTimer_, labelsTimer_, sliceTimer_;
 };
 
