@@ -64,6 +64,11 @@ std::string realScripts() {
         }
         all += "\r\n";
     }
+    // Started at the first label line (what comes before it goes to the end), so the small
+    // script holds its first segment whole, as the large one does: a key costs what its segment
+    // costs, and a segment cut short by the 200th line would make the small script look cheap.
+    const size_t label = all.find("\r\n[@");
+    if (label != std::string::npos) all = all.substr(label + 2) + all.substr(0, label + 2);
     return all;
 }
 
