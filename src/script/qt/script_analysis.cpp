@@ -256,10 +256,7 @@ void ScriptAnalysis::finishBuild(std::shared_ptr<Built> built, unsigned generati
             const int before = model_->segmentCount();
             const ScriptModel::EditResult r = e.insertion ? model_->applyEdit(offset, 0, e.bytes)
                                                           : model_->applyEdit(offset, e.bytes.size(), {});
-            const int oldCount = r.segmentCount + before - model_->segmentCount();
-            auto at = problems_.begin() + std::min<long>(r.firstSegment, static_cast<long>(problems_.size()));
-            at = problems_.erase(at, at + std::min<long>(oldCount, problems_.end() - at));
-            problems_.insert(at, static_cast<size_t>(r.segmentCount), {});
+            resizeSlots(r.firstSegment, r.segmentCount + before - model_->segmentCount(), r.segmentCount);
             emit segmentsEdited(r.firstSegment, r.segmentCount);
             checkSegments(r.firstSegment, r.segmentCount);
             everywhere =
@@ -321,18 +318,7 @@ void ScriptAnalysis::onModified(int position, int type, const char* text, int le
         insertion ? model_->applyEdit(offset, 0, changed) : model_->applyEdit(offset, changed.size(), {});
 
     const int oldCount = r.segmentCount + segmentsBefore - model_->segmentCount();
-    // The slots of segments that were re-split are reused, so an edit that keeps the number of
-    // segments (nearly every key) moves none of the later ones in this per-segment list.
-    const size_t first = std::min(static_cast<size_t>(std::max(r.firstSegment, 0)), problems_.size());
-    const size_t oldN = std::min(static_cast<size_t>(std::max(oldCount, 0)), problems_.size() - first);
-    const size_t newN = static_cast<size_t>(std::max(r.segmentCount, 0));
-    const size_t kept = std::min(oldN, newN);
-    for (size_t i = first; i < first + kept; ++i) problems_[i].clear();
-    if (oldN > newN)
-        problems_.erase(problems_.begin() + static_cast<long>(first + kept),
-                        problems_.begin() + static_cast<long>(first + oldN));
-    else if (newN > oldN)
-        problems_.insert(problems_.begin() + static_cast<long>(first + kept), newN - oldN, {});
+    resizeSlots(r.firstSegment, oldCount, r.segmentCount);
     if (passCursor_ > r.firstSegment)
         passCursor_ = std::max(r.firstSegment + r.segmentCount, passCursor_ + r.segmentCount - oldCount);
     emit segmentsEdited(r.firstSegment, r.segmentCount);
@@ -350,6 +336,20 @@ void ScriptAnalysis::onModified(int position, int type, const char* text, int le
     }
     if (r.segmentsChanged || linesAdded != 0) labelsTimer_.start();
     problemsTimer_.start();
+}
+
+void ScriptAnalysis::resizeSlots(int first, int oldCount, int newCount) {
+    // The slots of segments that were re-split are reused, so an edit that keeps the number of
+    // segments (nearly every key) moves none of the later ones in this per-segment list.
+    const size_t at = std::min(static_cast<size_t>(std::max(first, 0)), problems_.size());
+    const size_t oldN = std::min(static_cast<size_t>(std::max(oldCount, 0)), problems_.size() - at);
+    const size_t newN = static_cast<size_t>(std::max(newCount, 0));
+    const size_t kept = std::min(oldN, newN);
+    for (size_t i = at; i < at + kept; ++i) problems_[i].clear();
+    if (oldN > newN)
+        problems_.erase(problems_.begin() + static_cast<long>(at + kept),
+                        problems_.begin() + static_cast<long>(at + oldN));
+    else if (newN > oldN) problems_.insert(problems_.begin() + static_cast<long>(at + kept), newN - oldN, {});
 }
 
 void ScriptAnalysis::checkSegments(int first, int count) {

@@ -81,6 +81,8 @@ private:
     const LabelScope& scope() const;
     void checkEverySegment();
     void checkSegments(int first, int count);
+    // An edit replaced oldCount segments from first with newCount: the problem slots follow.
+    void resizeSlots(int first, int oldCount, int newCount);
     void runSlice();
     // Starts (or widens) the slice pass: over every segment (keys null), or over the segments
     // that define or name one of keys.
