@@ -86,7 +86,10 @@ int sourceLines() {
     static const int n = lineCountOf(realScripts());
     return n;
 }
-int repeats() { return static_cast<int>((20u << 20) / realScripts().size()) + 1; }
+int repeats() {
+    static const int n = static_cast<int>((20u << 20) / realScripts().size()) + 1;
+    return n;
+}
 
 const std::string& documentText(const std::string& size) {
     static const std::string source = realScripts();

@@ -17,6 +17,7 @@
 #include "common/text_codec.h"
 #include "documents/qt/document_controller.h"
 #include "editing/qt/editor_control.h"
+#include "editing/span_changes.h"
 #include "script/command_catalog.h"
 #include "script/qt/problems_controller.h"
 #include "script/qt/script_analysis.h"
@@ -79,6 +80,8 @@ private:
     QStringList pageTexts() const;
     void waitIdle() { QTRY_VERIFY(analysis()->model() && !analysis()->busy()); }
     std::vector<Diagnostic> freshProblems() const;
+    // The squiggles of each severity, as the editor holds them, against those the problems ask for.
+    QString squiggleMismatch(const std::vector<Diagnostic>& problems) const;
 
     EditorControl* editor() const { return window_->editor(); }
     ScriptAnalysis* analysis() const { return window_->findChild<ScriptAnalysis*>("scriptAnalysis"); }
@@ -147,6 +150,41 @@ std::vector<Diagnostic> ScriptProblemsTest::freshProblems() const {
     const CommandCatalog catalog = CommandCatalog::fromTable(appContext().commands);
     const ScriptModel model(toGbk(editor()->text()), &catalog);
     return diagnoseScript(model, LabelScope());
+}
+
+QString ScriptProblemsTest::squiggleMismatch(const std::vector<Diagnostic>& problems) const {
+    const long length = editor()->length();
+    auto at = [this](int line, int column) {
+        const long start = editor()->positionFromLine(line), end = editor()->lineEndPosition(line);
+        const long pos =
+            editor()->send(Base::SCI_POSITIONRELATIVE, static_cast<unsigned long>(start), column);
+        return column <= 0 ? start : pos <= start || pos > end ? end : pos;
+    };
+    for (int i = 0; i < 3; ++i) {
+        std::vector<Span> wanted;
+        for (const Diagnostic& d : problems) {
+            if (static_cast<int>(d.severity) != i) continue;
+            const long from = at(d.line, d.column);
+            long to = at(d.line, d.column + std::max(1, d.length));
+            if (to <= from) to = std::min(from + 1, length);
+            wanted.push_back({from, to});
+        }
+        std::vector<Span> held;
+        const unsigned long indicator = static_cast<unsigned long>(ProblemsController::kErrorIndicator + i);
+        for (long pos = 0; pos < length;) {
+            long end = editor()->send(Base::SCI_INDICATOREND, indicator, pos);
+            if (end <= pos) end = length;
+            if (editor()->send(Base::SCI_INDICATORVALUEAT, indicator, pos)) held.push_back({pos, end});
+            pos = end;
+        }
+        const SpanChanges diff = spanChanges(held, wanted);
+        if (!diff.clear.empty() || !diff.mark.empty())
+            return QStringLiteral("severity %1: %2 spans too many, %3 missing")
+                .arg(i)
+                .arg(diff.clear.size())
+                .arg(diff.mark.size());
+    }
+    return {};
 }
 
 void ScriptProblemsTest::squigglesAndPageShowTheProblems() {
@@ -231,6 +269,8 @@ void ScriptProblemsTest::modelFollowsEveryKindOfEdit() {
         QTRY_VERIFY2(analysis()->problems() == freshProblems(), edit.name);
         QCOMPARE(QString::fromStdString(analysis()->model()->text()),
                  QString::fromStdString(toGbk(editor()->text())));
+        // Squiggles are changed where they differ, not drawn anew: none may be left over or missed.
+        QTRY_COMPARE(squiggleMismatch(freshProblems()), QString());
     }
     // Random typing and deleting, each step compared.
     QRandomGenerator random(15);
@@ -252,6 +292,7 @@ void ScriptProblemsTest::modelFollowsEveryKindOfEdit() {
     QCOMPARE(QString::fromStdString(analysis()->model()->text()),
              QString::fromStdString(toGbk(editor()->text())));
     QVERIFY(analysis()->problems() == freshProblems());
+    QTRY_COMPARE(squiggleMismatch(freshProblems()), QString());
 }
 
 void ScriptProblemsTest::changesDuringABuildAreKept() {

@@ -13,6 +13,7 @@
 #include "common/text_codec.h"
 #include "editing/command_help.h"
 #include "editing/qt/editor_control.h"
+#include "editing/span_changes.h"
 #include "script/qt/script_analysis.h"
 
 namespace ms {
@@ -174,10 +175,7 @@ void ProblemsController::markSegments(int first, int count) {
     const long end = endSegment < model->segmentCount()
                          ? editor_->positionFromLine(model->segmentFirstLine(endSegment))
                          : editor_->length();
-    for (int i = 0; i < 3; ++i) {
-        editor_->send(Base::SCI_SETINDICATORCURRENT, kErrorIndicator + i);
-        editor_->send(Base::SCI_INDICATORCLEARRANGE, static_cast<unsigned long>(start), end - start);
-    }
+    std::vector<Span> wanted[3];
     for (int s = first; s < endSegment; ++s) {
         const int base = model->segmentFirstLine(s);
         for (const Diagnostic& d : analysis_.segmentProblems(s)) {
@@ -185,9 +183,28 @@ void ProblemsController::markSegments(int first, int count) {
             long to = positionOf(base + d.line, d.column + std::max(1, d.length));
             if (to <= from) to = std::min(from + 1, editor_->length());
             if (to <= from) continue;
-            editor_->send(Base::SCI_SETINDICATORCURRENT, kErrorIndicator + static_cast<int>(d.severity));
-            editor_->send(Base::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(from), to - from);
+            wanted[std::clamp(static_cast<int>(d.severity), 0, 2)].push_back({from, to});
         }
+    }
+    // Only what differs is cleared or marked: the editor repaints every line a mark or a clear
+    // spans, and a segment's squiggles mostly stay where they were while its text is typed in.
+    for (int i = 0; i < 3; ++i) {
+        const unsigned long indicator = static_cast<unsigned long>(kErrorIndicator + i);
+        std::vector<Span> now;
+        for (long pos = start; pos < end;) {
+            long runEnd = editor_->send(Base::SCI_INDICATOREND, indicator, pos);
+            if (runEnd <= pos || runEnd > end) runEnd = end;
+            if (editor_->send(Base::SCI_INDICATORVALUEAT, indicator, pos) != 0) now.push_back({pos, runEnd});
+            pos = runEnd;
+        }
+        const SpanChanges changes = spanChanges(now, wanted[i]);
+        if (changes.clear.empty() && changes.mark.empty()) continue;
+        editor_->send(Base::SCI_SETINDICATORCURRENT, static_cast<unsigned long>(indicator));
+        for (const Span& c : changes.clear)
+            editor_->send(Base::SCI_INDICATORCLEARRANGE, static_cast<unsigned long>(c.start),
+                          c.end - c.start);
+        for (const Span& m : changes.mark)
+            editor_->send(Base::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(m.start), m.end - m.start);
     }
     editor_->send(Base::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask));
 }
