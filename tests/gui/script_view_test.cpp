@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -100,6 +101,7 @@ private slots:
     void runHidesThePopupAndRefusedEditsChangeNothing();
     void toChineseOpensOnlyAWebAddressFromTheSetting();
     void anIdleViewStaysIdle();
+    void aKeyInALongBlockRepaintsItsLine();
     void charactersOutsideGbkAreKeptUnlessTheUserAgrees();
 
 private:
@@ -514,6 +516,60 @@ void ScriptViewTest::anIdleViewStaysIdle() {
     settle();
     settle();
     QCOMPARE(updates.count(), 0);
+}
+
+namespace {
+// The region of every paint the editor's view receives.
+class PaintRecorder : public QObject {
+public:
+    explicit PaintRecorder(QWidget* view)
+        : view_(view) {
+        view->installEventFilter(this);
+    }
+    QRegion painted;
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == view_ && event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent*>(event)->region();
+            ++paints;
+        }
+        return false;
+    }
+
+private:
+    QWidget* view_;
+};
+}  // namespace
+
+void ScriptViewTest::aKeyInALongBlockRepaintsItsLine() {
+    // A dialog block over the whole screen: a key at its end restyles one byte, and the
+    // listeners, told before the paint, change nothing the paint did not already cover. Styling
+    // the block whole, or styling from inside the paint, repainted the whole view.
+    std::vector<std::pair<int, std::string>> put{{0, "[@main]"}, {1, "#SAY"}};
+    for (int i = 2; i < 40; ++i) put.push_back({i, "text " + std::to_string(i) + "\\"});
+    put.push_back({40, "#ACT"});
+    load(script(60, put));
+    settle();
+    QCOMPARE(styleAt(posOf(20)), 6);
+    editor()->gotoPos(editor()->lineEndPosition(20));
+    settle();
+    QSignalSpy updates(editor(), &EditorControl::uiUpdated);
+    PaintRecorder recorder(editor()->viewport());
+    QTest::keyClick(editor(), Qt::Key_X);
+    QCOMPARE(updates.count(), 1);  // told at once, by the key
+    // The paint the key asked for, and only that (settle() would repaint the whole view).
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(updates.count(), 1);  // and not again by the paint
+    QCOMPARE(styleAt(editor()->lineEndPosition(20) - 1), 6);
+    const int lineHeight = static_cast<int>(editor()->send(QsciScintillaBase::SCI_TEXTHEIGHT, 20));
+    QVERIFY(recorder.paints > 0);
+    QVERIFY2(recorder.painted.boundingRect().height() <= 2 * lineHeight,
+             qPrintable(QStringLiteral("painted %1 px high, a line is %2")
+                            .arg(recorder.painted.boundingRect().height())
+                            .arg(lineHeight)));
 }
 
 void ScriptViewTest::charactersOutsideGbkAreKeptUnlessTheUserAgrees() {

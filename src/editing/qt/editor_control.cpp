@@ -63,8 +63,17 @@ EditorControl::EditorControl(QWidget* parent)
     // the mask, and the after-change ones also carry the SC_PERFORMED_* and SC_STARTACTION
     // bits.
     SendScintilla(Base::SCI_SETMODEVENTMASK, kModEventMask);
+    // Scintilla sends its UI update from inside its paint. Listeners that style the text or mark
+    // problems there make Scintilla give up that paint and repaint the whole view whenever what
+    // they change lies outside the lines being painted. So typing announces the update as soon
+    // as the key is handled, before the paint, and the update the paint then sends reaches the
+    // listeners only when something moved on since.
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) {
         reportChange();
+        if (announcedEarly_) {
+            announcedEarly_ = false;
+            if (uiStamp() == announced_) return;
+        }
         emit uiUpdated();
     });
     connect(this, &QsciScintillaBase::SCN_CHARADDED, this, [this](int ch) {
@@ -90,6 +99,7 @@ void EditorControl::onModified(int position, int modificationType, const char*, 
 void EditorControl::beginChange(int modificationType, int position, int length) {
     // The previous change is complete once the next one is announced.
     reportChange();
+    ++edits_;
     PendingChange& p = pending_;
     p.active = true;
     p.insertion = modificationType & Base::SC_MOD_BEFOREINSERT;
@@ -127,6 +137,29 @@ void EditorControl::reportChange() {
         emit SCN_MODIFIED(p.position, type, bytes.empty() ? nullptr : bytes.c_str(), p.length, linesAdded, 0,
                           0, 0, 0, 0);
     }
+}
+
+EditorControl::UiStamp EditorControl::uiStamp() const {
+    return {SendScintilla(Base::SCI_GETCURRENTPOS), SendScintilla(Base::SCI_GETANCHOR),
+            SendScintilla(Base::SCI_GETFIRSTVISIBLELINE), SendScintilla(Base::SCI_GETXOFFSET), edits_};
+}
+
+template <class Handle>
+void EditorControl::announcingUi(Handle handle) {
+    const UiStamp before = uiStamp();
+    handle();
+    reportChange();
+    const UiStamp after = uiStamp();
+    if (after == before) return;
+    announced_ = after;
+    announcedEarly_ = true;
+    emit uiUpdated();
+}
+
+void EditorControl::paintEvent(QPaintEvent* event) {
+    QsciScintilla::paintEvent(event);
+    // An early announcement stands in for the update of the next paint only.
+    announcedEarly_ = false;
 }
 
 std::string EditorControl::text() const { return std::string(textView()); }
@@ -336,6 +369,19 @@ void EditorControl::setStyling(long len, int style) {
     if (len <= 0) return;
     SendScintilla(Base::SCI_SETSTYLING, static_cast<unsigned long>(len), static_cast<long>(style));
 }
+std::vector<char> EditorControl::stylesIn(long start, long end) const {
+    start = std::max(start, 0L);
+    end = std::min(end, length());
+    if (end <= start) return {};
+    // Scintilla hands out text and style interleaved, a byte of each per position, and a
+    // terminating pair.
+    std::vector<char> pairs(static_cast<size_t>(end - start) * 2 + 2);
+    SendScintilla(Base::SCI_GETSTYLEDTEXT, start, end, pairs.data());
+    std::vector<char> out(static_cast<size_t>(end - start));
+    for (size_t i = 0; i < out.size(); ++i) out[i] = pairs[2 * i + 1];
+    return out;
+}
+
 void EditorControl::clearDocumentStyle() { SendScintilla(Base::SCI_CLEARDOCUMENTSTYLE); }
 void EditorControl::setMarginWidthN(int margin, int pixels) {
     SendScintilla(Base::SCI_SETMARGINWIDTHN, static_cast<unsigned long>(margin), static_cast<long>(pixels));
@@ -367,26 +413,29 @@ void EditorControl::addKeyHandler(KeyHandler handler) {
 }
 
 void EditorControl::keyPressEvent(QKeyEvent* event) {
-    for (const KeyHandler& h : keyHandlers_) {
-        if (h(event)) {
-            event->accept();
-            return;
+    announcingUi([this, event] {
+        for (const KeyHandler& h : keyHandlers_) {
+            if (h(event)) {
+                event->accept();
+                return;
+            }
         }
-    }
-    const bool ctrlOrAlt = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    if (event->key() == Qt::Key_Backspace) {
-        emit characterInput(QStringLiteral("\b"));
-    } else if (!ctrlOrAlt && !event->text().isEmpty() && event->text().at(0).isPrint()) {
-        emit characterInput(event->text());
-    }
-    QsciScintilla::keyPressEvent(event);
-    reportChange();
+        const bool ctrlOrAlt =
+            event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        if (event->key() == Qt::Key_Backspace) {
+            emit characterInput(QStringLiteral("\b"));
+        } else if (!ctrlOrAlt && !event->text().isEmpty() && event->text().at(0).isPrint()) {
+            emit characterInput(event->text());
+        }
+        QsciScintilla::keyPressEvent(event);
+    });
 }
 
 void EditorControl::inputMethodEvent(QInputMethodEvent* event) {
-    if (!event->commitString().isEmpty()) emit characterInput(event->commitString());
-    QsciScintilla::inputMethodEvent(event);
-    reportChange();
+    announcingUi([this, event] {
+        if (!event->commitString().isEmpty()) emit characterInput(event->commitString());
+        QsciScintilla::inputMethodEvent(event);
+    });
 }
 
 void EditorControl::dropEvent(QDropEvent* event) {

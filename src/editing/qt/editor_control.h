@@ -72,6 +72,8 @@ public:
     void styleSetSize(int style, int points);
     void startStyling(long pos);
     void setStyling(long length, int style);
+    // The style byte of each position in [start, end), clamped to the document.
+    std::vector<char> stylesIn(long start, long end) const;
     void clearDocumentStyle();
     void setMarginWidthN(int margin, int pixels);
     void markerDefine(int marker, int symbol);
@@ -119,6 +121,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void onModified(int position, int modificationType, const char* text, int length, int linesAdded,
@@ -126,6 +129,22 @@ private:
 
     void beginChange(int modificationType, int position, int length);
     void reportChange();
+    // Runs an input event through `handle` and, when it moved the caret, the selection, the
+    // scroll position or the text, tells the UI-updated listeners at once rather than from
+    // Scintilla's paint.
+    template <class Handle>
+    void announcingUi(Handle handle);
+
+    // What the UI-updated listeners depend on; equal stamps mean nothing new for them.
+    struct UiStamp {
+        long caret = -1;
+        long anchor = -1;
+        long firstLine = -1;
+        long xOffset = -1;
+        unsigned long edits = 0;
+        bool operator==(const UiStamp&) const = default;
+    };
+    UiStamp uiStamp() const;
 
     // The change announced by Scintilla's before-notification and not yet reported.
     struct PendingChange {
@@ -139,6 +158,9 @@ private:
     };
     PendingChange pending_;
     bool reportQueued_ = false;
+    unsigned long edits_ = 0;  // text changes so far
+    UiStamp announced_;        // as the listeners last heard it from an input event
+    bool announcedEarly_ = false;
 
     std::vector<KeyHandler> keyHandlers_;
     bool loading_ = false;

@@ -251,9 +251,10 @@ void ProblemsController::fillList() {
 }
 
 void ProblemsController::showCount(size_t total) {
-    if (panel_ && page_ >= 0)
-        panel_->setTabText(page_,
-                           total == 0 ? QStringLiteral("问题") : QStringLiteral("问题 (%1)").arg(total));
+    if (!panel_ || page_ < 0) return;
+    const QString title = total == 0 ? QStringLiteral("问题") : QStringLiteral("问题 (%1)").arg(total);
+    // Setting a tab's text lays the whole panel out and repaints it, even when the text is the same.
+    if (panel_->tabText(page_) != title) panel_->setTabText(page_, title);
 }
 
 void ProblemsController::goTo(int line, int column) {

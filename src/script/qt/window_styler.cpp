@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "editing/qt/editor_control.h"
+#include "editing/style_changes.h"
 
 namespace ms {
 
@@ -32,14 +33,12 @@ void WindowStyler::onModified(int position, int type, int length) {
 
 void WindowStyler::restyle(long start, const std::vector<char>& styles) {
     if (styles.empty()) return;
-    // Scintilla compares before it stores: unchanged bytes send no notification and no repaint.
-    editor_->startStyling(start);
-    size_t i = 0;
-    while (i < styles.size()) {
-        size_t j = i + 1;
-        while (j < styles.size() && styles[j] == styles[i]) ++j;
-        editor_->setStyling(static_cast<long>(j - i), styles[i]);
-        i = j;
+    // Scintilla repaints the whole of a run once any byte of it changes: only the bytes whose
+    // style differs are styled, so a key typed into a long dialog block repaints its own line.
+    const std::vector<char> held = editor_->stylesIn(start, start + static_cast<long>(styles.size()));
+    for (const StyleRun& run : styleChanges(held, styles)) {
+        editor_->startStyling(start + run.offset);
+        editor_->setStyling(run.length, run.style);
     }
 }
 
