@@ -1,5 +1,5 @@
 // The checker against a floor measured in the same iterations:
-//  - Check/BigScript: model and every diagnostic of a 20 MiB script built as the shared
+//  - Check/BigScript: model and the listing of every problem of a 20 MiB script built as the shared
 //    make-big.py builds it (the real fixture scripts, BOM files left out, CR LF, repeated), next
 //    to decoding the same bytes from code page 936; "x_decode" is check time / decode time.
 //  - Check/Tree: a generated Envir with 10,000 scripts (NPC scripts calling QuestDiary files,
@@ -21,6 +21,7 @@
 
 #include "common/file_io.h"
 #include "common/text_codec.h"
+#include "script/problem_listing.h"
 #include "script/script_diagnostics.h"
 #include "script/tree_index.h"
 
@@ -91,8 +92,11 @@ void Check_BigScript(benchmark::State& state) {
         ms::ScriptModel model(&catalog(), ms::ModelDetail::Checks);
         model.takeText(ms::takeScriptText(std::string(bytes), &encoding));
         auto tm = Clock::now();
-        std::vector<ms::Diagnostic> ds = ms::diagnoseScript(model, ms::LabelScope());
-        problems = ds.size();
+        // The lines check prints, written as check writes them.
+        ms::ProblemListing listing(ms::ProblemListing::Format::Text, "Envir/Market_Def/big.txt");
+        ms::diagnoseScript(model, ms::LabelScope(), listing);
+        problems = listing.count(ms::Severity::Error) + listing.count(ms::Severity::Warning) +
+                   listing.count(ms::Severity::Note);
         auto t2 = Clock::now();
         floor += (t1 - t0);
         work += (t2 - t1);

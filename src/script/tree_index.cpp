@@ -356,6 +356,17 @@ std::vector<Diagnostic> TreeIndex::diagnoseScript(int index) const {
     return out;
 }
 
+void TreeIndex::diagnoseScript(int index, ProblemSink& sink) const {
+    if (index < 0 || index >= static_cast<int>(scripts_.size())) return;
+    const TreeScript& s = scripts_[static_cast<size_t>(index)];
+    if (!s.encoding.empty()) {
+        const Diagnostic d = notGbkDiagnostic(s.encoding);
+        sink.add({d.code, d.severity, d.line, d.column, d.length, d.message});
+    }
+    Scope scope(*this, index);
+    ms::diagnoseScript(*s.model, scope, sink);
+}
+
 std::vector<Diagnostic> TreeIndex::diagnoseList(int index) const {
     std::vector<Diagnostic> out;
     if (index < 0 || index >= static_cast<int>(lists_.size())) return out;
