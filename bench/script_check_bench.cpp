@@ -10,6 +10,7 @@
 //    iteration). Compare the 200,000-line and 200-line figures of one run.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -82,6 +83,7 @@ void Check_BigScript(benchmark::State& state) {
     static const std::string bytes = bigScript();
     double work = 0, floor = 0, modelTime = 0;
     size_t problems = 0;
+    FILE* sink = std::fopen("/dev/null", "wb");
     for (auto _ : state) {
         auto t0 = Clock::now();
         std::string utf8 = ms::toUtf8(bytes);
@@ -92,9 +94,13 @@ void Check_BigScript(benchmark::State& state) {
         ms::ScriptModel model(&catalog(), ms::ModelDetail::Checks);
         model.takeText(ms::takeScriptText(std::string(bytes), &encoding));
         auto tm = Clock::now();
-        // The lines check prints, written as check writes them.
+        // The lines check prints, written out as check writes those of a single file.
         ms::ProblemListing listing(ms::ProblemListing::Format::Text, "Envir/Market_Def/big.txt");
+        listing.writeTo([&](const std::string& piece) {
+            return std::fwrite(piece.data(), 1, piece.size(), sink) == piece.size() && std::fflush(sink) == 0;
+        });
         ms::diagnoseScript(model, ms::LabelScope(), listing);
+        listing.flush();
         problems = listing.count(ms::Severity::Error) + listing.count(ms::Severity::Warning) +
                    listing.count(ms::Severity::Note);
         auto t2 = Clock::now();
@@ -102,6 +108,7 @@ void Check_BigScript(benchmark::State& state) {
         work += (t2 - t1);
         modelTime += tm - t1;
     }
+    std::fclose(sink);
     state.counters["x_decode"] = work / floor;
     state.counters["decode_ms"] = floor * 1000 / static_cast<double>(state.iterations());
     state.counters["model_ms"] = modelTime * 1000 / static_cast<double>(state.iterations());

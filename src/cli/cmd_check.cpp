@@ -114,12 +114,23 @@ int runCheck(const CheckOptions& options) {
     const auto listingFormat =
         format == "json" ? ms::ProblemListing::Format::Json : ms::ProblemListing::Format::Text;
     std::vector<ms::ProblemListing> listings;
+    std::string error;
+    const bool toStdout = options.output.empty() || options.output == "-";
+    // A single file's lines are all there is to print before the summary: they go out as they
+    // are found, and the listing of a large script is never held whole.
+    const bool stream =
+        toStdout && format == "text" && targets.size() == 1 && !fs::is_directory(targets.front().second, ec);
+    auto write = [&](const std::string& piece) {
+        return ms::cli::writeOutput(options.output, piece, &error);
+    };
     std::vector<bool> scriptDone(tree.scripts().size(), false), listDone(tree.lists().size(), false);
     size_t files = 0;
     for (const auto& [given, abs] : targets) {
         const bool folder = fs::is_directory(abs, ec);
         auto listing = [&](const std::string& fileAbs) -> ms::ProblemListing& {
-            return listings.emplace_back(listingFormat, shownPath(given, abs, fileAbs));
+            ms::ProblemListing& l = listings.emplace_back(listingFormat, shownPath(given, abs, fileAbs));
+            if (stream) l.writeTo(write);
+            return l;
         };
         auto addScript = [&](const std::string& fileAbs, int index) {
             ++files;
@@ -176,13 +187,13 @@ int runCheck(const CheckOptions& options) {
                                 " 个错误, " + std::to_string(counts[1]) + " 个警告, " +
                                 std::to_string(counts[2]) + " 个提示\n";
     if (format != "text") std::fputs(summary.c_str(), stderr);
-    std::string error;
-    const bool toStdout = options.output.empty() || options.output == "-";
     if (toStdout) {
         // Piece by piece: the whole listing is never copied into one string.
-        for (const ms::ProblemListing& l : listings)
+        for (ms::ProblemListing& l : listings) {
+            if (!l.flush()) return ms::cli::fail(error);
             for (const std::string& piece : l.pieces())
-                if (!ms::cli::writeOutput(options.output, piece, &error)) return ms::cli::fail(error);
+                if (!piece.empty() && !write(piece)) return ms::cli::fail(error);
+        }
         if (format == "text" && !ms::cli::writeOutput(options.output, summary, &error))
             return ms::cli::fail(error);
     } else {

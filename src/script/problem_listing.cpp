@@ -23,11 +23,32 @@ ProblemListing::ProblemListing(Format format, std::string path)
 
 std::string& ProblemListing::room(size_t bytes) {
     if (pieces_.empty()) return pieces_.emplace_back();
-    if (pieces_.back().size() + bytes > kPieceBytes) {
-        // The first piece grows as a string does, so that the listing of a small file stays small.
-        pieces_.emplace_back().reserve(kPieceBytes);
+    std::string& last = pieces_.back();
+    if (last.empty() || last.size() + bytes <= kPieceBytes) return last;
+    if (write_) {
+        writeFailed_ = writeFailed_ || !write_(last);
+        last.clear();
+        return last;
     }
+    // The first piece grows as a string does, so that the listing of a small file stays small.
+    pieces_.emplace_back().reserve(kPieceBytes);
     return pieces_.back();
+}
+
+void ProblemListing::writeTo(std::function<bool(const std::string&)> write) {
+    write_ = std::move(write);
+    if (!flush()) return;
+    pieces_.resize(1);
+    pieces_.front().reserve(kPieceBytes);
+}
+
+bool ProblemListing::flush() {
+    if (write_)
+        for (std::string& piece : pieces_) {
+            if (!piece.empty()) writeFailed_ = writeFailed_ || !write_(piece);
+            piece.clear();
+        }
+    return !writeFailed_;
 }
 
 void ProblemListing::add(const ProblemView& p) {

@@ -4,6 +4,7 @@
 // bytes passed through as they are; JSON: one object per line with the same fields, where bytes
 // that are not UTF-8 are replaced.
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,12 +24,21 @@ public:
     void add(const Diagnostic& d);
 
     size_t count(Severity s) const { return counts_[static_cast<size_t>(s)]; }
-    // The lines so far, in pieces of at most about a mebibyte: a large listing grows without
+    // The lines kept so far, in pieces of at most about a mebibyte: a large listing grows without
     // being copied into ever larger strings.
     const std::vector<std::string>& pieces() const { return pieces_; }
 
+    // From now on the lines go to write a piece at a time, in one piece of memory used again and
+    // again, instead of being kept; a write that returns false ends the writing.
+    void writeTo(std::function<bool(const std::string&)> write);
+    // Writes the lines not written yet; false when a write failed.
+    bool flush();
+
 private:
     std::string& room(size_t bytes);
+
+    std::function<bool(const std::string&)> write_;
+    bool writeFailed_ = false;
 
     Format format_;
     std::string path_;
