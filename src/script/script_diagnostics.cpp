@@ -192,11 +192,7 @@ private:
         return line.substr(at, static_cast<size_t>(std::max(0, span.length)));
     }
 
-    std::string_view segmentLine(int rel) const {
-        if (rel < 0 || static_cast<size_t>(rel) >= seg_->lines.size()) return {};
-        const ScriptLineInfo& info = seg_->lines[static_cast<size_t>(rel)];
-        return seg_->text.substr(info.begin, info.length);
-    }
+    std::string_view segmentLine(int rel) const { return seg_->line(rel); }
 
     static bool names(const std::vector<std::string>& codes, std::string_view code) {
         return codes.empty() || std::find(codes.begin(), codes.end(), code) != codes.end();

@@ -200,18 +200,36 @@ struct ScriptModel::ParseScratch {
         from.clear();
     }
 
-    void moveInto(ScriptSegment& seg) {
+    void moveInto(ScriptSegment& seg, bool full) {
         move(lines, seg.lines);
-        move(commands, seg.commands);
-        move(args, seg.args);
         move(refs, seg.refs);
         move(calls, seg.calls);
-        move(buttons, seg.buttons);
-        move(variables, seg.variables);
         move(findings, seg.findings);
         move(suppressions, seg.suppressions);
+        if (!full) return;
+        seg.detail = std::make_unique<SegmentDetail>();
+        move(commands, seg.detail->commands);
+        move(args, seg.detail->args);
+        move(buttons, seg.detail->buttons);
+        move(variables, seg.detail->variables);
     }
 };
+
+std::string_view ScriptSegment::line(int rel) const {
+    if (rel < 0 || static_cast<size_t>(rel) >= lines.size()) return {};
+    const size_t k = static_cast<size_t>(rel);
+    const size_t begin = std::min<size_t>(lines[k].begin, text.size());
+    size_t end = k + 1 < lines.size() ? lines[k + 1].begin : text.size();
+    // The bytes before the next line are this line's end: CR LF, LF or CR (none only at the end
+    // of a file without one). A CR inside a line always ends it, so a CR before the LF is ours.
+    if (end > begin && text[end - 1] == '\n') {
+        --end;
+        if (end > begin && text[end - 1] == '\r') --end;
+    } else if (end > begin && text[end - 1] == '\r') {
+        --end;
+    }
+    return text.substr(begin, end - begin);
+}
 
 GbkText labelKey(std::string_view text) {
     size_t b, e;
@@ -277,8 +295,8 @@ void ScriptModel::splitInto(std::string_view text, bool startsAtPreamble,
         auto seg = std::make_unique<ScriptSegment>();
         seg->text = text.substr(segStart, end - segStart);
         if (!inBase) {
-            seg->ownText.assign(seg->text);
-            seg->text = seg->ownText;
+            seg->ownText = std::make_unique<const GbkText>(seg->text);
+            seg->text = *seg->ownText;
         }
         parseSegment(*seg, first && startsAtPreamble, scratch);
         scratch.cuts.clear();
@@ -323,7 +341,6 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble, ParseScratch& 
         std::string_view line = text.substr(i, cut.end - i);
         ScriptLineInfo info;
         info.begin = static_cast<uint32_t>(i);
-        info.length = static_cast<uint32_t>(line.size());
         size_t b, e;
         trimmedBounds(line, b, e);
         std::string_view t = line.substr(b, e - b);
@@ -558,7 +575,7 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble, ParseScratch& 
     }
     closeIf();
     seg.lineCount = rel;
-    sc.moveInto(seg);
+    sc.moveInto(seg, full);
 }
 
 void ScriptModel::count(const ScriptSegment& seg, int delta) {
@@ -655,11 +672,7 @@ int ScriptModel::segmentAtLine(int line) const {
 std::string_view ScriptModel::lineText(int line) const {
     if (line < 0) return {};
     const int s = segmentAtLine(line);
-    const ScriptSegment& seg = *segments_[static_cast<size_t>(s)];
-    const int rel = line - segmentFirstLine(s);
-    if (rel < 0 || rel >= static_cast<int>(seg.lines.size())) return {};
-    const ScriptLineInfo& info = seg.lines[static_cast<size_t>(rel)];
-    return std::string_view(seg.text).substr(info.begin, info.length);
+    return segments_[static_cast<size_t>(s)]->line(line - segmentFirstLine(s));
 }
 
 ScriptModel::EditResult ScriptModel::applyEdit(size_t offset, size_t removed, std::string_view inserted) {

@@ -48,7 +48,7 @@ void expectSameChecks(const ScriptModel& checks, const ScriptModel& full) {
         ASSERT_EQ(c.lines.size(), f.lines.size());
         for (size_t k = 0; k < f.lines.size(); ++k) {
             ASSERT_EQ(c.lines[k].begin, f.lines[k].begin);
-            ASSERT_EQ(c.lines[k].length, f.lines[k].length);
+            ASSERT_EQ(c.line(static_cast<int>(k)), f.line(static_cast<int>(k)));
             ASSERT_EQ(c.lines[k].kind, f.lines[k].kind);
             ASSERT_EQ(c.lines[k].section, f.lines[k].section);
         }
@@ -67,7 +67,8 @@ void expectSameChecks(const ScriptModel& checks, const ScriptModel& full) {
             ASSERT_EQ(c.findings[k].args, f.findings[k].args);
         }
         ASSERT_EQ(c.suppressions.size(), f.suppressions.size());
-        EXPECT_TRUE(c.commands.empty() && c.args.empty() && c.buttons.empty() && c.variables.empty());
+        EXPECT_EQ(c.detail, nullptr);
+        EXPECT_NE(f.detail, nullptr);
     }
     ASSERT_EQ(ms::diagnoseScript(checks, ms::LabelScope()), ms::diagnoseScript(full, ms::LabelScope()));
 }
