@@ -72,7 +72,7 @@ public:
         messages_.clear();
         seg_ = &seg;
         suppressed_.clear();
-        for (const Suppression& s : seg.suppressions)
+        for (const Suppression& s : seg.suppressions())
             if (s.line >= 0) suppressed_.push_back({base + s.line, s.codes});
 
         if (!seg.key.empty()) {
@@ -80,14 +80,14 @@ public:
             if (defs > 1)
                 add("duplicate-label", base, seg.labelSpan, [&](Message& m) {
                     m << "标签 ";
-                    m.gbk(seg.label) << " 在本文件中定义了 ";
+                    m.gbk(seg.label()) << " 在本文件中定义了 ";
                     m.number(defs) << " 次";
                 });
             if (scope_.reportUnused() && model_.referenceCount(seg.key) == 0 && !calledByEngine(seg.key) &&
                 !scope_.uses(seg.key))
                 add("unused-label", base, seg.labelSpan, [&](Message& m) {
                     m << "标签 ";
-                    m.gbk(seg.label) << " 没有被引用";
+                    m.gbk(seg.label()) << " 没有被引用";
                 });
         }
         for (const LabelRef& ref : seg.refs) {
@@ -100,8 +100,8 @@ public:
                 m.gbk(ref.key) << " 不存在";
             });
         }
-        for (size_t c = 0; c < seg.calls.size(); ++c) {
-            const FileCall& call = seg.calls[c];
+        for (size_t c = 0; c < seg.calls().size(); ++c) {
+            const FileCall& call = seg.calls()[c];
             if (call.path.empty()) {
                 add("missing-file", base, call.span, [&](Message& m) { m << "#CALL 没有写出文件路径"; });
                 continue;
@@ -288,7 +288,7 @@ std::vector<Diagnostic> diagnoseSegments(const ScriptModel& model, int first, in
     size_t most = 0;
     for (int i = begin; i < end; ++i) {
         const ScriptSegment& seg = model.segment(i);
-        most += 2 + seg.refs.size() + seg.calls.size() + seg.findings.size();
+        most += 2 + seg.refs.size() + seg.calls().size() + seg.findings.size();
     }
     DiagnosticList sink;
     sink.list.reserve(most);

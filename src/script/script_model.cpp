@@ -203,9 +203,12 @@ struct ScriptModel::ParseScratch {
     void moveInto(ScriptSegment& seg, bool full) {
         move(lines, seg.lines);
         move(refs, seg.refs);
-        move(calls, seg.calls);
         move(findings, seg.findings);
-        move(suppressions, seg.suppressions);
+        if (!calls.empty() || !suppressions.empty()) {
+            seg.extras = std::make_unique<SegmentExtras>();
+            move(calls, seg.extras->calls);
+            move(suppressions, seg.extras->suppressions);
+        }
         if (!full) return;
         seg.detail = std::make_unique<SegmentDetail>();
         move(commands, seg.detail->commands);
@@ -214,6 +217,16 @@ struct ScriptModel::ParseScratch {
         move(variables, seg.detail->variables);
     }
 };
+
+const std::vector<FileCall>& ScriptSegment::calls() const {
+    static const std::vector<FileCall> none;
+    return extras ? extras->calls : none;
+}
+
+const std::vector<Suppression>& ScriptSegment::suppressions() const {
+    static const std::vector<Suppression> none;
+    return extras ? extras->suppressions : none;
+}
 
 std::string_view ScriptSegment::line(int rel) const {
     if (rel < 0 || static_cast<size_t>(rel) >= lines.size()) return {};
@@ -350,7 +363,7 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble, ParseScratch& 
             info.kind = LineKind::Blank;
         } else if (rel == 0 && !preamble && isLabelLine(t)) {
             info.kind = LineKind::Label;
-            seg.label.assign(t);
+            seg.labelLength = static_cast<uint32_t>(t.size());
             seg.key = labelKey(t);
             size_t close = t.find(']');
             seg.labelSpan = {0, ib, static_cast<int>(close == std::string_view::npos ? t.size() : close + 1)};
@@ -584,7 +597,7 @@ void ScriptModel::count(const ScriptSegment& seg, int delta) {
         t.definitions += delta;
     }
     for (const LabelRef& r : seg.refs) labels_[r.key].references += delta;
-    for (const Suppression& s : seg.suppressions)
+    for (const Suppression& s : seg.suppressions())
         if (s.line < 0) fileSuppressionCount_ += delta;
 }
 
@@ -701,7 +714,7 @@ ScriptModel::EditResult ScriptModel::applyEdit(size_t offset, size_t removed, st
     result.segmentsChanged = fresh.size() != oldKeys.size();
     for (size_t k = 0; !result.segmentsChanged && k < fresh.size(); ++k)
         result.segmentsChanged =
-            fresh[k]->key != oldKeys[k] || fresh[k]->label != segments_[first + k]->label;
+            fresh[k]->key != oldKeys[k] || fresh[k]->label() != segments_[first + k]->label();
 
     // The standing of every label the old and new segments define or name, before and after.
     std::unordered_map<GbkText, int> standing;
@@ -764,7 +777,7 @@ std::vector<Suppression> ScriptModel::fileSuppressions() const {
     std::vector<Suppression> out;
     if (fileSuppressionCount_ <= 0) return out;
     for (const auto& seg : segments_)
-        for (const Suppression& s : seg->suppressions)
+        for (const Suppression& s : seg->suppressions())
             if (s.line < 0) out.push_back(s);
     return out;
 }

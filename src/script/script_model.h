@@ -117,6 +117,12 @@ struct SegmentDetail {
     std::vector<VariableUse> variables;
 };
 
+// What few segments hold: #CALL lines and disabling comments.
+struct SegmentExtras {
+    std::vector<FileCall> calls;
+    std::vector<Suppression> suppressions;
+};
+
 // One segment as parsed. Lines here are relative to the segment's first line. detail is null
 // with ModelDetail::Checks, set with Full. A large script has tens of thousands of segments,
 // so what every segment carries is kept small.
@@ -128,20 +134,23 @@ struct ScriptSegment {
 
     // The text of line rel without its line end; empty for a line out of range.
     std::string_view line(int rel) const;
+    // The label line trimmed, e.g. "[@main]"; empty for segment 0.
+    std::string_view label() const { return text.substr(static_cast<size_t>(labelSpan.offset), labelLength); }
+    const std::vector<FileCall>& calls() const;
+    const std::vector<Suppression>& suppressions() const;
 
     // The segment's bytes: a part of the text the model was given, or ownText for a segment
     // parsed again after an edit (one copy of a large script instead of one per segment).
     std::string_view text;
     std::unique_ptr<const GbkText> ownText;
-    int lineCount = 0;
-    GbkText label;  // the label line trimmed, e.g. "[@main]"; empty for segment 0
-    GbkText key;    // "@MAIN"
+    GbkText key;  // "@MAIN"
     ScriptSpan labelSpan;
+    int lineCount = 0;
+    uint32_t labelLength = 0;  // of label(), which starts where labelSpan does
     std::vector<ScriptLineInfo> lines;
     std::vector<LabelRef> refs;
-    std::vector<FileCall> calls;
     std::vector<LocalFinding> findings;
-    std::vector<Suppression> suppressions;
+    std::unique_ptr<SegmentExtras> extras;  // null when the segment has neither
     std::unique_ptr<SegmentDetail> detail;
 };
 

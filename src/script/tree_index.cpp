@@ -307,7 +307,7 @@ void TreeIndex::link() {
     for (size_t i = 0; i < n; ++i) {
         const ScriptModel& m = *scripts_[i].model;
         for (int k = 0; k < m.segmentCount(); ++k) {
-            for (const FileCall& call : m.segment(k).calls) {
+            for (const FileCall& call : m.segment(k).calls()) {
                 int target = resolveCall(call.path);
                 if (target < 0) missing[i] = true;
                 if (target < 0 || target == static_cast<int>(i)) continue;
