@@ -3,7 +3,7 @@
 //    make-big.py builds it (the real fixture scripts, BOM files left out, CR LF, repeated), next
 //    to decoding the same bytes from code page 936; "x_decode" is check time / decode time.
 //  - Check/Tree: a generated Envir with 10,000 scripts (NPC scripts calling QuestDiary files,
-//    a Merchant.txt listing them), indexed and checked, next to reading and decoding the same
+//    a Merchant.txt listing them), indexed and checked into listings, next to reading and decoding the same
 //    files; "x_decode" as above.
 //  - Keystroke/N: one typed character in the middle of an N-line script, the model update and
 //    the diagnostics of the segments it touched, then the character removed again (two edits per
@@ -170,12 +170,21 @@ void Check_Tree(benchmark::State& state) {
         auto t1 = Clock::now();
         ms::TreeIndex index(&catalog());
         index.build(root.string());
-        problems = 0;
+        // Each file's lines, kept until every file is checked, as check keeps them for a folder.
+        std::vector<ms::ProblemListing> listings;
         for (size_t i = 0; i < index.scripts().size(); ++i)
-            problems += index.diagnoseScript(static_cast<int>(i)).size();
-        for (size_t i = 0; i < index.lists().size(); ++i)
-            problems += index.diagnoseList(static_cast<int>(i)).size();
+            index.diagnoseScript(static_cast<int>(i), listings.emplace_back(ms::ProblemListing::Format::Text,
+                                                                            index.scripts()[i].path));
+        for (size_t i = 0; i < index.lists().size(); ++i) {
+            ms::ProblemListing& l =
+                listings.emplace_back(ms::ProblemListing::Format::Text, index.lists()[i].path);
+            for (const ms::Diagnostic& d : index.diagnoseList(static_cast<int>(i))) l.add(d);
+        }
         auto t2 = Clock::now();
+        problems = 0;
+        for (const ms::ProblemListing& l : listings)
+            problems +=
+                l.count(ms::Severity::Error) + l.count(ms::Severity::Warning) + l.count(ms::Severity::Note);
         floor += (t1 - t0);
         work += (t2 - t1);
     }
