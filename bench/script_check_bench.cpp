@@ -1,15 +1,16 @@
 // The checker against a floor measured in the same iterations:
-//  - Check/BigScript: model and every diagnostic of a 20 MiB script built as the shared
+//  - Check/BigScript: model and the listing of every problem of a 20 MiB script built as the shared
 //    make-big.py builds it (the real fixture scripts, BOM files left out, CR LF, repeated), next
 //    to decoding the same bytes from code page 936; "x_decode" is check time / decode time.
 //  - Check/Tree: a generated Envir with 10,000 scripts (NPC scripts calling QuestDiary files,
-//    a Merchant.txt listing them), indexed and checked, next to reading and decoding the same
+//    a Merchant.txt listing them), indexed and checked into listings, next to reading and decoding the same
 //    files; "x_decode" as above.
 //  - Keystroke/N: one typed character in the middle of an N-line script, the model update and
 //    the diagnostics of the segments it touched, then the character removed again (two edits per
 //    iteration). Compare the 200,000-line and 200-line figures of one run.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 
 #include "common/file_io.h"
 #include "common/text_codec.h"
+#include "script/problem_listing.h"
 #include "script/script_diagnostics.h"
 #include "script/tree_index.h"
 
@@ -81,6 +83,7 @@ void Check_BigScript(benchmark::State& state) {
     static const std::string bytes = bigScript();
     double work = 0, floor = 0, modelTime = 0;
     size_t problems = 0;
+    FILE* sink = std::fopen("/dev/null", "wb");
     for (auto _ : state) {
         auto t0 = Clock::now();
         std::string utf8 = ms::toUtf8(bytes);
@@ -91,13 +94,21 @@ void Check_BigScript(benchmark::State& state) {
         ms::ScriptModel model(&catalog(), ms::ModelDetail::Checks);
         model.takeText(ms::takeScriptText(std::string(bytes), &encoding));
         auto tm = Clock::now();
-        std::vector<ms::Diagnostic> ds = ms::diagnoseScript(model, ms::LabelScope());
-        problems = ds.size();
+        // The lines check prints, written out as check writes those of a single file.
+        ms::ProblemListing listing(ms::ProblemListing::Format::Text, "Envir/Market_Def/big.txt");
+        listing.writeTo([&](const std::string& piece) {
+            return std::fwrite(piece.data(), 1, piece.size(), sink) == piece.size() && std::fflush(sink) == 0;
+        });
+        ms::diagnoseScript(model, ms::LabelScope(), listing);
+        listing.flush();
+        problems = listing.count(ms::Severity::Error) + listing.count(ms::Severity::Warning) +
+                   listing.count(ms::Severity::Note);
         auto t2 = Clock::now();
         floor += (t1 - t0);
         work += (t2 - t1);
         modelTime += tm - t1;
     }
+    std::fclose(sink);
     state.counters["x_decode"] = work / floor;
     state.counters["decode_ms"] = floor * 1000 / static_cast<double>(state.iterations());
     state.counters["model_ms"] = modelTime * 1000 / static_cast<double>(state.iterations());
@@ -159,12 +170,21 @@ void Check_Tree(benchmark::State& state) {
         auto t1 = Clock::now();
         ms::TreeIndex index(&catalog());
         index.build(root.string());
-        problems = 0;
+        // Each file's lines, kept until every file is checked, as check keeps them for a folder.
+        std::vector<ms::ProblemListing> listings;
         for (size_t i = 0; i < index.scripts().size(); ++i)
-            problems += index.diagnoseScript(static_cast<int>(i)).size();
-        for (size_t i = 0; i < index.lists().size(); ++i)
-            problems += index.diagnoseList(static_cast<int>(i)).size();
+            index.diagnoseScript(static_cast<int>(i), listings.emplace_back(ms::ProblemListing::Format::Text,
+                                                                            index.scripts()[i].path));
+        for (size_t i = 0; i < index.lists().size(); ++i) {
+            ms::ProblemListing& l =
+                listings.emplace_back(ms::ProblemListing::Format::Text, index.lists()[i].path);
+            for (const ms::Diagnostic& d : index.diagnoseList(static_cast<int>(i))) l.add(d);
+        }
         auto t2 = Clock::now();
+        problems = 0;
+        for (const ms::ProblemListing& l : listings)
+            problems +=
+                l.count(ms::Severity::Error) + l.count(ms::Severity::Warning) + l.count(ms::Severity::Note);
         floor += (t1 - t0);
         work += (t2 - t1);
     }

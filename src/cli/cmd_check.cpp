@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "common/path_resolve.h"
 #include "common/settings.h"
 #include "common/utf8_path.h"
+#include "script/problem_listing.h"
 #include "script/tree_index.h"
 
 namespace {
@@ -46,11 +46,6 @@ fs::path defaultRoot(const fs::path& path) {
     }
     return abs.parent_path();
 }
-
-struct Problem {
-    std::string path;  // as shown
-    ms::Diagnostic d;
-};
 
 std::string shownPath(const std::string& given, const fs::path& givenAbs, const std::string& fileAbs) {
     const fs::path file = ms::pathFromUtf8(fileAbs);
@@ -114,28 +109,49 @@ int runCheck(const CheckOptions& options) {
     ms::TreeIndex tree(&catalog);
     tree.build(ms::utf8FromPath(root));
 
-    std::vector<Problem> problems;
+    // One listing per file, its lines written as its problems are found: a large script's
+    // problems are never held as records of their own.
+    const auto listingFormat =
+        format == "json" ? ms::ProblemListing::Format::Json : ms::ProblemListing::Format::Text;
+    std::vector<ms::ProblemListing> listings;
+    std::string error;
+    const bool toStdout = options.output.empty() || options.output == "-";
+    // A single file's lines are all there is to print before the summary: they go out as they
+    // are found, and the listing of a large script is never held whole.
+    const bool stream =
+        toStdout && format == "text" && targets.size() == 1 && !fs::is_directory(targets.front().second, ec);
+    auto write = [&](const std::string& piece) {
+        return ms::cli::writeOutput(options.output, piece, &error);
+    };
     std::vector<bool> scriptDone(tree.scripts().size(), false), listDone(tree.lists().size(), false);
     size_t files = 0;
     for (const auto& [given, abs] : targets) {
         const bool folder = fs::is_directory(abs, ec);
-        auto add = [&](const std::string& fileAbs, std::vector<ms::Diagnostic> ds) {
+        auto listing = [&](const std::string& fileAbs) -> ms::ProblemListing& {
+            ms::ProblemListing& l = listings.emplace_back(listingFormat, shownPath(given, abs, fileAbs));
+            if (stream) l.writeTo(write);
+            return l;
+        };
+        auto addScript = [&](const std::string& fileAbs, int index) {
             ++files;
-            for (ms::Diagnostic& d : ds) problems.push_back({shownPath(given, abs, fileAbs), std::move(d)});
+            tree.diagnoseScript(index, listing(fileAbs));
+        };
+        auto addList = [&](const std::string& fileAbs, int index) {
+            ++files;
+            ms::ProblemListing& l = listing(fileAbs);
+            for (const ms::Diagnostic& d : tree.diagnoseList(index)) l.add(d);
         };
         if (folder) {
             for (size_t i = 0; i < tree.scripts().size(); ++i)
                 if (!scriptDone[i] && below(tree.scripts()[i].path, abs))
-                    scriptDone[i] = true,
-                    add(tree.scripts()[i].path, tree.diagnoseScript(static_cast<int>(i)));
+                    scriptDone[i] = true, addScript(tree.scripts()[i].path, static_cast<int>(i));
             for (size_t i = 0; i < tree.lists().size(); ++i)
                 if (!listDone[i] && below(tree.lists()[i].path, abs))
-                    listDone[i] = true, add(tree.lists()[i].path, tree.diagnoseList(static_cast<int>(i)));
+                    listDone[i] = true, addList(tree.lists()[i].path, static_cast<int>(i));
             if (abs == root)
                 for (const std::string& rel : tree.missingQuickOpenFiles())
-                    problems.push_back(
-                        {shownPath(given, abs, ms::genericUtf8FromPath(root / ms::pathFromUtf8(rel))),
-                         ms::missingFileDiagnostic(0, 0, 0, rel)});
+                    listing(ms::genericUtf8FromPath(root / ms::pathFromUtf8(rel)))
+                        .add(ms::missingFileDiagnostic(0, 0, 0, rel));
             continue;
         }
         const std::string fileAbs = ms::genericUtf8FromPath(abs);
@@ -143,7 +159,7 @@ int runCheck(const CheckOptions& options) {
         for (size_t i = 0; i < tree.lists().size() && !handled; ++i) {
             if (tree.lists()[i].path == fileAbs) {
                 handled = true;
-                if (!listDone[i]) listDone[i] = true, add(fileAbs, tree.diagnoseList(static_cast<int>(i)));
+                if (!listDone[i]) listDone[i] = true, addList(fileAbs, static_cast<int>(i));
             }
         }
         if (handled) continue;
@@ -154,34 +170,39 @@ int runCheck(const CheckOptions& options) {
         }
         if (!scriptDone[static_cast<size_t>(index)]) {
             scriptDone[static_cast<size_t>(index)] = true;
-            add(fileAbs, tree.diagnoseScript(index));
+            addScript(fileAbs, index);
         }
     }
-    std::stable_sort(problems.begin(), problems.end(),
-                     [](const Problem& a, const Problem& b) { return a.path < b.path; });
+    // Problems sorted by path, each file's in the order found: every line of a listing has the
+    // listing's path.
+    std::stable_sort(
+        listings.begin(), listings.end(),
+        [](const ms::ProblemListing& a, const ms::ProblemListing& b) { return a.path() < b.path(); });
 
     size_t counts[3] = {0, 0, 0};
-    std::string out;
-    for (const Problem& p : problems) {
-        ++counts[static_cast<int>(p.d.severity)];
-        if (format == "json") {
-            nlohmann::ordered_json j = {
-                {"path", p.path},           {"line", p.d.line + 1},
-                {"column", p.d.column + 1}, {"severity", std::string(ms::severityName(p.d.severity))},
-                {"message", p.d.message},   {"code", p.d.code}};
-            out += j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
-        } else {
-            out += p.path + ":" + std::to_string(p.d.line + 1) + ":" + std::to_string(p.d.column + 1) + ": " +
-                   std::string(ms::severityName(p.d.severity)) + ": " + p.d.message + " [" + p.d.code + "]\n";
-        }
-    }
+    for (const ms::ProblemListing& l : listings)
+        for (ms::Severity s : {ms::Severity::Error, ms::Severity::Warning, ms::Severity::Note})
+            counts[static_cast<int>(s)] += l.count(s);
     const std::string summary = "检查了 " + std::to_string(files) + " 个文件: " + std::to_string(counts[0]) +
                                 " 个错误, " + std::to_string(counts[1]) + " 个警告, " +
                                 std::to_string(counts[2]) + " 个提示\n";
-    if (format == "text") out += summary;
-    else std::fputs(summary.c_str(), stderr);
-    std::string error;
-    if (!ms::cli::writeOutput(options.output, out, &error)) return ms::cli::fail(error);
+    if (format != "text") std::fputs(summary.c_str(), stderr);
+    if (toStdout) {
+        // Piece by piece: the whole listing is never copied into one string.
+        for (ms::ProblemListing& l : listings) {
+            if (!l.flush()) return ms::cli::fail(error);
+            for (const std::string& piece : l.pieces())
+                if (!piece.empty() && !write(piece)) return ms::cli::fail(error);
+        }
+        if (format == "text" && !ms::cli::writeOutput(options.output, summary, &error))
+            return ms::cli::fail(error);
+    } else {
+        std::string out;
+        for (const ms::ProblemListing& l : listings)
+            for (const std::string& piece : l.pieces()) out += piece;
+        if (format == "text") out += summary;
+        if (!ms::cli::writeOutput(options.output, out, &error)) return ms::cli::fail(error);
+    }
     return counts[0] > 0 ? 1 : 0;
 }
 

@@ -41,16 +41,16 @@ LabelTarget labelTargetAt(const ScriptModel& model, int line, int offset) {
     }
     for (const LabelRef& ref : seg.refs) {
         if (ref.span.line != rel || !covers(ref.span, offset)) continue;
-        if (ref.kind == RefKind::Call && ref.call >= 0 && ref.call < static_cast<int>(seg.calls.size())) {
+        if (ref.kind == RefKind::Call && ref.call >= 0 && ref.call < static_cast<int>(seg.calls().size())) {
             target.kind = LabelTarget::Kind::File;
-            target.path = seg.calls[static_cast<size_t>(ref.call)].path;
+            target.path = seg.calls()[static_cast<size_t>(ref.call)].path;
         } else {
             target.kind = LabelTarget::Kind::Label;
         }
         target.key = ref.key;
         return target;
     }
-    for (const FileCall& call : seg.calls) {
+    for (const FileCall& call : seg.calls()) {
         // The whole #CALL line leads to its file.
         if (call.span.line != rel) continue;
         target.kind = LabelTarget::Kind::File;

@@ -13,8 +13,8 @@ std::vector<LabelPlace> placesInCaller(const TreeIndex& tree, const ScriptModel&
         for (const LabelRef& ref : seg.refs) {
             if (ref.key != key) continue;
             if (ref.kind == RefKind::Call) {
-                if (ref.call < 0 || ref.call >= static_cast<int>(seg.calls.size()) ||
-                    tree.resolveCall(seg.calls[static_cast<size_t>(ref.call)].path) != script)
+                if (ref.call < 0 || ref.call >= static_cast<int>(seg.calls().size()) ||
+                    tree.resolveCall(seg.calls()[static_cast<size_t>(ref.call)].path) != script)
                     continue;
             } else if (ownLabel) {
                 continue;

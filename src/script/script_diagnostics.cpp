@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <iterator>
 
 #include "common/text_codec.h"
@@ -30,15 +31,12 @@ std::string argumentRange(int lo, int hi) {
     return std::to_string(lo) + " 到 " + std::to_string(hi) + " 个";
 }
 
-// A message of UTF-8 pieces and GBK script text, built in a buffer that is reused, so that each
-// message is then copied into a string of its exact size: a check of a large script makes
-// hundreds of thousands of them.
+// A message of UTF-8 pieces and GBK script text, appended to a buffer that is reused from one
+// segment to the next: a check of a large script makes hundreds of thousands of them.
 class Message {
 public:
     explicit Message(std::string& buffer)
-        : text_(buffer) {
-        text_.clear();
-    }
+        : text_(buffer) {}
     Message& operator<<(std::string_view utf8) {
         text_ += utf8;
         return *this;
@@ -60,21 +58,21 @@ private:
 
 class Collector {
 public:
-    Collector(const ScriptModel& model, const LabelScope& scope)
+    Collector(const ScriptModel& model, const LabelScope& scope, ProblemSink& sink)
         : model_(model),
-          scope_(scope) {
+          scope_(scope),
+          sink_(sink) {
         for (const Suppression& s : model.fileSuppressions()) fileWide_.push_back(s.codes);
     }
-
-    void reserve(size_t n) { out_.reserve(n); }
 
     void segment(int index) {
         const ScriptSegment& seg = model_.segment(index);
         const int base = model_.segmentFirstLine(index);
-        const size_t firstOut = out_.size();
+        pending_.clear();
+        messages_.clear();
         seg_ = &seg;
         suppressed_.clear();
-        for (const Suppression& s : seg.suppressions)
+        for (const Suppression& s : seg.suppressions())
             if (s.line >= 0) suppressed_.push_back({base + s.line, s.codes});
 
         if (!seg.key.empty()) {
@@ -82,14 +80,14 @@ public:
             if (defs > 1)
                 add("duplicate-label", base, seg.labelSpan, [&](Message& m) {
                     m << "标签 ";
-                    m.gbk(seg.label) << " 在本文件中定义了 ";
+                    m.gbk(seg.label()) << " 在本文件中定义了 ";
                     m.number(defs) << " 次";
                 });
             if (scope_.reportUnused() && model_.referenceCount(seg.key) == 0 && !calledByEngine(seg.key) &&
                 !scope_.uses(seg.key))
                 add("unused-label", base, seg.labelSpan, [&](Message& m) {
                     m << "标签 ";
-                    m.gbk(seg.label) << " 没有被引用";
+                    m.gbk(seg.label()) << " 没有被引用";
                 });
         }
         for (const LabelRef& ref : seg.refs) {
@@ -102,8 +100,8 @@ public:
                 m.gbk(ref.key) << " 不存在";
             });
         }
-        for (size_t c = 0; c < seg.calls.size(); ++c) {
-            const FileCall& call = seg.calls[c];
+        for (size_t c = 0; c < seg.calls().size(); ++c) {
+            const FileCall& call = seg.calls()[c];
             if (call.path.empty()) {
                 add("missing-file", base, call.span, [&](Message& m) { m << "#CALL 没有写出文件路径"; });
                 continue;
@@ -166,14 +164,24 @@ public:
         }
         // Every problem of a segment lies on the segment's lines, and segments come in line
         // order: sorting each segment's problems sorts them all.
-        const auto first = out_.begin() + static_cast<std::ptrdiff_t>(firstOut);
-        if (!std::is_sorted(first, out_.end(), before)) std::stable_sort(first, out_.end(), before);
+        if (!std::is_sorted(pending_.begin(), pending_.end(), before))
+            std::stable_sort(pending_.begin(), pending_.end(), before);
+        const std::string_view messages = messages_;
+        for (const Pending& p : pending_)
+            sink_.add({p.code, p.severity, p.line, p.column, p.length,
+                       messages.substr(p.messageBegin, p.messageLength)});
     }
 
-    std::vector<Diagnostic> take() { return std::move(out_); }
-
 private:
-    static bool before(const Diagnostic& a, const Diagnostic& b) {
+    // A problem of the current segment; its message lies in messages_.
+    struct Pending {
+        std::string_view code;
+        Severity severity;
+        int line, column, length;
+        uint32_t messageBegin, messageLength;
+    };
+
+    static bool before(const Pending& a, const Pending& b) {
         return a.line != b.line ? a.line < b.line : a.column < b.column;
     }
 
@@ -184,11 +192,7 @@ private:
         return line.substr(at, static_cast<size_t>(std::max(0, span.length)));
     }
 
-    std::string_view segmentLine(int rel) const {
-        if (rel < 0 || static_cast<size_t>(rel) >= seg_->lines.size()) return {};
-        const ScriptLineInfo& info = seg_->lines[static_cast<size_t>(rel)];
-        return seg_->text.substr(info.begin, info.length);
-    }
+    std::string_view segmentLine(int rel) const { return seg_->line(rel); }
 
     static bool names(const std::vector<std::string>& codes, std::string_view code) {
         return codes.empty() || std::find(codes.begin(), codes.end(), code) != codes.end();
@@ -203,25 +207,48 @@ private:
         for (const auto& [l, codes] : suppressed_)
             if (l == line && names(codes, code)) return;
         const std::string_view text = segmentLine(span.line);
-        Diagnostic& d = out_.emplace_back();
-        d.code = code;
-        d.severity = defaultSeverity(code);
-        d.line = line;
-        d.column = characterColumn(text, span.offset);
-        d.length = characterColumn(text, span.offset + span.length) - d.column;
-        Message m(buffer_);
+        Pending& p = pending_.emplace_back();
+        p.code = code;
+        p.severity = defaultSeverity(code);
+        p.line = line;
+        p.column = characterColumn(text, span.offset);
+        p.length = characterColumn(text, span.offset + span.length) - p.column;
+        const size_t begin = messages_.size();
+        Message m(messages_);
         build(m);
-        d.message.assign(buffer_);
+        p.messageBegin = static_cast<uint32_t>(begin);
+        p.messageLength = static_cast<uint32_t>(messages_.size() - begin);
     }
 
     const ScriptModel& model_;
     const LabelScope& scope_;
+    ProblemSink& sink_;
     const ScriptSegment* seg_ = nullptr;
-    std::string buffer_;
+    std::vector<Pending> pending_;
+    std::string messages_;
     std::vector<std::vector<std::string>> fileWide_;
     std::vector<std::pair<int, std::vector<std::string>>> suppressed_;
-    std::vector<Diagnostic> out_;
 };
+
+// Keeps every problem as a Diagnostic, for the views that hold on to them.
+class DiagnosticList : public ProblemSink {
+public:
+    void add(const ProblemView& p) override {
+        Diagnostic& d = list.emplace_back();
+        d.code = p.code;
+        d.severity = p.severity;
+        d.line = p.line;
+        d.column = p.column;
+        d.length = p.length;
+        d.message = p.message;
+    }
+    std::vector<Diagnostic> list;
+};
+
+void diagnoseRange(const ScriptModel& model, int begin, int end, const LabelScope& scope, ProblemSink& sink) {
+    Collector collector(model, scope, sink);
+    for (int i = begin; i < end; ++i) collector.segment(i);
+}
 
 }  // namespace
 
@@ -248,9 +275,12 @@ std::vector<Diagnostic> diagnoseScript(const ScriptModel& model, const LabelScop
     return diagnoseSegments(model, 0, model.segmentCount(), scope);
 }
 
+void diagnoseScript(const ScriptModel& model, const LabelScope& scope, ProblemSink& sink) {
+    diagnoseRange(model, 0, model.segmentCount(), scope, sink);
+}
+
 std::vector<Diagnostic> diagnoseSegments(const ScriptModel& model, int first, int count,
                                          const LabelScope& scope) {
-    Collector collector(model, scope);
     const int begin = std::max(0, first);
     const int end = std::min(model.segmentCount(), first + std::max(0, count));
     // At most a few problems per label, reference, call and finding: one allocation up front
@@ -258,11 +288,12 @@ std::vector<Diagnostic> diagnoseSegments(const ScriptModel& model, int first, in
     size_t most = 0;
     for (int i = begin; i < end; ++i) {
         const ScriptSegment& seg = model.segment(i);
-        most += 2 + seg.refs.size() + seg.calls.size() + seg.findings.size();
+        most += 2 + seg.refs.size() + seg.calls().size() + seg.findings.size();
     }
-    collector.reserve(most);
-    for (int i = begin; i < end; ++i) collector.segment(i);
-    return collector.take();
+    DiagnosticList sink;
+    sink.list.reserve(most);
+    diagnoseRange(model, begin, end, scope, sink);
+    return std::move(sink.list);
 }
 
 Diagnostic notGbkDiagnostic(std::string_view encoding) {

@@ -45,8 +45,28 @@ public:
     virtual bool reportUnused() const { return true; }
 };
 
+// One problem as the checks find it. The views are valid only while ProblemSink::add runs.
+struct ProblemView {
+    std::string_view code;
+    Severity severity = Severity::Error;
+    int line = 0;              // 0-based editor line
+    int column = 0;            // 0-based, in characters
+    int length = 0;            // characters
+    std::string_view message;  // UTF-8
+};
+
+// Takes the problems one at a time, for a caller that turns them straight into something else
+// (a listing) instead of keeping a Diagnostic with two strings for each.
+class ProblemSink {
+public:
+    virtual ~ProblemSink() = default;
+    virtual void add(const ProblemView& problem) = 0;
+};
+
 // Every problem of the script, sorted by line and column.
 std::vector<Diagnostic> diagnoseScript(const ScriptModel& model, const LabelScope& scope);
+// The same problems in the same order, handed to sink.
+void diagnoseScript(const ScriptModel& model, const LabelScope& scope, ProblemSink& sink);
 // The problems inside segments [first, first + count) only: what a view refreshes after an edit.
 std::vector<Diagnostic> diagnoseSegments(const ScriptModel& model, int first, int count,
                                          const LabelScope& scope);

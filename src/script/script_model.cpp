@@ -200,18 +200,49 @@ struct ScriptModel::ParseScratch {
         from.clear();
     }
 
-    void moveInto(ScriptSegment& seg) {
+    void moveInto(ScriptSegment& seg, bool full) {
         move(lines, seg.lines);
-        move(commands, seg.commands);
-        move(args, seg.args);
         move(refs, seg.refs);
-        move(calls, seg.calls);
-        move(buttons, seg.buttons);
-        move(variables, seg.variables);
         move(findings, seg.findings);
-        move(suppressions, seg.suppressions);
+        if (!calls.empty() || !suppressions.empty()) {
+            seg.extras = std::make_unique<SegmentExtras>();
+            move(calls, seg.extras->calls);
+            move(suppressions, seg.extras->suppressions);
+        }
+        if (!full) return;
+        seg.detail = std::make_unique<SegmentDetail>();
+        move(commands, seg.detail->commands);
+        move(args, seg.detail->args);
+        move(buttons, seg.detail->buttons);
+        move(variables, seg.detail->variables);
     }
 };
+
+const std::vector<FileCall>& ScriptSegment::calls() const {
+    static const std::vector<FileCall> none;
+    return extras ? extras->calls : none;
+}
+
+const std::vector<Suppression>& ScriptSegment::suppressions() const {
+    static const std::vector<Suppression> none;
+    return extras ? extras->suppressions : none;
+}
+
+std::string_view ScriptSegment::line(int rel) const {
+    if (rel < 0 || static_cast<size_t>(rel) >= lines.size()) return {};
+    const size_t k = static_cast<size_t>(rel);
+    const size_t begin = std::min<size_t>(lines[k].begin, text.size());
+    size_t end = k + 1 < lines.size() ? lines[k + 1].begin : text.size();
+    // The bytes before the next line are this line's end: CR LF, LF or CR (none only at the end
+    // of a file without one). A CR inside a line always ends it, so a CR before the LF is ours.
+    if (end > begin && text[end - 1] == '\n') {
+        --end;
+        if (end > begin && text[end - 1] == '\r') --end;
+    } else if (end > begin && text[end - 1] == '\r') {
+        --end;
+    }
+    return text.substr(begin, end - begin);
+}
 
 GbkText labelKey(std::string_view text) {
     size_t b, e;
@@ -277,8 +308,8 @@ void ScriptModel::splitInto(std::string_view text, bool startsAtPreamble,
         auto seg = std::make_unique<ScriptSegment>();
         seg->text = text.substr(segStart, end - segStart);
         if (!inBase) {
-            seg->ownText.assign(seg->text);
-            seg->text = seg->ownText;
+            seg->ownText = std::make_unique<const GbkText>(seg->text);
+            seg->text = *seg->ownText;
         }
         parseSegment(*seg, first && startsAtPreamble, scratch);
         scratch.cuts.clear();
@@ -323,7 +354,6 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble, ParseScratch& 
         std::string_view line = text.substr(i, cut.end - i);
         ScriptLineInfo info;
         info.begin = static_cast<uint32_t>(i);
-        info.length = static_cast<uint32_t>(line.size());
         size_t b, e;
         trimmedBounds(line, b, e);
         std::string_view t = line.substr(b, e - b);
@@ -333,7 +363,7 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble, ParseScratch& 
             info.kind = LineKind::Blank;
         } else if (rel == 0 && !preamble && isLabelLine(t)) {
             info.kind = LineKind::Label;
-            seg.label.assign(t);
+            seg.labelLength = static_cast<uint32_t>(t.size());
             seg.key = labelKey(t);
             size_t close = t.find(']');
             seg.labelSpan = {0, ib, static_cast<int>(close == std::string_view::npos ? t.size() : close + 1)};
@@ -558,7 +588,7 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble, ParseScratch& 
     }
     closeIf();
     seg.lineCount = rel;
-    sc.moveInto(seg);
+    sc.moveInto(seg, full);
 }
 
 void ScriptModel::count(const ScriptSegment& seg, int delta) {
@@ -567,7 +597,7 @@ void ScriptModel::count(const ScriptSegment& seg, int delta) {
         t.definitions += delta;
     }
     for (const LabelRef& r : seg.refs) labels_[r.key].references += delta;
-    for (const Suppression& s : seg.suppressions)
+    for (const Suppression& s : seg.suppressions())
         if (s.line < 0) fileSuppressionCount_ += delta;
 }
 
@@ -655,11 +685,7 @@ int ScriptModel::segmentAtLine(int line) const {
 std::string_view ScriptModel::lineText(int line) const {
     if (line < 0) return {};
     const int s = segmentAtLine(line);
-    const ScriptSegment& seg = *segments_[static_cast<size_t>(s)];
-    const int rel = line - segmentFirstLine(s);
-    if (rel < 0 || rel >= static_cast<int>(seg.lines.size())) return {};
-    const ScriptLineInfo& info = seg.lines[static_cast<size_t>(rel)];
-    return std::string_view(seg.text).substr(info.begin, info.length);
+    return segments_[static_cast<size_t>(s)]->line(line - segmentFirstLine(s));
 }
 
 ScriptModel::EditResult ScriptModel::applyEdit(size_t offset, size_t removed, std::string_view inserted) {
@@ -688,7 +714,7 @@ ScriptModel::EditResult ScriptModel::applyEdit(size_t offset, size_t removed, st
     result.segmentsChanged = fresh.size() != oldKeys.size();
     for (size_t k = 0; !result.segmentsChanged && k < fresh.size(); ++k)
         result.segmentsChanged =
-            fresh[k]->key != oldKeys[k] || fresh[k]->label != segments_[first + k]->label;
+            fresh[k]->key != oldKeys[k] || fresh[k]->label() != segments_[first + k]->label();
 
     // The standing of every label the old and new segments define or name, before and after.
     std::unordered_map<GbkText, int> standing;
@@ -751,7 +777,7 @@ std::vector<Suppression> ScriptModel::fileSuppressions() const {
     std::vector<Suppression> out;
     if (fileSuppressionCount_ <= 0) return out;
     for (const auto& seg : segments_)
-        for (const Suppression& s : seg->suppressions)
+        for (const Suppression& s : seg->suppressions())
             if (s.line < 0) out.push_back(s);
     return out;
 }

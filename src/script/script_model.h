@@ -96,9 +96,10 @@ struct Suppression {
     std::vector<std::string> codes;
 };
 
+// The line's length is not kept: it ends where the next line (or the segment) begins, less its
+// line end (see ScriptSegment::line). A large script has a million of these.
 struct ScriptLineInfo {
-    uint32_t begin = 0;   // byte offset in the segment's text
-    uint32_t length = 0;  // without the line end
+    uint32_t begin = 0;  // byte offset in the segment's text
     LineKind kind = LineKind::Blank;
     SectionKind section = SectionKind::Header;
 };
@@ -108,31 +109,49 @@ struct ScriptLineInfo {
 // buttons and the variables, which the checks and the editor's views do not read.
 enum class ModelDetail : uint8_t { Full, Checks };
 
-// One segment as parsed. Lines here are relative to the segment's first line. With
-// ModelDetail::Checks, commands, args, buttons and variables stay empty.
+// What only ModelDetail::Full keeps of a segment.
+struct SegmentDetail {
+    std::vector<CommandLineInfo> commands;
+    std::vector<ScriptSpan> args;  // of every command, in order
+    std::vector<DialogButton> buttons;
+    std::vector<VariableUse> variables;
+};
+
+// What few segments hold: #CALL lines and disabling comments.
+struct SegmentExtras {
+    std::vector<FileCall> calls;
+    std::vector<Suppression> suppressions;
+};
+
+// One segment as parsed. Lines here are relative to the segment's first line. detail is null
+// with ModelDetail::Checks, set with Full. A large script has tens of thousands of segments,
+// so what every segment carries is kept small.
 struct ScriptSegment {
     ScriptSegment() = default;
     // text may point into ownText, so a segment stays where it was made.
     ScriptSegment(const ScriptSegment&) = delete;
     ScriptSegment& operator=(const ScriptSegment&) = delete;
 
+    // The text of line rel without its line end; empty for a line out of range.
+    std::string_view line(int rel) const;
+    // The label line trimmed, e.g. "[@main]"; empty for segment 0.
+    std::string_view label() const { return text.substr(static_cast<size_t>(labelSpan.offset), labelLength); }
+    const std::vector<FileCall>& calls() const;
+    const std::vector<Suppression>& suppressions() const;
+
     // The segment's bytes: a part of the text the model was given, or ownText for a segment
     // parsed again after an edit (one copy of a large script instead of one per segment).
     std::string_view text;
-    GbkText ownText;
-    int lineCount = 0;
-    GbkText label;  // the label line trimmed, e.g. "[@main]"; empty for segment 0
-    GbkText key;    // "@MAIN"
+    std::unique_ptr<const GbkText> ownText;
+    GbkText key;  // "@MAIN"
     ScriptSpan labelSpan;
+    int lineCount = 0;
+    uint32_t labelLength = 0;  // of label(), which starts where labelSpan does
     std::vector<ScriptLineInfo> lines;
-    std::vector<CommandLineInfo> commands;
-    std::vector<ScriptSpan> args;  // of every command, in order
     std::vector<LabelRef> refs;
-    std::vector<FileCall> calls;
-    std::vector<DialogButton> buttons;
-    std::vector<VariableUse> variables;
     std::vector<LocalFinding> findings;
-    std::vector<Suppression> suppressions;
+    std::unique_ptr<SegmentExtras> extras;  // null when the segment has neither
+    std::unique_ptr<SegmentDetail> detail;
 };
 
 // The label key of a label line or reference: capitals, brackets and blanks removed.

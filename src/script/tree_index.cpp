@@ -307,7 +307,7 @@ void TreeIndex::link() {
     for (size_t i = 0; i < n; ++i) {
         const ScriptModel& m = *scripts_[i].model;
         for (int k = 0; k < m.segmentCount(); ++k) {
-            for (const FileCall& call : m.segment(k).calls) {
+            for (const FileCall& call : m.segment(k).calls()) {
                 int target = resolveCall(call.path);
                 if (target < 0) missing[i] = true;
                 if (target < 0 || target == static_cast<int>(i)) continue;
@@ -354,6 +354,17 @@ std::vector<Diagnostic> TreeIndex::diagnoseScript(int index) const {
     std::vector<Diagnostic> found = ms::diagnoseScript(*s.model, scope);
     out.insert(out.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
     return out;
+}
+
+void TreeIndex::diagnoseScript(int index, ProblemSink& sink) const {
+    if (index < 0 || index >= static_cast<int>(scripts_.size())) return;
+    const TreeScript& s = scripts_[static_cast<size_t>(index)];
+    if (!s.encoding.empty()) {
+        const Diagnostic d = notGbkDiagnostic(s.encoding);
+        sink.add({d.code, d.severity, d.line, d.column, d.length, d.message});
+    }
+    Scope scope(*this, index);
+    ms::diagnoseScript(*s.model, scope, sink);
 }
 
 std::vector<Diagnostic> TreeIndex::diagnoseList(int index) const {

@@ -81,6 +81,8 @@ public:
     // Every problem of one script / one list, the not-GBK note first.
     std::vector<Diagnostic> diagnoseScript(int index) const;
     std::vector<Diagnostic> diagnoseList(int index) const;
+    // The problems of diagnoseScript(index), in the same order, handed to sink.
+    void diagnoseScript(int index, ProblemSink& sink) const;
     // Quick-open files the root lacks (the global scripts, the NPC list), as relative paths.
     std::vector<std::string> missingQuickOpenFiles() const;
 

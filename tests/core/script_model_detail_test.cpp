@@ -42,13 +42,13 @@ void expectSameChecks(const ScriptModel& checks, const ScriptModel& full) {
         const ms::ScriptSegment& c = checks.segment(i);
         const ms::ScriptSegment& f = full.segment(i);
         ASSERT_EQ(c.text, f.text) << "segment " << i;
-        ASSERT_EQ(c.label, f.label);
+        ASSERT_EQ(c.label(), f.label());
         ASSERT_EQ(c.key, f.key);
         ASSERT_TRUE(sameSpan(c.labelSpan, f.labelSpan));
         ASSERT_EQ(c.lines.size(), f.lines.size());
         for (size_t k = 0; k < f.lines.size(); ++k) {
             ASSERT_EQ(c.lines[k].begin, f.lines[k].begin);
-            ASSERT_EQ(c.lines[k].length, f.lines[k].length);
+            ASSERT_EQ(c.line(static_cast<int>(k)), f.line(static_cast<int>(k)));
             ASSERT_EQ(c.lines[k].kind, f.lines[k].kind);
             ASSERT_EQ(c.lines[k].section, f.lines[k].section);
         }
@@ -59,15 +59,16 @@ void expectSameChecks(const ScriptModel& checks, const ScriptModel& full) {
             ASSERT_EQ(c.refs[k].kind, f.refs[k].kind);
             ASSERT_EQ(c.refs[k].call, f.refs[k].call);
         }
-        ASSERT_EQ(c.calls.size(), f.calls.size());
+        ASSERT_EQ(c.calls().size(), f.calls().size());
         ASSERT_EQ(c.findings.size(), f.findings.size());
         for (size_t k = 0; k < f.findings.size(); ++k) {
             ASSERT_EQ(c.findings[k].problem, f.findings[k].problem);
             ASSERT_TRUE(sameSpan(c.findings[k].span, f.findings[k].span));
             ASSERT_EQ(c.findings[k].args, f.findings[k].args);
         }
-        ASSERT_EQ(c.suppressions.size(), f.suppressions.size());
-        EXPECT_TRUE(c.commands.empty() && c.args.empty() && c.buttons.empty() && c.variables.empty());
+        ASSERT_EQ(c.suppressions().size(), f.suppressions().size());
+        EXPECT_EQ(c.detail, nullptr);
+        EXPECT_NE(f.detail, nullptr);
     }
     ASSERT_EQ(ms::diagnoseScript(checks, ms::LabelScope()), ms::diagnoseScript(full, ms::LabelScope()));
 }

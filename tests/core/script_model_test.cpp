@@ -165,7 +165,8 @@ TEST(ScriptModel, StructureOfARealSegment) {
     EXPECT_EQ(model.segment(1).key, "@MAIN");
     EXPECT_EQ(model.segmentFirstLine(1), 5);
     EXPECT_EQ(model.segment(3).key, "@@INPUT");
-    const ms::ScriptSegment& main = model.segment(1);
+    ASSERT_NE(model.segment(1).detail, nullptr);
+    const ms::SegmentDetail& main = *model.segment(1).detail;
     ASSERT_EQ(main.commands.size(), 6u);
     EXPECT_EQ(main.commands[1].keyword, "CHECKLEVEL");
     EXPECT_EQ(main.commands[1].prefix, "H");
@@ -174,7 +175,8 @@ TEST(ScriptModel, StructureOfARealSegment) {
     ASSERT_FALSE(main.variables.empty());
     EXPECT_EQ(main.variables[0].name, "S1");
     EXPECT_TRUE(main.variables[0].written);
-    const ms::ScriptSegment& next = model.segment(2);
+    ASSERT_NE(model.segment(2).detail, nullptr);
+    const ms::SegmentDetail& next = *model.segment(2).detail;
     ASSERT_EQ(next.buttons.size(), 4u);
     EXPECT_EQ(next.buttons[3].key, "@@INPUT");
     EXPECT_EQ(model.lineCount(), static_cast<int>(ms::countEditorLines(kClean)));
@@ -203,6 +205,20 @@ const char* const kPieces[] = {"\r\n",
                                "#CALL [x] @a",
                                ";mirscript-disable undefined-label\r\n",
                                "[@main]\r\n"};
+
+// The lines of text as the editor counts them (CR LF, a lone LF and a lone CR each end one).
+std::vector<std::string> editorLines(const std::string& text) {
+    std::vector<std::string> lines(1);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n') {
+            lines.back() += text[i];
+            continue;
+        }
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        lines.emplace_back();
+    }
+    return lines;
+}
 
 void expectSame(const ScriptModel& a, const ScriptModel& b) {
     ASSERT_EQ(a.text(), b.text());
@@ -238,6 +254,11 @@ TEST(ScriptModel, IncrementalEditsMatchAFreshParse) {
                          std::min(removed, text.size() - std::min(offset, text.size())), inserted);
             ScriptModel fresh(text, &catalog);
             ASSERT_NO_FATAL_FAILURE(expectSame(model, fresh)) << "round " << round << " step " << step;
+            const std::vector<std::string> lines = editorLines(text);
+            ASSERT_EQ(model.lineCount(), static_cast<int>(lines.size()));
+            for (size_t k = 0; k < lines.size(); ++k)
+                ASSERT_EQ(model.lineText(static_cast<int>(k)), lines[k])
+                    << "round " << round << " line " << k;
         }
     }
 }

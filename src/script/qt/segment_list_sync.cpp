@@ -25,7 +25,8 @@ void SegmentListSync::sync() {
     std::vector<SegmentEntry> entries;
     for (int s = 0; s < model->segmentCount(); ++s) {
         const ScriptSegment& seg = model->segment(s);
-        if (!seg.key.empty()) entries.push_back({seg.label, model->segmentFirstLine(s) + seg.labelSpan.line});
+        if (!seg.key.empty())
+            entries.push_back({GbkText(seg.label()), model->segmentFirstLine(s) + seg.labelSpan.line});
     }
     if (entries == index_.entries()) return;
     const int row = list_ ? list_->currentRow() : -1;
