@@ -32,6 +32,9 @@ StatusLine::StatusLine(QWidget* parent)
         position_->fontMetrics().horizontalAdvance(QStringLiteral("行 0000000, 列 000000")) + m.left() +
             m.right(),
         position_->sizeHint().height());
+    // Filling its own background (the status line's colour), the label is opaque: its repaint
+    // no longer repaints the status line and the window beneath it first.
+    position_->setAutoFillBackground(true);
     showInfo(StatusInfo{});
 }
 
