@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "common/file_platform.h"
+#include "common/huge_pages.h"
 #include "common/utf8_path.h"
 
 namespace ms::platform {
@@ -165,6 +166,7 @@ bool readRegular(const std::string& path, std::string& out, size_t maxBytes, std
     int flags = ::fcntl(f.fd, F_GETFL);
     if (flags >= 0) ::fcntl(f.fd, F_SETFL, flags & ~O_NONBLOCK);
     if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
+    preferHugePages(out.data(), out.capacity());
     char buf[1 << 16];
     for (;;) {
         ssize_t n = ::read(f.fd, buf, sizeof buf);

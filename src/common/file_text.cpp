@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/huge_pages.h"
 #include "common/text_codec.h"
 
 namespace ms {
@@ -71,8 +72,13 @@ bool looksLikeUtf8(std::string_view bytes) {
 
 std::string decodeBody(std::string_view body, TextEncoding encoding) {
     switch (encoding) {
-    case TextEncoding::Utf8:
-        return std::string(body);
+    case TextEncoding::Utf8: {
+        std::string text;
+        text.reserve(body.size());
+        preferHugePages(text.data(), text.capacity());
+        text.assign(body);
+        return text;
+    }
     case TextEncoding::Utf16Le:
         return decodeUtf16(body, false);
     case TextEncoding::Utf16Be:

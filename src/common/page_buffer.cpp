@@ -6,15 +6,13 @@
 
 #ifdef _WIN32
 #include <malloc.h>
-#else
-#include <sys/mman.h>
 #endif
+
+#include "common/huge_pages.h"
 
 namespace ms {
 
 namespace {
-constexpr size_t kHugePage = size_t{2} << 20;
-
 size_t roundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
 
 char* allocateAligned(size_t alignment, size_t bytes) {
@@ -41,10 +39,7 @@ PageBuffer::PageBuffer(size_t capacity) {
     data_ = allocateAligned(alignment, bytes);
     if (!data_) return;
     capacity_ = bytes;
-#if defined(MADV_HUGEPAGE)
-    // Only a hint: where huge pages are off, this fails and the block is used as it is.
-    if (alignment == kHugePage) ::madvise(data_, bytes, MADV_HUGEPAGE);
-#endif
+    preferHugePages(data_, bytes);
 }
 
 PageBuffer::~PageBuffer() { release(data_); }
@@ -69,6 +64,10 @@ bool PageBuffer::append(std::string_view bytes) {
     if (!bytes.empty()) std::memcpy(data_ + size_, bytes.data(), bytes.size());
     size_ += bytes.size();
     return true;
+}
+
+void PageBuffer::prefault() {
+    if (data_) std::memset(data_ + size_, 0, capacity_ - size_);
 }
 
 size_t PageBuffer::padToPage() {

@@ -22,6 +22,9 @@ public:
     PageBuffer& operator=(const PageBuffer&) = delete;
 
     bool append(std::string_view bytes);
+    // Writes every page of the block once, so that filling it later takes no page faults (the
+    // contents are left zero; size() is unchanged).
+    void prefault();
     const char* data() const { return data_; }
     size_t size() const { return size_; }
     size_t capacity() const { return capacity_; }

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "common/gbk_table.h"
+#include "common/huge_pages.h"
 
 namespace ms {
 
@@ -96,6 +97,7 @@ std::string toUtf8(std::string_view gbk) {
     std::string out;
     if (gbk.empty()) return out;
     out.reserve(gbk.size() + gbk.size() / 2);
+    preferHugePages(out.data(), out.capacity());
     appendGbkAsUtf8(out, gbk);
     return out;
 }
@@ -183,6 +185,7 @@ namespace {
 std::string utf16Decode(std::string_view bytes, bool bigEndian, bool stopAtZero) {
     std::string out;
     out.reserve(bytes.size());
+    preferHugePages(out.data(), out.capacity());
     const size_t units = bytes.size() / 2;
     auto unitAt = [&](size_t k) -> char16_t {
         const auto first = static_cast<unsigned char>(bytes[2 * k]);

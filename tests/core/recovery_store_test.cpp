@@ -239,6 +239,7 @@ TEST(PageBuffer, RefusesWhatDoesNotFitAndPadsWithZeros) {
     PageBuffer buffer(10);
     EXPECT_EQ(buffer.capacity() % PageBuffer::kPage, 0u);
     EXPECT_TRUE(buffer.append("abc"));
+    buffer.prefault();  // leaves what is in the block alone
     EXPECT_FALSE(buffer.append(std::string(buffer.capacity(), 'x')));
     EXPECT_EQ(buffer.view(), "abc");
     EXPECT_EQ(buffer.padToPage(), PageBuffer::kPage);

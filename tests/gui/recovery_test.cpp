@@ -273,6 +273,8 @@ private slots:
         docs.loadFileIntoCurrent(largeScript_.toStdString());
         auto* recovery = window_->findChild<RecoveryController*>(QStringLiteral("recovery"));
         QVERIFY(recovery && recovery->active());
+        // The block for the first whole copy is made ready after the load, and that copy uses it.
+        QTRY_VERIFY(recovery->spareCapacity() >= static_cast<size_t>(editor.length()));
         const int largeDoc = docs.current();
         const struct {
             const char* name;
@@ -329,6 +331,7 @@ private slots:
             if (docs.current() != largeDoc) docs.switchTo(largeDoc);
             step.change();
             recovery->flushNow();
+            if (&step == &steps[0]) QCOMPARE(recovery->spareCapacity(), size_t{0});
             const std::string expected = editor.text();
             bool found = false;
             for (const QString& copy : copiesOnDisk(state_)) found = found || copy.toStdString() == expected;

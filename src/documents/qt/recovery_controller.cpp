@@ -40,6 +40,11 @@ RecoveryController::RecoveryController(DocumentController& documents, EditorCont
                 onModified(position, type, text, length);
             });
     connect(&documents_, &DocumentController::documentStateChanged, this, &RecoveryController::reconcile);
+    spareTimer_.setSingleShot(true);
+    spareTimer_.setInterval(0);
+    connect(&spareTimer_, &QTimer::timeout, this, &RecoveryController::prepareSpare);
+    // The files named on the command line were loaded before this controller existed.
+    prepareSpare();
 }
 
 RecoveryController::~RecoveryController() = default;
@@ -67,6 +72,7 @@ void RecoveryController::onModified(int position, int type, const char* text, in
     // A load replaces the text without reporting what it was; another document's edits do not
     // belong to this journal.
     if (editor_.loading() || id != journal_.id) {
+        if (editor_.loading()) spareTimer_.start();
         journal_.valid = false;
         journal_.edits.clear();
         return;
@@ -91,6 +97,26 @@ void RecoveryController::onModified(int position, int type, const char* text, in
     } else {
         journal_.edits.push_back({position, length, {}});
     }
+}
+
+void RecoveryController::prepareSpare() {
+    const long length = editor_.length();
+    if (!writer_ || length < kJournalFrom) {
+        spare_ = PageBuffer();
+        return;
+    }
+    // Room for the header and for what is typed before the copy; the block grows to whole
+    // huge pages anyway.
+    const size_t wanted = static_cast<size_t>(length) + (size_t{1} << 20);
+    if (spare_.capacity() >= wanted) return;
+    spare_ = PageBuffer();
+    spare_ = PageBuffer(wanted);
+    spare_.prefault();
+}
+
+PageBuffer RecoveryController::takeImageBlock(size_t bytes) {
+    if (spare_.capacity() >= bytes) return std::move(spare_);
+    return PageBuffer(bytes);
 }
 
 void RecoveryController::reconcile() {
@@ -146,7 +172,7 @@ void RecoveryController::writeChanged() {
             // The copy's file is laid out in one page-aligned block: filling it faults in a few
             // huge pages, and the writer hands it to the disk without a pass through the cache.
             const std::string header = recoveryHeader(copy, static_cast<size_t>(length));
-            PageBuffer image(header.size() + static_cast<size_t>(length));
+            PageBuffer image = takeImageBlock(header.size() + static_cast<size_t>(length));
             if (image.append(header) && appendEditorText(editor_, image) &&
                 image.size() == header.size() + static_cast<size_t>(length)) {
                 writer_->write(id, std::move(copy), std::move(image));

@@ -10,6 +10,10 @@
 // pause in typing in a 20 MB script costs a few bytes on disk, not a copy of the script. Any
 // change the journal could miss (a load into the editor, a switch of documents, a failed write)
 // makes the next copy whole.
+// Memory written for the first time is slow to come by (thousands of page faults; far worse on
+// some virtual machines), so right after a large document is loaded, while the memory its
+// decoding just freed is still at hand, a block for its first whole copy is made ready. The
+// copy a second and a half after the first key then costs a plain copy, not a stall.
 #include <QObject>
 #include <QTimer>
 
@@ -18,6 +22,7 @@
 #include <set>
 #include <vector>
 
+#include "common/page_buffer.h"
 #include "documents/recovery_journal.h"
 
 namespace ms {
@@ -43,6 +48,8 @@ public:
     void offerLeftCopies();
     // Writes every pending copy now and waits for the disk (tests).
     void flushNow();
+    // The size of the block made ready for the current document's next whole copy (tests).
+    size_t spareCapacity() const { return spare_.capacity(); }
 
 private:
     void onEdited();
@@ -50,6 +57,9 @@ private:
     void writeChanged();
     void onModified(int position, int modificationType, const char* text, int length);
     uint64_t newBase();
+    void prepareSpare();
+    // The block for a whole copy of this many bytes: the one made ready when it is big enough.
+    PageBuffer takeImageBlock(size_t bytes);
 
     // The edits of the current document since its last whole copy (valid only while nothing
     // has changed it that the edits do not show).
@@ -66,6 +76,8 @@ private:
     DocumentController& documents_;
     EditorControl& editor_;
     QTimer timer_;
+    QTimer spareTimer_;  // after a load, once the load's own buffers are freed
+    PageBuffer spare_;
     std::set<long> dirty_;   // documents changed since their last copy
     std::set<long> stored_;  // documents with a copy on disk (or queued)
     std::unique_ptr<RecoveryInstance> instance_;
