@@ -73,7 +73,9 @@ void PopupController::refresh() {
         list_->hide();
         return;
     case RefreshOutcome::Emptied:
-        setItems({});
+        // Typing on after the last match clears an already empty list on every key; clearing
+        // it resets the view, which repaints the whole popup each time for nothing.
+        if (list_->count() > 0) setItems({});
         return;
     case RefreshOutcome::Show:
         setItems(result.items);
