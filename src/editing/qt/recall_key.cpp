@@ -1,5 +1,6 @@
 #include "editing/qt/recall_key.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -23,21 +24,28 @@ namespace ms {
 namespace {
 // Raw key events reach every client that selects them on the root window, whoever has the focus
 // and whether or not a grab is active (XInput 2.1 and later; 2.0 delivers them outside grabs).
-int selectRawKeys(Display* display) {
+int xinputOpcode(Display* display) {
     int opcode = 0, firstEvent = 0, firstError = 0;
     if (!XQueryExtension(display, "XInputExtension", &opcode, &firstEvent, &firstError)) return -1;
     int major = 2, minor = 0;
     if (XIQueryVersion(display, &major, &minor) != Success || major < 2) return -1;
+    return opcode;
+}
+
+// Selects the raw key events on the root window, or with on == false drops them again.
+bool selectRawKeys(Display* display, bool on) {
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    XISetMask(bits, XI_RawKeyPress);
-    XISetMask(bits, XI_RawKeyRelease);
+    if (on) {
+        XISetMask(bits, XI_RawKeyPress);
+        XISetMask(bits, XI_RawKeyRelease);
+    }
     XIEventMask mask;
     mask.deviceid = XIAllMasterDevices;
     mask.mask_len = sizeof bits;
     mask.mask = bits;
-    if (XISelectEvents(display, DefaultRootWindow(display), &mask, 1) != Success) return -1;
+    if (XISelectEvents(display, DefaultRootWindow(display), &mask, 1) != Success) return false;
     XFlush(display);
-    return opcode;
+    return true;
 }
 }  // namespace
 #endif
@@ -84,14 +92,18 @@ RecallKey::RecallKey(QWidget& window, QTimer& pollTimer)
     qKey_ = static_cast<unsigned char>(XKeysymToKeycode(display, XK_q));
     altLeft_ = static_cast<unsigned char>(XKeysymToKeycode(display, XK_Alt_L));
     altRight_ = static_cast<unsigned char>(XKeysymToKeycode(display, XK_Alt_R));
-    xiOpcode_ = selectRawKeys(display);
-    if (xiOpcode_ >= 0) {
+    xiOpcode_ = xinputOpcode(display);
+    if (xiOpcode_ >= 0 && selectRawKeys(display, true)) {
+        listening_ = true;
         pollTimer.stop();
         auto* notifier = new QSocketNotifier(ConnectionNumber(display), QSocketNotifier::Read, this);
         connect(notifier, &QSocketNotifier::activated, this, [this] { readEvents(); });
         readEvents();  // events that arrived with the replies above are already queued
+        window_.installEventFilter(this);
+        listenWhileInactive();
         return;
     }
+    xiOpcode_ = -1;
     polling_ = true;
     connect(&pollTimer, &QTimer::timeout, this, [this] { poll(); });
     if (!pollTimer.isActive()) pollTimer.start(50);
@@ -109,6 +121,32 @@ RecallKey::~RecallKey() {
 #endif
 #ifdef MIRSCRIPT_HAVE_X11
     if (handle_) XCloseDisplay(static_cast<Display*>(handle_));
+#endif
+}
+
+bool RecallKey::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &window_ && event->type() == QEvent::ActivationChange) listenWhileInactive();
+    return QObject::eventFilter(watched, event);
+}
+
+void RecallKey::listenWhileInactive() {
+#ifdef MIRSCRIPT_HAVE_X11
+    // While the window itself has the focus every key typed into it would wake the program a
+    // second and a third time (press and release), for a recall that has nothing to do.
+    const bool wanted = !window_.isActiveWindow();
+    if (wanted == listening_) return;
+    auto* display = static_cast<Display*>(handle_);
+    if (!selectRawKeys(display, wanted)) return;
+    listening_ = wanted;
+    if (!wanted) return;
+    // Keys that moved while nobody listened: start again from the keyboard as it is now, so an
+    // Alt released meanwhile is not taken as still held.
+    char keys[32];
+    XQueryKeymap(display, keys);
+    auto down = [&keys](unsigned char code) { return code && (keys[code / 8] & (1 << (code % 8))); };
+    altLeftDown_ = down(altLeft_);
+    altRightDown_ = down(altRight_);
+    qWasDown_ = down(qKey_);
 #endif
 }
 

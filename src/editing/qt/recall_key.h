@@ -1,10 +1,12 @@
 #pragma once
 // Alt+Q from any program brings the main window to the front. The key is never grabbed, so other
 // programs still receive it. On X11 the server's raw key events (XInput 2) wake the program only
-// when a key moves; a server without XInput 2 falls back to polling the key state on the 50 ms
-// timer 时钟3, which is otherwise kept stopped so an idle editor stays idle. On Windows it is a
-// system hot key. Where neither exists (Wayland, offscreen, no X11 at build time) the feature is
-// off and costs nothing. Parented to the window; recalled() asks for the window to come forward.
+// when a key moves, and only while the window is not the active one (there is nothing to bring
+// forward then, and typing into the editor should not wake it twice more per key); a server without XInput 2
+// falls back to polling the key state on the 50 ms timer 时钟3, which is otherwise kept stopped so an idle
+// editor stays idle. On Windows it is a system hot key. Where neither exists (Wayland, offscreen, no X11 at
+// build time) the feature is off and costs nothing. Parented to the window; recalled() asks for the window to
+// come forward.
 #include <QObject>
 
 class QTimer;
@@ -21,11 +23,16 @@ public:
 
     bool active() const { return handle_ != nullptr; }  // false where the feature is off
     bool polling() const { return polling_; }           // true only on the X11 fallback
+    bool listening() const { return listening_; }       // raw key events selected (X11)
 
 signals:
     void recalled();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void listenWhileInactive();
     void poll();
     void readEvents();
     void keyMoved(unsigned keycode, bool down);
@@ -36,6 +43,7 @@ private:
     bool qWasDown_ = false;
     bool altLeftDown_ = false, altRightDown_ = false;
     bool polling_ = false;
+    bool listening_ = false;
     int xiOpcode_ = -1;  // the XInput extension's major opcode, once its raw events are selected
 };
 
