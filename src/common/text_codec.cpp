@@ -138,40 +138,44 @@ void appendGbkAsUtf8(std::string& out, std::string_view gbk) {
 
 GbkText toGbk(std::string_view utf8, size_t* replaced) {
     GbkText out;
-    size_t bad = 0;
-    if (!utf8.empty()) {
-        const auto& t = encodeTable();
-        out.reserve(utf8.size());
-        size_t i = 0;
-        const size_t n = utf8.size();
-        while (i < n) {
-            size_t run = i;
-            while (run < n && static_cast<unsigned char>(utf8[run]) < 0x80) ++run;
-            if (run > i) {
-                out.append(utf8.data() + i, run - i);
-                i = run;
-                if (i >= n) break;
-            }
-            bool invalid = false;
-            char32_t cp = nextCodePoint(utf8, i, &invalid);
-            if (!invalid && cp == kSignature) continue;
-            uint16_t code = 0;
-            if (!invalid && cp >= kStrayByteBase + 0x80 && cp <= kStrayByteBase + 0xFF)
-                code = static_cast<uint16_t>(cp - kStrayByteBase);
-            else if (!invalid && cp < 0x10000) code = t.code[cp];
-            if (!code) {
-                out.push_back('?');
-                ++bad;
-            } else if (code < 0x100) {
-                out.push_back(static_cast<char>(code));
-            } else {
-                out.push_back(static_cast<char>(code >> 8));
-                out.push_back(static_cast<char>(code & 0xFF));
-            }
-        }
-    }
+    out.reserve(utf8.size());
+    const size_t bad = appendUtf8AsGbk(out, utf8);
     if (replaced) *replaced = bad;
     return out;
+}
+
+size_t appendUtf8AsGbk(GbkText& out, std::string_view utf8) {
+    size_t bad = 0;
+    if (utf8.empty()) return bad;
+    const auto& t = encodeTable();
+    size_t i = 0;
+    const size_t n = utf8.size();
+    while (i < n) {
+        size_t run = i;
+        while (run < n && static_cast<unsigned char>(utf8[run]) < 0x80) ++run;
+        if (run > i) {
+            out.append(utf8.data() + i, run - i);
+            i = run;
+            if (i >= n) break;
+        }
+        bool invalid = false;
+        char32_t cp = nextCodePoint(utf8, i, &invalid);
+        if (!invalid && cp == kSignature) continue;
+        uint16_t code = 0;
+        if (!invalid && cp >= kStrayByteBase + 0x80 && cp <= kStrayByteBase + 0xFF)
+            code = static_cast<uint16_t>(cp - kStrayByteBase);
+        else if (!invalid && cp < 0x10000) code = t.code[cp];
+        if (!code) {
+            out.push_back('?');
+            ++bad;
+        } else if (code < 0x100) {
+            out.push_back(static_cast<char>(code));
+        } else {
+            out.push_back(static_cast<char>(code >> 8));
+            out.push_back(static_cast<char>(code & 0xFF));
+        }
+    }
+    return bad;
 }
 
 size_t countUnencodable(std::string_view utf8) {

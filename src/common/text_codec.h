@@ -24,6 +24,8 @@ void appendGbkAsUtf8(std::string& out, std::string_view gbk);
 // *replaced when given; the text around it survives. Invalid UTF-8 bytes count as replaced too.
 // U+FEFF (a byte order mark, invisible) is left out without counting.
 GbkText toGbk(std::string_view utf8, size_t* replaced = nullptr);
+// The same, appended to out (no allocation when out has room); returns the replaced count.
+size_t appendUtf8AsGbk(GbkText& out, std::string_view utf8);
 
 // Number of characters toGbk would replace; 0 means the text saves losslessly.
 size_t countUnencodable(std::string_view utf8);

@@ -48,9 +48,9 @@ WindowLine makeWindowLine(std::string_view utf8) {
         } else {
             // Converted one character at a time so each GBK character maps to exactly one
             // editor character, even where the editor holds characters GBK has no form for.
-            GbkText piece = toGbk(utf8.substr(i, n));
-            for (size_t k = 0; k < piece.size(); ++k) line.utf8At.push_back(static_cast<uint32_t>(i));
-            line.gbk += piece;
+            // utf8At has one entry per GBK byte, so growing it to the new length maps them.
+            appendUtf8AsGbk(line.gbk, utf8.substr(i, n));
+            line.utf8At.resize(line.gbk.size(), static_cast<uint32_t>(i));
         }
         i += n;
     }
