@@ -72,6 +72,15 @@ char32_t nextCodePoint(std::string_view s, size_t& i, bool* invalid) {
     return cp;
 }
 
+// ASCII is the same in both encodings and most script text is ASCII: the run that starts at i is
+// copied in one go. Returns where the run ends.
+size_t copyAsciiRun(std::string& out, std::string_view in, size_t i) {
+    size_t run = i;
+    while (run < in.size() && static_cast<unsigned char>(in[run]) < 0x80) ++run;
+    out.append(in.data() + i, run - i);
+    return run;
+}
+
 }  // namespace
 
 void appendUtf8(std::string& out, char32_t cp) {
@@ -106,14 +115,8 @@ void appendGbkAsUtf8(std::string& out, std::string_view gbk) {
     size_t i = 0;
     const size_t n = gbk.size();
     while (i < n) {
-        // Copy ASCII runs in one go: most script text is ASCII.
-        size_t run = i;
-        while (run < n && static_cast<unsigned char>(gbk[run]) < 0x80) ++run;
-        if (run > i) {
-            out.append(gbk.data() + i, run - i);
-            i = run;
-            if (i >= n) break;
-        }
+        i = copyAsciiRun(out, gbk, i);
+        if (i >= n) break;
         const unsigned char lead = static_cast<unsigned char>(gbk[i]);
         if (lead == 0x80) {
             appendUtf8(out, kGbkByte80);
@@ -151,13 +154,8 @@ size_t appendUtf8AsGbk(GbkText& out, std::string_view utf8) {
     size_t i = 0;
     const size_t n = utf8.size();
     while (i < n) {
-        size_t run = i;
-        while (run < n && static_cast<unsigned char>(utf8[run]) < 0x80) ++run;
-        if (run > i) {
-            out.append(utf8.data() + i, run - i);
-            i = run;
-            if (i >= n) break;
-        }
+        i = copyAsciiRun(out, utf8, i);
+        if (i >= n) break;
         bool invalid = false;
         char32_t cp = nextCodePoint(utf8, i, &invalid);
         if (!invalid && cp == kSignature) continue;
