@@ -116,6 +116,8 @@ void RecoveryController::prepareSpare() {
 
 PageBuffer RecoveryController::takeImageBlock(size_t bytes) {
     if (spare_.capacity() >= bytes) return std::move(spare_);
+    // The document outgrew its block before the copy: keeping it would only hold the memory.
+    spare_ = PageBuffer();
     return PageBuffer(bytes);
 }
 
