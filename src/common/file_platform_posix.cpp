@@ -165,8 +165,7 @@ bool readRegular(const std::string& path, std::string& out, size_t maxBytes, std
     if (static_cast<uint64_t>(st.st_size) > maxBytes) return tooLarge();
     int flags = ::fcntl(f.fd, F_GETFL);
     if (flags >= 0) ::fcntl(f.fd, F_SETFL, flags & ~O_NONBLOCK);
-    if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
-    preferHugePages(out.data(), out.capacity());
+    if (st.st_size > 0) reserveLarge(out, static_cast<size_t>(st.st_size));
     char buf[1 << 16];
     for (;;) {
         ssize_t n = ::read(f.fd, buf, sizeof buf);

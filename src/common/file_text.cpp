@@ -74,8 +74,7 @@ std::string decodeBody(std::string_view body, TextEncoding encoding) {
     switch (encoding) {
     case TextEncoding::Utf8: {
         std::string text;
-        text.reserve(body.size());
-        preferHugePages(text.data(), text.capacity());
+        reserveLarge(text, body.size());
         text.assign(body);
         return text;
     }

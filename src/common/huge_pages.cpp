@@ -17,4 +17,9 @@ void preferHugePages([[maybe_unused]] const void* data, [[maybe_unused]] size_t 
 #endif
 }
 
+void reserveLarge(std::string& text, size_t bytes) {
+    text.reserve(bytes);
+    preferHugePages(text.data(), text.capacity());
+}
+
 }  // namespace ms

@@ -105,8 +105,7 @@ void appendUtf8(std::string& out, char32_t cp) {
 std::string toUtf8(std::string_view gbk) {
     std::string out;
     if (gbk.empty()) return out;
-    out.reserve(gbk.size() + gbk.size() / 2);
-    preferHugePages(out.data(), out.capacity());
+    reserveLarge(out, gbk.size() + gbk.size() / 2);
     appendGbkAsUtf8(out, gbk);
     return out;
 }
@@ -186,8 +185,7 @@ namespace {
 
 std::string utf16Decode(std::string_view bytes, bool bigEndian, bool stopAtZero) {
     std::string out;
-    out.reserve(bytes.size());
-    preferHugePages(out.data(), out.capacity());
+    reserveLarge(out, bytes.size());
     const size_t units = bytes.size() / 2;
     auto unitAt = [&](size_t k) -> char16_t {
         const auto first = static_cast<unsigned char>(bytes[2 * k]);
