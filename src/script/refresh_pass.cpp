@@ -6,9 +6,9 @@ RefreshPlan planRefresh(const std::vector<WindowLine>& lines, int firstWindowLin
                         const CommandWordSet& words, SegmentIndex& index) {
     RefreshPlan plan;
     for (size_t k = 0; k < lines.size(); ++k) {
-        GbkText t = trimBlanks(lines[k].gbk);
+        const std::string_view t = lines[k].trimmed();
         if (t.size() < 2 || t[0] != '[' || t[1] != '@') continue;
-        LabelUpdate u = index.recordLabel(t, firstWindowLine + static_cast<int>(k));
+        LabelUpdate u = index.recordLabel(GbkText(t), firstWindowLine + static_cast<int>(k));
         if (u.changedAnything()) plan.labelUpdates.push_back(u);
     }
     plan.commandWords = commandWordRuns(lines, firstWindowLine, words);

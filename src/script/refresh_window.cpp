@@ -55,6 +55,8 @@ WindowLine makeWindowLine(std::string_view utf8) {
         i += n;
     }
     line.utf8At.push_back(static_cast<uint32_t>(utf8.size()));
+    line.trimFrom = leadingBlankBytes(line.gbk);
+    line.trimLength = lengthWithoutTrailingBlanks(std::string_view(line.gbk).substr(line.trimFrom));
     return line;
 }
 
@@ -70,20 +72,25 @@ size_t WindowLine::utf8Offset(size_t gbkOffset) const {
     return u;
 }
 
-std::vector<WindowLine> splitWindowLines(std::string_view utf8) {
+std::vector<std::string_view> windowLineTexts(std::string_view utf8) {
     // Window line k must be editor line first + k, so the text splits where the editor ends a
     // line: CR LF, a lone LF or a lone CR. Scripts kept on Linux servers end lines in LF only.
-    std::vector<WindowLine> lines;
+    std::vector<std::string_view> lines;
+    const size_t size = utf8.size();
     size_t start = 0;
-    while (start < utf8.size()) {
-        size_t end = utf8.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
-            lines.push_back(makeWindowLine(utf8.substr(start)));
-            break;
-        }
-        lines.push_back(makeWindowLine(utf8.substr(start, end - start)));
-        start = end + ((utf8[end] == '\r' && end + 1 < utf8.size() && utf8[end + 1] == '\n') ? 2 : 1);
+    while (start < size) {
+        size_t end = start;
+        while (end < size && utf8[end] != '\r' && utf8[end] != '\n') ++end;
+        lines.push_back(utf8.substr(start, end - start));
+        if (end == size) break;
+        start = end + ((utf8[end] == '\r' && end + 1 < size && utf8[end + 1] == '\n') ? 2 : 1);
     }
+    return lines;
+}
+
+std::vector<WindowLine> splitWindowLines(std::string_view utf8) {
+    std::vector<WindowLine> lines;
+    for (std::string_view text : windowLineTexts(utf8)) lines.push_back(makeWindowLine(text));
     return lines;
 }
 

@@ -28,6 +28,11 @@ struct WindowLine {
     std::string utf8;
     GbkText gbk;
     std::vector<uint32_t> utf8At;
+    // gbk without its leading and trailing blanks, as offsets so that a moved line stays valid.
+    size_t trimFrom = 0;
+    size_t trimLength = 0;
+
+    std::string_view trimmed() const { return std::string_view(gbk).substr(trimFrom, trimLength); }
 
     // UTF-8 offset for a GBK offset; an offset inside a two-byte character moves to the end of
     // that character, an offset past the end counts the extra bytes one for one.
@@ -37,6 +42,9 @@ struct WindowLine {
 // Splits the window's text where the editor ends lines (CR LF, lone LF, lone CR); a text ending
 // in a line end gives no empty last line, an empty text gives no lines.
 std::vector<WindowLine> splitWindowLines(std::string_view utf8);
+
+// The same split, as views into utf8 without converting them.
+std::vector<std::string_view> windowLineTexts(std::string_view utf8);
 
 // Builds one WindowLine from UTF-8 text (no line splitting).
 WindowLine makeWindowLine(std::string_view utf8);

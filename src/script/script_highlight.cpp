@@ -18,9 +18,9 @@ std::vector<LineStyleRun> commandWordRuns(const std::vector<WindowLine>& lines, 
     std::vector<LineStyleRun> runs;
     for (size_t k = 0; k < lines.size(); ++k) {
         const WindowLine& line = lines[k];
-        GbkText t = trimBlanks(line.gbk);
+        const std::string_view t = line.trimmed();
         if (t.empty()) continue;
-        std::string_view p = std::string_view(t).substr(0, 2);
+        std::string_view p = t.substr(0, 2);
         if (opensDialog(t, p)) {
             state = Section::Dialog;
             continue;
@@ -31,7 +31,7 @@ std::vector<LineStyleRun> commandWordRuns(const std::vector<WindowLine>& lines, 
         }
         if (state != Section::Command) continue;
         // A trail byte is never 0x20, so the first space byte is a real space.
-        std::string_view w = std::string_view(t).substr(0, t.find(' '));
+        std::string_view w = t.substr(0, t.find(' '));
         if (p == "H.") w.remove_prefix(2);
         if (!words.contains(w)) continue;
         int pos = findText(line.gbk, w, 1, true);
@@ -52,8 +52,8 @@ std::vector<BlockStyleRun> dialogBlockRuns(const std::vector<WindowLine>& lines,
     };
     const int count = static_cast<int>(lines.size());
     for (int k = 1; k <= count; ++k) {
-        GbkText t = trimBlanks(lines[static_cast<size_t>(k - 1)].gbk);
-        std::string_view p = std::string_view(t).substr(0, 2);
+        const std::string_view t = lines[static_cast<size_t>(k - 1)].trimmed();
+        std::string_view p = t.substr(0, 2);
         const int line = firstWindowLine + k - 1;
         if (opensDialog(t, p) || p == "[@") {
             if (open) close(line - 1);

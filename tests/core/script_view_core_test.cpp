@@ -2,6 +2,7 @@
 
 #include "common/text_codec.h"
 #include "script/refresh_pass.h"
+#include "script/window_line_cache.h"
 
 namespace ms {
 namespace {
@@ -85,6 +86,55 @@ TEST(WindowLines, GbkOffsetsMapToCharacterBoundaries) {
     EXPECT_EQ(line.utf8Offset(4), 8u);
     EXPECT_EQ(line.utf8Offset(5), 9u);  // one past the text: into the line end
 }
+
+struct CacheCase {
+    const char* name;
+    int firstBefore;
+    std::string before;  // GBK
+    int firstAfter;
+    std::string after;  // GBK
+    size_t converted;   // lines the second pass had to convert
+};
+
+class LineCache : public ::testing::TestWithParam<CacheCase> {};
+
+TEST_P(LineCache, GivesTheSplitLinesConvertingOnlyChangedOnes) {
+    const CacheCase& c = GetParam();
+    WindowLineCache cache;
+    cache.update(c.firstBefore, toUtf8(c.before));
+    const std::string after = toUtf8(c.after);
+    const std::vector<WindowLine>& got = cache.update(c.firstAfter, after);
+    const std::vector<WindowLine> want = splitWindowLines(after);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t k = 0; k < want.size(); ++k) {
+        EXPECT_EQ(got[k].utf8, want[k].utf8) << k;
+        EXPECT_EQ(got[k].gbk, want[k].gbk) << k;
+        EXPECT_EQ(got[k].utf8At, want[k].utf8At) << k;
+    }
+    EXPECT_EQ(cache.converted(), c.converted);
+}
+
+const std::string kFour = std::string("#ACT\r\n") + kGive + " 1\r\n" + kTest + "\r\nCLOSE\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, LineCache,
+    ::testing::Values(
+        CacheCase{"Unchanged", 0, kFour, 0, kFour, 0},
+        CacheCase{"OneLineTyped", 0, kFour, 0,
+                  std::string("#ACT\r\n") + kGive + " 12\r\n" + kTest + "\r\nCLOSE\r\n", 1},
+        CacheCase{"LineInserted", 0, kFour, 0,
+                  std::string("#ACT\r\n") + kGive + " 1\r\nnew\r\n" + kTest + "\r\nCLOSE\r\n", 1},
+        CacheCase{"LineDeleted", 0, kFour, 0, std::string("#ACT\r\n") + kTest + "\r\nCLOSE\r\n", 0},
+        // Enter inside a line: the line changes and a new one follows it.
+        CacheCase{"LineSplit", 0, kFour, 0,
+                  std::string("#ACT\r\n") + kGive + "\r\n 1\r\n" + kTest + "\r\nCLOSE\r\n", 2},
+        CacheCase{"ScrolledDownTwo", 10, kFour, 12, kTest + std::string("\r\nCLOSE\r\nx\r\ny"), 2},
+        CacheCase{"ScrolledUpOne", 10, kFour, 9, "z\r\n" + kFour, 1},
+        CacheCase{"SameTextElsewhere", 0, kFour, 500, "a\r\n#ACT\r\nb\r\nc", 4},
+        CacheCase{"EmptiedWindow", 0, kFour, 0, "", 0}, CacheCase{"FromEmpty", 0, "", 0, kFour, 4},
+        // Only lines one away are looked at; equal blank lines may come from a neighbour.
+        CacheCase{"BlankLinesShift", 0, "a\r\n\r\n\r\nb", 0, "a\r\n\r\n\r\n\r\nb", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct WordCase {
     const char* name;

@@ -90,7 +90,8 @@ void ScriptViewController::refreshIndex() {
         refreshWindow(editor_->firstVisibleLine(), editor_->linesOnScreen(), editor_->lineCount());
     const long start = editor_->positionFromLine(w.firstLine);
     const long end = editor_->lineEndPosition(w.lastLine);
-    const std::vector<WindowLine> lines = splitWindowLines(editor_->textRange(start, end));
+    const std::string text = editor_->textRange(start, end);
+    const std::vector<WindowLine>& lines = lineCache_.update(w.firstLine, text);
     const RefreshPlan plan = planRefresh(lines, w.firstLine, words_, ctx.segments);
     applyLabelUpdates(list_, ctx.segments, plan.labelUpdates);
     styler_->apply(start, end, plan.commandWords, plan.dialogBlocks);

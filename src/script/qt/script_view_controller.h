@@ -10,6 +10,7 @@
 
 #include "script/command_word_set.h"
 #include "script/segment_index.h"
+#include "script/window_line_cache.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -57,6 +58,7 @@ private:
     WindowStyler* styler_;
     LineLock& lineLock_;
     CommandWordSet words_;
+    WindowLineCache lineCache_;  // typing changes one line of the ~80 a pass reads
     int lastTickFirstLine_ = 0;
     bool refreshing_ = false;
     bool selectingFromCode_ = false;
