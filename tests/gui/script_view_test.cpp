@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 #include "app/qt/app_context.h"
@@ -102,6 +103,7 @@ private slots:
     void toChineseOpensOnlyAWebAddressFromTheSetting();
     void anIdleViewStaysIdle();
     void aKeyInALongBlockRepaintsItsLine();
+    void editsLeaveTheColoursAFreshPassGives();
     void charactersOutsideGbkAreKeptUnlessTheUserAgrees();
 
 private:
@@ -570,6 +572,57 @@ void ScriptViewTest::aKeyInALongBlockRepaintsItsLine() {
              qPrintable(QStringLiteral("painted %1 px high, a line is %2")
                             .arg(recorder.painted.boundingRect().height())
                             .arg(lineHeight)));
+}
+
+void ScriptViewTest::editsLeaveTheColoursAFreshPassGives() {
+    // The styler compares each pass with its own copy of the colours it gave, moved along with
+    // the edits, not with the editor's: any edit that copy missed leaves a wrong colour behind.
+    const std::string start =
+        "[@main]\r\n#ACT\r\nGIVE X 1\r\n#SAY\r\nhello " + kTest + "\\\r\n<ok/@next>\r\n#ACT\r\nCLOSE";
+    auto typeAtEnd = [this](const char* text) {
+        editor()->gotoPos(editor()->length());
+        QTest::keyClick(editor(), Qt::Key_Return);
+        QTest::keyClicks(editor(), text);
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> rows{
+        {"CommandTypedKeyByKey", [&] { typeAtEnd("GIVE 1"); }},
+        {"CommandTypedThenUndoneAndRedone",
+         [&] {
+             typeAtEnd("CLOSE");
+             settle();
+             editor()->send(QsciScintillaBase::SCI_UNDO);
+             settle();
+             editor()->send(QsciScintillaBase::SCI_REDO);
+         }},
+        {"LineDeletedAcrossABlockStart",
+         [&] {
+             const long from = posOf(2, 4);
+             editor()->setSel(from, posOf(4, 2));
+             editor()->replaceSelection("");
+         }},
+        {"TextInsertedAboveAndInside",
+         [&] {
+             editor()->insertTextAt(0, "x\r\n");
+             settle();
+             editor()->insertTextAt(posOf(3), "GIVE 2\r\n");
+         }},
+        {"CommandBrokenByAKey",
+         [&] {
+             editor()->gotoPos(posOf(2, 2));
+             QTest::keyClick(editor(), Qt::Key_X);
+         }},
+    };
+    for (const auto& [name, edit] : rows) {
+        load(start);
+        edit();
+        settle();
+        const long length = editor()->length();
+        const std::vector<char> afterEdits = editor()->stylesIn(0, length);
+        // The same text styled from nothing by a pass that reads every colour from the editor.
+        editor()->setDocumentText(editor()->textRange(0, length));
+        settle();
+        QVERIFY2(editor()->stylesIn(0, length) == afterEdits, name);
+    }
 }
 
 void ScriptViewTest::charactersOutsideGbkAreKeptUnlessTheUserAgrees() {

@@ -22,20 +22,43 @@ void WindowStyler::onModified(int position, int type, int length) {
     const long n = length;
     if (type & QsciScintillaBase::SC_MOD_INSERTTEXT) {
         // Inserted text arrives with style 0; the styled bytes after it move along.
+        if (pos >= styledStart_ && pos < styledEnd_)
+            styled_.insert(styled_.begin() + (pos - styledStart_), static_cast<size_t>(n), 0);
         if (pos < styledStart_) styledStart_ += n;
         if (pos < styledEnd_) styledEnd_ += n;
     } else if (type & QsciScintillaBase::SC_MOD_DELETETEXT) {
+        const long from = std::max(pos, styledStart_);
+        const long to = std::min(pos + n, styledEnd_);
+        if (from < to)
+            styled_.erase(styled_.begin() + (from - styledStart_), styled_.begin() + (to - styledStart_));
         auto map = [&](long x) { return x <= pos ? x : (x >= pos + n ? x - n : pos); };
         styledStart_ = map(styledStart_);
         styledEnd_ = map(styledEnd_);
     }
 }
 
+std::vector<char> WindowStyler::heldStyles(long start, long end) const {
+    const long from = std::max(start, styledStart_);
+    const long to = std::min(end, styledEnd_);
+    if (from >= to || styled_.size() != static_cast<size_t>(styledEnd_ - styledStart_))
+        return editor_->stylesIn(start, end);
+    // Only what lies outside the kept range (text typed just past its end) is read back.
+    std::vector<char> held;
+    held.reserve(static_cast<size_t>(end - start));
+    if (start < from) held = editor_->stylesIn(start, from);
+    held.insert(held.end(), styled_.begin() + (from - styledStart_), styled_.begin() + (to - styledStart_));
+    if (to < end) {
+        const std::vector<char> tail = editor_->stylesIn(to, end);
+        held.insert(held.end(), tail.begin(), tail.end());
+    }
+    return held;
+}
+
 void WindowStyler::restyle(long start, const std::vector<char>& styles) {
     if (styles.empty()) return;
     // Scintilla repaints the whole of a run once any byte of it changes: only the bytes whose
     // style differs are styled, so a key typed into a long dialog block repaints its own line.
-    const std::vector<char> held = editor_->stylesIn(start, start + static_cast<long>(styles.size()));
+    const std::vector<char> held = heldStyles(start, start + static_cast<long>(styles.size()));
     for (const StyleRun& run : styleChanges(held, styles)) {
         editor_->startStyling(start + run.offset);
         editor_->setStyling(run.length, run.style);
@@ -89,6 +112,7 @@ void WindowStyler::apply(long windowStart, long windowEnd, const std::vector<Lin
     restyle(start, styles);
     styledStart_ = start;
     styledEnd_ = end;
+    styled_ = std::move(styles);
 }
 
 }  // namespace ms

@@ -4,7 +4,9 @@
 // last (moved along with every insertion and deletion) and returns just that range to style 0.
 // The editor then shows the same as after a whole-document clear, at a cost that follows the
 // window, not the document. Bytes whose style does not change are not touched, so an idle pass
-// causes no repaint.
+// causes no repaint. What it gave that range is kept beside it, moved along with the edits
+// too (inserted text arrives with style 0), so a pass compares against that copy instead of
+// reading the window's styles back from the editor on every key.
 #include <QObject>
 
 #include <vector>
@@ -32,10 +34,12 @@ public:
 private:
     void onModified(int position, int modificationType, int length);
     void restyle(long start, const std::vector<char>& styles);
+    std::vector<char> heldStyles(long start, long end) const;  // what the editor holds there
 
     EditorControl* editor_;
     long styledStart_ = 0;
     long styledEnd_ = 0;
+    std::vector<char> styled_;  // the editor's styles over [styledStart_, styledEnd_)
 };
 
 }  // namespace ms
