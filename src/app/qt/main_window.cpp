@@ -411,6 +411,8 @@ void MainWindow::buildControls() {
     // row while a conversion runs (placed in resizeEvent).
     auto* popup = controls_.commandPopup = named(new QListWidget(this), "列表框");
     popup->setGeometry(608, 160, 144, 133);
+    // Opaque, so a change of its rows repaints the list alone and not the editor lines under it.
+    popup->setAutoFillBackground(true);
     popup->hide();
     auto* progress = controls_.progress = named(new QProgressBar(this), "进度条1");
     progress->hide();
