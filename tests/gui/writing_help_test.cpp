@@ -72,7 +72,7 @@ private slots:
     void backspaceRefreshesFromTheShortenedWord();
     void keysTypedInThePopupActInTheEditor();
     void doubleClickChooses();
-    void popupSitsBelowTheCaret();
+    void popupSitsUnderTheWordItCompletes();
     void usageRankingSurvivesARestart();
     void keyPressToPopupShownLatency();
     void recallKeyIsOffWithoutAnXServer();
@@ -365,15 +365,30 @@ void WritingHelpTest::doubleClickChooses() {
     QVERIFY(!popup()->isVisible());
 }
 
-void WritingHelpTest::popupSitsBelowTheCaret() {
-    // Placed next to the caret: left at the caret, 12 pixels below its top.
-    editor()->setDocumentText("\n\n");
+void WritingHelpTest::popupSitsUnderTheWordItCompletes() {
+    // Under the start of the word it completes, just below the caret's line: it stays there
+    // while the word is typed and follows the caret to another line.
+    auto pointAt = [this](long pos) {
+        const QPoint p(static_cast<int>(editor()->send(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, pos)),
+                       static_cast<int>(editor()->send(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, pos)));
+        return editor()->viewport()->mapTo(window_.get(), p);
+    };
+    const int lineHeight = static_cast<int>(editor()->send(QsciScintillaBase::SCI_TEXTHEIGHT, 0));
+    // Two ASCII spaces and a full-width one before the word on the last line.
+    editor()->setDocumentText("\n\n  \xE3\x80\x80");
     editor()->gotoPos(editor()->length());
-    QTest::keyClicks(editor(), "jc");
-    const QPoint caret = editor()->viewport()->mapTo(window_.get(), editor()->caretPoint());
-    QCOMPARE(popup()->pos(), QPoint(caret.x(), caret.y() + 12));
+    const long wordStart = editor()->length();
+    QTest::keyClick(editor(), Qt::Key_J);
+    QVERIFY(popup()->isVisible());
+    const QPoint expected = pointAt(wordStart) + QPoint(0, lineHeight);
+    QCOMPARE(popup()->pos(), expected);
+    QTest::keyClick(editor(), Qt::Key_C);
+    QCOMPARE(popup()->pos(), expected);       // the word grew, the list stayed
     QTest::keyClick(editor(), Qt::Key_Down);  // not a popup key's business to move it
-    QCOMPARE(popup()->pos(), QPoint(caret.x(), caret.y() + 12));
+    QCOMPARE(popup()->pos(), expected);
+    editor()->gotoPos(0);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(popup()->pos(), pointAt(0) + QPoint(0, lineHeight));
 }
 
 void WritingHelpTest::usageRankingSurvivesARestart() {

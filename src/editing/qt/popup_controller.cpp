@@ -17,8 +17,7 @@ namespace ms {
 
 namespace {
 constexpr int kValueRole = Qt::UserRole;
-constexpr int kBelowCaret = 12;  // the popup's top edge sits this far below the caret's top
-constexpr int kRowHeight = 13;   // ten rows fill the popup's 133 pixels without a scroll bar
+constexpr int kRowHeight = 13;  // ten rows fill the popup's 133 pixels without a scroll bar
 }  // namespace
 
 PopupController::PopupController(EditorControl& editor, QListWidget& list, QPlainTextEdit& helpBox)
@@ -188,9 +187,36 @@ bool PopupController::handleKey(QKeyEvent* event) {
 
 void PopupController::place() {
     if (!list_) return;
+    // The list completes the first word of the caret's line and replaces the line up to the
+    // caret: it stands under that word's start and keeps still while the word is typed. A list
+    // that slid along with every key made Qt repaint whatever it uncovered, eight lines of the
+    // editor or the panels below it, on each key.
+    const long caret = editor_.currentPos();
+    const int line = editor_.lineFromPosition(caret);
+    long start = editor_.positionFromLine(line);
+    while (start < caret) {
+        const int c =
+            static_cast<int>(editor_.send(QsciScintillaBase::SCI_GETCHARAT, static_cast<uintptr_t>(start)));
+        if (c == ' ') {
+            ++start;
+        } else if ((c & 0xFF) == 0xE3 && start + 3 <= caret &&
+                   editor_.textRange(start, start + 3) == "\xE3\x80\x80") {  // full-width space
+            start += 3;
+        } else {
+            break;
+        }
+    }
+    const QPoint at(static_cast<int>(editor_.send(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0,
+                                                  static_cast<intptr_t>(start))),
+                    static_cast<int>(editor_.send(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0,
+                                                  static_cast<intptr_t>(caret))));
+    // Just below the caret's line, so the list never covers the characters being typed (a
+    // fixed 12 pixels did with the taller lines of Linux fonts).
+    const int below =
+        static_cast<int>(editor_.send(QsciScintillaBase::SCI_TEXTHEIGHT, static_cast<uintptr_t>(line)));
     QWidget* over = list_->parentWidget();
-    const QPoint caret = over ? editor_.viewport()->mapTo(over, editor_.caretPoint()) : editor_.caretPoint();
-    list_->move(caret.x(), caret.y() + kBelowCaret);
+    const QPoint topLeft = at + QPoint(0, below);
+    list_->move(over ? editor_.viewport()->mapTo(over, topLeft) : topLeft);
 }
 
 int PopupController::virtualKey(const QKeyEvent* event) {
