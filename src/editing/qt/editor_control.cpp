@@ -42,6 +42,12 @@ EditorControl::EditorControl(QWidget* parent)
     }();
     Q_UNUSED(accessibleInstalled);
     SendScintilla(Base::SCI_SETCODEPAGE, 65001UL);
+    // Scintilla keeps the measured layout of the caret's line only by default, and measuring a
+    // line costs time that grows with the square of its longest run of one style (Qt finds each
+    // character's place from the run's start). A key repaints the caret's line and often its
+    // neighbours, which were measured again on every key: long dialog lines made each key
+    // several times dearer. The layouts of the lines on the screen are kept instead.
+    SendScintilla(Base::SCI_SETLAYOUTCACHE, static_cast<unsigned long>(Base::SC_CACHE_PAGE));
     SendScintilla(Base::SCI_SETMARGINWIDTHN, 1UL, 0L);
     // Scripts are CR LF text and the segment pass splits at CR LF: Enter must insert CR LF here
     // too (Scintilla's default on Windows, LF elsewhere).
