@@ -104,6 +104,7 @@ private slots:
     void anIdleViewStaysIdle();
     void aKeyInALongBlockRepaintsItsLine();
     void editsLeaveTheColoursAFreshPassGives();
+    void longRunsArePiecesThatLookTheSame();
     void charactersOutsideGbkAreKeptUnlessTheUserAgrees();
 
 private:
@@ -606,6 +607,11 @@ void ScriptViewTest::editsLeaveTheColoursAFreshPassGives() {
              settle();
              editor()->insertTextAt(posOf(3), "GIVE 2\r\n");
          }},
+        {"KeyInsideALongDialogLine",
+         [&] {
+             editor()->gotoPos(posOf(4, 3));
+             QTest::keyClicks(editor(), "xyz");
+         }},
         {"CommandBrokenByAKey",
          [&] {
              editor()->gotoPos(posOf(2, 2));
@@ -622,6 +628,39 @@ void ScriptViewTest::editsLeaveTheColoursAFreshPassGives() {
         editor()->setDocumentText(editor()->textRange(0, length));
         settle();
         QVERIFY2(editor()->stylesIn(0, length) == afterEdits, name);
+    }
+}
+
+void ScriptViewTest::longRunsArePiecesThatLookTheSame() {
+    // A long dialog line is styled in pieces alternating the dialog style with its twin, which
+    // must draw exactly like it, whatever the program set on the original.
+    std::string line;
+    for (int i = 0; i < 12; ++i) line += kTest;  // 48 GBK bytes, 72 in the editor
+    load("[@main]\r\n#SAY\r\n" + line + "\\\r\n<ok/@exit>");
+    QCOMPARE(styleAt(posOf(2)), 6);
+    QCOMPARE(styleAt(posOf(2, 24)), 6 + 64);
+    QCOMPARE(styleAt(posOf(2, 48)), 6);
+    // Drawn, not only set alike: a style Scintilla holds no font name for draws with a font of
+    // its choosing, and a twin named the empty font drew in the system's default face instead.
+    const QSignalBlocker quiet(editor());  // no pass may restyle what is drawn here
+    const std::string sample = "; plain text that is rather long " + toUtf8(kTest);
+    editor()->setDocumentText(sample + "\r\n" + sample + "\r\n");
+    editor()->gotoPos(editor()->length());
+    const int lineHeight = static_cast<int>(editor()->send(QsciScintillaBase::SCI_TEXTHEIGHT, 0));
+    const int left = static_cast<int>(editor()->send(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, 0));
+    for (int style : {0, 6, 9}) {
+        editor()->startStyling(posOf(0));
+        editor()->setStyling(static_cast<long>(sample.size()), style);
+        editor()->startStyling(posOf(1));
+        editor()->setStyling(static_cast<long>(sample.size()), style + 64);
+        const QImage shown = editor()->viewport()->grab().toImage();
+        const int y0 =
+            static_cast<int>(editor()->send(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, posOf(0)));
+        const int y1 =
+            static_cast<int>(editor()->send(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, posOf(1)));
+        const QRect line(left, y0, shown.width() - left, lineHeight);
+        QVERIFY2(shown.copy(line) == shown.copy(line.translated(0, y1 - y0)),
+                 qPrintable(QString::number(style)));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "common/text_codec.h"
 #include "editing/qt/editor_accessibility.h"
 #include "editing/qt/editor_accessible.h"
+#include "editing/style_pieces.h"
 
 namespace ms {
 
@@ -42,6 +43,7 @@ EditorControl::EditorControl(QWidget* parent)
     }();
     Q_UNUSED(accessibleInstalled);
     SendScintilla(Base::SCI_SETCODEPAGE, 65001UL);
+    for (int style = 0; style < 32; ++style) copyToTwin(style);
     // Scintilla keeps the measured layout of the caret's line only by default, and measuring a
     // line costs time that grows with the square of its longest run of one style (Qt finds each
     // character's place from the run's start). A key repaints the caret's line and often its
@@ -354,18 +356,51 @@ bool EditorControl::findText(int flags, long start, long end, const std::string&
     return true;
 }
 
+// Every style below 32 has a twin (style_pieces.h) that must draw exactly like it: each change
+// to a style is copied to its twin whole.
 void EditorControl::styleSetFore(int style, const QColor& colour) {
     SendScintilla(Base::SCI_STYLESETFORE, static_cast<unsigned long>(style), colourValue(colour));
+    copyToTwin(style);
 }
 void EditorControl::styleSetBack(int style, const QColor& colour) {
     SendScintilla(Base::SCI_STYLESETBACK, static_cast<unsigned long>(style), colourValue(colour));
+    copyToTwin(style);
 }
 void EditorControl::styleSetFont(int style, const QString& family) {
     const QByteArray name = family.toUtf8();
     SendScintilla(Base::SCI_STYLESETFONT, static_cast<uintptr_t>(style), name.constData());
+    copyToTwin(style);
 }
 void EditorControl::styleSetSize(int style, int points) {
     SendScintilla(Base::SCI_STYLESETSIZE, static_cast<unsigned long>(style), static_cast<long>(points));
+    copyToTwin(style);
+}
+void EditorControl::copyToTwin(int style) {
+    if (style < 0 || style >= 32) return;
+    const unsigned long from = static_cast<unsigned long>(style);
+    const unsigned long to = static_cast<unsigned long>(twinStyle(style));
+    static constexpr std::pair<unsigned, unsigned> kAttributes[] = {
+        {Base::SCI_STYLEGETFORE, Base::SCI_STYLESETFORE},
+        {Base::SCI_STYLEGETBACK, Base::SCI_STYLESETBACK},
+        {Base::SCI_STYLEGETSIZEFRACTIONAL, Base::SCI_STYLESETSIZEFRACTIONAL},
+        {Base::SCI_STYLEGETWEIGHT, Base::SCI_STYLESETWEIGHT},  // may be negative: a Qt weight
+        {Base::SCI_STYLEGETITALIC, Base::SCI_STYLESETITALIC},
+        {Base::SCI_STYLEGETUNDERLINE, Base::SCI_STYLESETUNDERLINE},
+        {Base::SCI_STYLEGETEOLFILLED, Base::SCI_STYLESETEOLFILLED},
+        {Base::SCI_STYLEGETCHARACTERSET, Base::SCI_STYLESETCHARACTERSET},
+        {Base::SCI_STYLEGETCASE, Base::SCI_STYLESETCASE},
+        {Base::SCI_STYLEGETVISIBLE, Base::SCI_STYLESETVISIBLE},
+        {Base::SCI_STYLEGETCHANGEABLE, Base::SCI_STYLESETCHANGEABLE},
+        {Base::SCI_STYLEGETHOTSPOT, Base::SCI_STYLESETHOTSPOT},
+    };
+    for (auto [get, set] : kAttributes) SendScintilla(set, to, SendScintilla(get, from));
+    // A style never given a font reads as an empty name and draws with a font Scintilla picks;
+    // naming the empty font would make the twin draw in the system's default face instead.
+    const long length = SendScintilla(Base::SCI_STYLEGETFONT, from, static_cast<char*>(nullptr));
+    if (length <= 0) return;
+    std::vector<char> font(static_cast<size_t>(length) + 1, 0);
+    SendScintilla(Base::SCI_STYLEGETFONT, from, font.data());
+    SendScintilla(Base::SCI_STYLESETFONT, to, font.data());
 }
 void EditorControl::startStyling(long pos) {
     if (pos < 0) return;

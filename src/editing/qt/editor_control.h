@@ -69,7 +69,7 @@ public:
     void styleSetFore(int style, const QColor& colour);
     void styleSetBack(int style, const QColor& colour);
     void styleSetFont(int style, const QString& family);
-    void styleSetSize(int style, int points);
+    void styleSetSize(int style, int points);  // each also sets the style's twin (style_pieces.h)
     void startStyling(long pos);
     void setStyling(long length, int style);
     // The style byte of each position in [start, end), clamped to the document.
@@ -124,6 +124,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void copyToTwin(int style);
     void onModified(int position, int modificationType, const char* text, int length, int linesAdded,
                     int line, int foldNow, int foldPrev, int token, int annotationLinesAdded);
 

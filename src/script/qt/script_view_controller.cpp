@@ -94,7 +94,7 @@ void ScriptViewController::refreshIndex() {
     const std::vector<WindowLine>& lines = lineCache_.update(w.firstLine, text);
     const RefreshPlan plan = planRefresh(lines, w.firstLine, words_, ctx.segments);
     applyLabelUpdates(list_, ctx.segments, plan.labelUpdates);
-    styler_->apply(start, end, plan.commandWords, plan.dialogBlocks);
+    styler_->apply(start, end, text, plan.commandWords, plan.dialogBlocks);
     refreshing_ = false;
 }
 

@@ -4,6 +4,7 @@
 
 #include "editing/qt/editor_control.h"
 #include "editing/style_changes.h"
+#include "editing/style_pieces.h"
 
 namespace ms {
 
@@ -65,8 +66,8 @@ void WindowStyler::restyle(long start, const std::vector<char>& styles) {
     }
 }
 
-void WindowStyler::apply(long windowStart, long windowEnd, const std::vector<LineStyleRun>& words,
-                         const std::vector<BlockStyleRun>& blocks) {
+void WindowStyler::apply(long windowStart, long windowEnd, std::string_view windowText,
+                         const std::vector<LineStyleRun>& words, const std::vector<BlockStyleRun>& blocks) {
     const long length = editor_->length();
     struct Span {
         long start, end;
@@ -109,6 +110,8 @@ void WindowStyler::apply(long windowStart, long windowEnd, const std::vector<Lin
     for (const Span& s : spans)
         std::fill(styles.begin() + (s.start - start), styles.begin() + (s.end - start),
                   static_cast<char>(s.style));
+    // The window's text starts where the styles do: the runs never start above the window.
+    if (start == windowStart) cutLongRuns(windowText, styles);
     restyle(start, styles);
     styledStart_ = start;
     styledEnd_ = end;

@@ -9,6 +9,7 @@
 // reading the window's styles back from the editor on every key.
 #include <QObject>
 
+#include <string_view>
 #include <vector>
 
 #include "script/script_highlight.h"
@@ -23,9 +24,10 @@ public:
     explicit WindowStyler(EditorControl* editor, QObject* parent = nullptr);
 
     // Styles [windowStart, windowEnd) and whatever the runs reach beyond it; everything styled
-    // by an earlier call and outside that range goes back to style 0.
-    void apply(long windowStart, long windowEnd, const std::vector<LineStyleRun>& words,
-               const std::vector<BlockStyleRun>& blocks);
+    // by an earlier call and outside that range goes back to style 0. windowText is the text of
+    // [windowStart, windowEnd): long runs in it are cut into pieces (style_pieces.h).
+    void apply(long windowStart, long windowEnd, std::string_view windowText,
+               const std::vector<LineStyleRun>& words, const std::vector<BlockStyleRun>& blocks);
 
     // The range left styled by the last apply, as it stands after later edits.
     long styledStart() const { return styledStart_; }
