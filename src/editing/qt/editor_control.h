@@ -66,10 +66,11 @@ public:
     bool findText(int flags, long start, long end, const std::string& utf8, long& foundStart, long& foundEnd);
 
     // look
+    // Each of these also sets the style's twin (style_pieces.h).
     void styleSetFore(int style, const QColor& colour);
     void styleSetBack(int style, const QColor& colour);
     void styleSetFont(int style, const QString& family);
-    void styleSetSize(int style, int points);  // each also sets the style's twin (style_pieces.h)
+    void styleSetSize(int style, int points);
     void startStyling(long pos);
     void setStyling(long length, int style);
     // The style byte of each position in [start, end), clamped to the document.

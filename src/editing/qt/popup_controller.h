@@ -2,8 +2,8 @@
 // The command popup (列表框) at the caret: refreshed as the first word of a line is typed,
 // section headers after "#", keys handled while it shows (its key handler must be the first of
 // the editor's chain), placed under the start of the caret line's first word, just below the
-// line, on every UI update. PopupState lives in
-// AppContext; this object only mirrors it into the list box. Parented to the list.
+// line, on every UI update. PopupState lives in AppContext; this object only mirrors it into the
+// list box. Parented to the list.
 #include <QObject>
 
 #include <functional>
