@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "app/qt/app_context.h"
+#include "common/gbk_text.h"
 #include "common/text_codec.h"
 #include "editing/command_help.h"
 #include "editing/popup_keys.h"
@@ -193,19 +194,13 @@ void PopupController::place() {
     // editor or the panels below it, on each key.
     const long caret = editor_.currentPos();
     const int line = editor_.lineFromPosition(caret);
-    long start = editor_.positionFromLine(line);
-    while (start < caret) {
-        const int c =
-            static_cast<int>(editor_.send(QsciScintillaBase::SCI_GETCHARAT, static_cast<uintptr_t>(start)));
-        if (c == ' ') {
-            ++start;
-        } else if ((c & 0xFF) == 0xE3 && start + 3 <= caret &&
-                   editor_.textRange(start, start + 3) == "\xE3\x80\x80") {  // full-width space
-            start += 3;
-        } else {
-            break;
-        }
-    }
+    const long lineStart = editor_.positionFromLine(line);
+    // The blanks before the word are ASCII and full-width spaces, whose UTF-8 length is that of
+    // their GBK form converted back.
+    const GbkText prefix = toGbk(editor_.textRange(lineStart, caret));
+    const long start =
+        lineStart +
+        static_cast<long>(toUtf8(std::string_view(prefix).substr(0, leadingBlankBytes(prefix))).size());
     const QPoint at(static_cast<int>(editor_.send(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0,
                                                   static_cast<intptr_t>(start))),
                     static_cast<int>(editor_.send(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0,
