@@ -12,6 +12,7 @@ enum class PopupKeyAction {
     ChooseOrHide,  // Space or Enter: choose the current item, or hide when there is none
     KeypadDigit,   // numeric keypad 0..9: choose item `digit`, the popup may stay
     MainDigit,     // main keyboard 0..9: choose item `digit`, then hide
+    Close,         // Escape: hide without choosing
 };
 
 struct PopupKey {
@@ -19,8 +20,8 @@ struct PopupKey {
     int digit = -1;
 };
 
-inline constexpr int kVkEnter = 13, kVkSpace = 32, kVkLeft = 37, kVkUp = 38, kVkRight = 39, kVkDown = 40,
-                     kVkDigit0 = 48, kVkNumpad0 = 96, kVkEquals = 187, kVkMinus = 189;
+inline constexpr int kVkEnter = 13, kVkEscape = 27, kVkSpace = 32, kVkLeft = 37, kVkUp = 38, kVkRight = 39,
+                     kVkDown = 40, kVkDigit0 = 48, kVkNumpad0 = 96, kVkEquals = 187, kVkMinus = 189;
 
 constexpr PopupKey classifyPopupKey(int vk) {
     switch (vk) {
@@ -37,6 +38,8 @@ constexpr PopupKey classifyPopupKey(int vk) {
     case kVkSpace:
     case kVkEnter:
         return {PopupKeyAction::ChooseOrHide};
+    case kVkEscape:
+        return {PopupKeyAction::Close};
     default:
         break;
     }

@@ -36,7 +36,7 @@ struct PopupState {
 enum class RefreshOutcome {
     Unchanged,  // the character before the caret is a space: the popup stays as it is
     Hide,       // the line prefix is not one word
-    Emptied,    // nothing matches: the popup is cleared and keeps its visibility
+    Emptied,    // nothing matches: an empty popup is not shown
     Show,       // items to list (the first page); item 0 becomes current
 };
 

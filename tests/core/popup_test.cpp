@@ -294,7 +294,7 @@ TEST(PopupKeys, VirtualKeysMapToTheirActions) {
         {"keypad 9", 105, PopupKeyAction::KeypadDigit, 9},
         {"digit 0", 48, PopupKeyAction::MainDigit, 0},
         {"digit 7", 55, PopupKeyAction::MainDigit, 7},
-        {"escape", 27, PopupKeyAction::PassOn, -1},
+        {"escape", 27, PopupKeyAction::Close, -1},
         {"letter A", 65, PopupKeyAction::PassOn, -1},
         {"keypad multiply", 106, PopupKeyAction::PassOn, -1},
     };

@@ -67,7 +67,10 @@ private slots:
     void hashOffersSectionHeaders();
     void pagingKeysKeepTheSectionHeaders();
     void secondWordHidesThePopup();
-    void unmatchedWordEmptiesThePopup();
+    void unmatchedWordHidesThePopup();
+    void popupActsOnlyOnItsOwnWord_data();
+    void popupActsOnlyOnItsOwnWord();
+    void popupIsAsTallAsItsRows();
     void shiftedDigitSymbolsAreTyped();
     void backspaceRefreshesFromTheShortenedWord();
     void keysTypedInThePopupActInTheEditor();
@@ -305,23 +308,120 @@ void WritingHelpTest::secondWordHidesThePopup() {
     QCOMPARE(caretLine(), QStringLiteral("jc x"));
 }
 
-void WritingHelpTest::unmatchedWordEmptiesThePopup() {
+void WritingHelpTest::unmatchedWordHidesThePopup() {
+    // An empty list offers nothing: it is not shown, and the keys it would take are typed.
     QTest::keyClicks(editor(), "jc");
+    QVERIFY(popup()->isVisible());
     QTest::keyClicks(editor(), "qqqq");
-    QVERIFY(popup()->isVisible());
-    QCOMPARE(popup()->count(), 0);
-    QTest::keyClick(editor(), Qt::Key_5, Qt::KeypadModifier);  // swallowed, popup stays
-    QVERIFY(popup()->isVisible());
-    QTest::keyClick(editor(), Qt::Key_Space);  // hides, and is typed
     QVERIFY(!popup()->isVisible());
-    QCOMPARE(caretLine(), QStringLiteral("jcqqqq "));
+    QTest::keyClick(editor(), Qt::Key_5, Qt::KeypadModifier);
+    QTest::keyClick(editor(), Qt::Key_Space);
+    QCOMPARE(caretLine(), QStringLiteral("jcqqqq5 "));
 
     editor()->setDocumentText("");
     QTest::keyClicks(editor(), "jcqqqq");
-    QVERIFY(popup()->isVisible());
-    QTest::keyClick(editor(), Qt::Key_3);  // hides, and is swallowed
     QVERIFY(!popup()->isVisible());
-    QCOMPARE(caretLine(), QStringLiteral("jcqqqq"));
+    QTest::keyClick(editor(), Qt::Key_3);
+    QCOMPARE(caretLine(), QStringLiteral("jcqqqq3"));
+}
+
+enum class Interruption { Click, Undo, Escape, Home, ProgramMove, OtherDocument, SameWordElsewhere };
+
+void WritingHelpTest::popupActsOnlyOnItsOwnWord_data() {
+    QTest::addColumn<int>("way");
+    QTest::addColumn<int>("key");
+    // Each way of leaving the word, then a key the popup would take for a choice: the key must
+    // do what it does without the popup, and no keyword may land anywhere.
+    const std::pair<const char*, Interruption> ways[] = {
+        {"click in another line", Interruption::Click},
+        {"Ctrl+Z", Interruption::Undo},
+        {"Escape", Interruption::Escape},
+        {"Home", Interruption::Home},
+        {"caret moved by the program", Interruption::ProgramMove},
+        {"another document", Interruption::OtherDocument},
+        {"the same word typed on another line", Interruption::SameWordElsewhere},
+    };
+    for (const auto& [name, way] : ways) {
+        QTest::addRow("%s, Enter", name) << int(way) << int(Qt::Key_Return);
+        QTest::addRow("%s, digit", name) << int(way) << int(Qt::Key_1);
+    }
+}
+
+void WritingHelpTest::popupActsOnlyOnItsOwnWord() {
+    QFETCH(int, way);
+    const auto interruption = static_cast<Interruption>(way);
+    QFETCH(int, key);
+    QTemporaryDir dir;
+    const QString other = dir.filePath("other.txt");
+    {
+        QFile file(other);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[@main]\r\n#ACT\r\n%160\r\n");
+    }
+    editor()->setDocumentText("#ACT\n\nSENDMSG 5 hello\n%160\n");
+    editor()->gotoPos(editor()->positionFromLine(1));
+    QTest::keyClicks(editor(), "jc");
+    QVERIFY(popup()->isVisible());
+
+    switch (interruption) {
+    case Interruption::Click: {
+        const long at = editor()->positionFromLine(2) + 4;
+        const QPoint p(static_cast<int>(editor()->send(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, at)),
+                       static_cast<int>(editor()->send(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, at)) +
+                           2);
+        QTest::mouseClick(editor()->viewport(), Qt::LeftButton, {}, p);
+        break;
+    }
+    case Interruption::Undo:
+        QTest::keyClick(editor(), Qt::Key_Z, Qt::ControlModifier);
+        break;
+    case Interruption::Escape:
+        QTest::keyClick(editor(), Qt::Key_Escape);
+        break;
+    case Interruption::Home:
+        QTest::keyClick(editor(), Qt::Key_Home);
+        break;
+    case Interruption::ProgramMove:
+        editor()->gotoPos(editor()->lineEndPosition(3));
+        break;
+    case Interruption::OtherDocument:
+        window_->documents()->addFromPath(other.toStdString());
+        QTRY_COMPARE(editor()->text().substr(0, 7), std::string("[@main]"));
+        break;
+    case Interruption::SameWordElsewhere:
+        // The same text before the caret, on another line the list was not opened for.
+        editor()->insertTextAt(editor()->length(), "jc");
+        editor()->gotoPos(editor()->length());
+        break;
+    }
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(!popup()->isVisible());
+
+    const std::string before = editor()->text();
+    const long caret = editor()->currentPos();
+    QTest::keyClick(editor(), Qt::Key(key));
+    const char* lineEnds[] = {"\r\n", "\r", "\n"};
+    const std::string typed =
+        key == Qt::Key_Return ? std::string(lineEnds[editor()->send(QsciScintillaBase::SCI_GETEOLMODE) % 3])
+                              : std::string("1");
+    std::string expected = before;
+    expected.insert(static_cast<size_t>(caret), typed);
+    QCOMPARE(QString::fromStdString(editor()->text()), QString::fromStdString(expected));
+}
+
+void WritingHelpTest::popupIsAsTallAsItsRows() {
+    for (const char* word : {"#", "jc"}) {
+        editor()->setDocumentText("");
+        QTest::keyClicks(editor(), word);
+        QVERIFY(popup()->isVisible());
+        QVERIFY(popup()->count() > 0);
+        const QRect last = popup()->visualItemRect(popup()->item(popup()->count() - 1));
+        // Every row shows, and no blank row's worth of box hangs below the last.
+        QVERIFY2(popup()->viewport()->rect().contains(last), word);
+        QVERIFY2(popup()->viewport()->height() - last.bottom() < last.height(), word);
+        QTest::keyClick(editor(), Qt::Key_Escape);
+        QVERIFY(!popup()->isVisible());
+    }
 }
 
 void WritingHelpTest::shiftedDigitSymbolsAreTyped() {
@@ -334,7 +434,7 @@ void WritingHelpTest::shiftedDigitSymbolsAreTyped() {
 
 void WritingHelpTest::backspaceRefreshesFromTheShortenedWord() {
     QTest::keyClicks(editor(), "jcqqqq");
-    QCOMPARE(popup()->count(), 0);
+    QVERIFY(!popup()->isVisible());
     for (int i = 0; i < 4; ++i) QTest::keyClick(editor(), Qt::Key_Backspace);
     QTRY_COMPARE(popup()->count(), std::min<int>(10, static_cast<int>(matchesInFileOrder("JC").size())));
     QVERIFY(popup()->isVisible());
@@ -388,6 +488,9 @@ void WritingHelpTest::popupSitsUnderTheWordItCompletes() {
     QCOMPARE(popup()->pos(), expected);
     editor()->gotoPos(0);
     QCoreApplication::sendPostedEvents();
+    QVERIFY(!popup()->isVisible());  // a caret moved elsewhere leaves the word behind
+    QTest::keyClick(editor(), Qt::Key_J);
+    QVERIFY(popup()->isVisible());
     QCOMPARE(popup()->pos(), pointAt(0) + QPoint(0, lineHeight));
 }
 

@@ -91,6 +91,9 @@ public:
 
     // True while setDocumentText runs (a load, not an edit).
     bool loading() const { return loading_; }
+    // Counts the loads through setDocumentText: a tool that remembers a place in the text can
+    // tell that the text it meant is gone although the position still exists.
+    quint64 loadCount() const { return loads_; }
 
     // QsciScintilla's text-changing slots, so that their changes are reported before they return.
     void append(const QString& text) override;
@@ -115,6 +118,9 @@ signals:
     void leftButtonReleased(QPoint pos, Qt::KeyboardModifiers modifiers);
     void rightButtonPressed(QPoint pos, Qt::KeyboardModifiers modifiers);
     void textEdited();
+    // After every load through setDocumentText: the text is another document's (or the same
+    // document's read anew).
+    void documentLoaded();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -166,6 +172,7 @@ private:
 
     std::vector<KeyHandler> keyHandlers_;
     bool loading_ = false;
+    quint64 loads_ = 0;
 };
 
 }  // namespace ms

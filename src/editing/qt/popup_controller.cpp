@@ -1,10 +1,14 @@
 #include "editing/qt/popup_controller.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QScrollBar>
 #include <QTimer>
+
+#include <algorithm>
 
 #include "app/qt/app_context.h"
 #include "common/gbk_text.h"
@@ -19,6 +23,7 @@ namespace ms {
 namespace {
 constexpr int kValueRole = Qt::UserRole;
 constexpr int kRowHeight = 13;  // ten rows fill the popup's 133 pixels without a scroll bar
+constexpr int kFrameHeight = 3;
 }  // namespace
 
 PopupController::PopupController(EditorControl& editor, QListWidget& list, QPlainTextEdit& helpBox)
@@ -28,7 +33,12 @@ PopupController::PopupController(EditorControl& editor, QListWidget& list, QPlai
       helpBox_(helpBox) {
     editor_.addKeyHandler([this](QKeyEvent* event) { return handleKey(event); });
     connect(&editor_, &EditorControl::charAdded, this, [this](const QString& ch) {
-        if (ch != QLatin1String(" ") && ch != QLatin1String("#")) refresh();
+        if (ch == QLatin1String("#")) {
+            // The headers were listed before the "#" went in; they belong to the line with it.
+            if (list_ && list_->isVisible() && appContext().popup.sectionMode) anchor_ = anchorHere();
+            return;
+        }
+        if (ch != QLatin1String(" ")) refresh();
     });
     connect(&editor_, &EditorControl::characterInput, this, [this](const QString& ch) {
         if (ch == QLatin1String("#")) {
@@ -37,10 +47,32 @@ PopupController::PopupController(EditorControl& editor, QListWidget& list, QPlai
         }
         appContext().popup.sectionMode = false;
         // Refresh once the Backspace has removed its character, so the list matches the line
-        // the user sees rather than the one before the key.
-        if (ch == QLatin1String("\b")) QTimer::singleShot(0, this, [this] { refresh(); });
+        // the user sees rather than the one before the key: at the update the key announces,
+        // or from the event loop when the key changed nothing.
+        if (ch == QLatin1String("\b")) {
+            refreshAfterBackspace_ = true;
+            QTimer::singleShot(0, this, [this] {
+                if (!refreshAfterBackspace_) return;
+                refreshAfterBackspace_ = false;
+                refresh();
+            });
+        }
     });
-    connect(&editor_, &EditorControl::uiUpdated, this, [this] { place(); });
+    connect(&editor_, &EditorControl::uiUpdated, this, [this] {
+        if (refreshAfterBackspace_) {
+            refreshAfterBackspace_ = false;
+            refresh();
+        } else if (list_ && list_->isVisible() && !belongsHere()) {
+            close();
+        }
+        if (list_ && list_->isVisible()) place();
+    });
+    connect(&editor_, &EditorControl::documentLoaded, this, [this] { close(); });
+    connect(&editor_, &QsciScintillaBase::SCN_MODIFIED, this, [this](int, int type) {
+        if (type & (QsciScintillaBase::SC_PERFORMED_UNDO | QsciScintillaBase::SC_PERFORMED_REDO)) close();
+    });
+    editor_.installEventFilter(this);
+    editor_.viewport()->installEventFilter(this);
     if (list_) {
         list_->installEventFilter(this);
         list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -55,10 +87,27 @@ PopupController::PopupController(EditorControl& editor, QListWidget& list, QPlai
     place();
 }
 
+PopupController::Anchor PopupController::anchorHere() const {
+    const long caret = editor_.currentPos();
+    const long lineStart = editor_.positionFromLine(editor_.lineFromPosition(caret));
+    return {editor_.loadCount(), caret, editor_.textRange(lineStart, caret)};
+}
+
+bool PopupController::belongsHere() const {
+    return anchor_.caret >= 0 && editor_.selectionStart() == editor_.selectionEnd() &&
+           anchor_ == anchorHere();
+}
+
+void PopupController::close() {
+    refreshAfterBackspace_ = false;
+    anchor_ = {};
+    if (list_) list_->hide();
+}
+
 void PopupController::refresh() {
     if (!list_) return;
     if (appContext().conversionRunning) {
-        list_->hide();
+        close();
         return;
     }
     const long caret = editor_.currentPos();
@@ -68,17 +117,16 @@ void PopupController::refresh() {
                                         sectionAt_ ? sectionAt_(caret) : PopupSection::Any);
     switch (result.outcome) {
     case RefreshOutcome::Unchanged:
+        if (list_->isVisible() && !belongsHere()) close();
         return;
     case RefreshOutcome::Hide:
-        list_->hide();
-        return;
     case RefreshOutcome::Emptied:
-        // Typing on after the last match clears an already empty list on every key; clearing
-        // it resets the view, which repaints the whole popup each time for nothing.
-        if (list_->count() > 0) setItems({});
+        // An empty list offers nothing and would only swallow the keys it reacts to.
+        close();
         return;
     case RefreshOutcome::Show:
         setItems(result.items);
+        anchor_ = anchorHere();
         place();
         list_->show();
         list_->raise();
@@ -94,6 +142,8 @@ void PopupController::showSections() {
     appContext().popup.sectionMode = true;
     setItems(sectionItems());
     setCurrentRow(0);
+    // Until the "#" is in the line, a choice would replace what stands before it.
+    anchor_ = {};
     place();
     list_->show();
     list_->raise();
@@ -104,8 +154,9 @@ void PopupController::choose() {
     const int row = list_->currentRow();
     if (row < 0) return;  // nothing is current: nothing to choose
     // A read-only editor (a conversion run) would refuse the insertion: no use may be counted.
-    if (editor_.isReadOnly() || appContext().conversionRunning) {
-        list_->hide();
+    // A list left from another word would replace text the user did not type for it.
+    if (editor_.isReadOnly() || appContext().conversionRunning || !belongsHere()) {
+        close();
         return;
     }
     const QListWidgetItem* current = list_->item(row);
@@ -120,18 +171,23 @@ void PopupController::choose() {
         return;
     case PopupChoice::Kind::Section:
         editor_.replaceSelection(toUtf8(choice.replacement));
-        list_->hide();
+        close();
         return;
     case PopupChoice::Kind::Command:
         editor_.replaceSelection(toUtf8(choice.replacement));
         showHelpForCurrent();
-        list_->hide();
+        close();
         return;
     }
 }
 
 bool PopupController::handleKey(QKeyEvent* event) {
     if (!list_ || !list_->isVisible()) return false;
+    if (!belongsHere()) {
+        // Whatever moved the caret or changed the line without telling, the key is the editor's.
+        close();
+        return false;
+    }
     const PopupKey key = classifyPopupKey(virtualKey(event));
     AppContext& ctx = appContext();
     const int row = list_->currentRow();
@@ -167,8 +223,11 @@ bool PopupController::handleKey(QKeyEvent* event) {
             choose();
             return true;
         }
-        list_->hide();
+        close();
         return false;
+    case PopupKeyAction::Close:
+        close();
+        return true;
     case PopupKeyAction::KeypadDigit:
         if (key.digit < list_->count()) {
             setCurrentRow(key.digit);
@@ -180,7 +239,7 @@ bool PopupController::handleKey(QKeyEvent* event) {
             setCurrentRow(key.digit);
             choose();
         }
-        list_->hide();
+        close();
         return true;
     }
     return false;
@@ -232,6 +291,8 @@ int PopupController::virtualKey(const QKeyEvent* event) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
         return kVkEnter;
+    case Qt::Key_Escape:
+        return kVkEscape;
     case Qt::Key_Equal:
         return keypad ? 0 : kVkEquals;
     case Qt::Key_Minus:
@@ -242,6 +303,27 @@ int PopupController::virtualKey(const QKeyEvent* event) {
 }
 
 bool PopupController::eventFilter(QObject* watched, QEvent* event) {
+    if (list_ && list_->isVisible() && watched != list_) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Hide:  // another page of the window took the editor's place
+            close();
+            break;
+        case QEvent::FocusOut: {
+            // The list may take the focus from a click on it; a deactivated window comes back
+            // to the same word.
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+                QApplication::focusWidget() != list_)
+                close();
+            break;
+        }
+        default:
+            break;
+        }
+        return false;
+    }
     if (watched == list_ && event->type() == QEvent::KeyPress) {
         // Keys typed while the popup has the focus act as if typed in the editor, which gets
         // the focus back (and the key, when the popup does not keep it).
@@ -260,6 +342,9 @@ void PopupController::setItems(const std::vector<PopupItem>& items) {
         row->setData(kValueRole, item.value);
         row->setSizeHint(QSize(list_->width() - 4, kRowHeight));
     }
+    // As tall as its rows: a short list leaves no blank box over the lines below it.
+    const int rows = std::max(1, static_cast<int>(items.size()));
+    list_->resize(list_->width(), rows * kRowHeight + kFrameHeight);
     settingItems_ = false;
 }
 

@@ -4,9 +4,15 @@
 // the editor's chain), placed under the start of the caret line's first word, just below the
 // line, on every UI update. PopupState lives in AppContext; this object only mirrors it into the
 // list box. Parented to the list.
+//
+// A choice replaces the caret's line up to the caret, so the popup acts only on the word it was
+// opened for: it remembers the document load, the caret and the line's text before the caret
+// when it lists, and hides (choosing nothing) as soon as any of them is not as it left them —
+// a click, a caret move, undo or redo, another document, Escape.
 #include <QObject>
 
 #include <functional>
+#include <string>
 
 #include "editing/popup_state.h"
 
@@ -41,6 +47,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct Anchor {
+        quint64 load = 0;
+        long caret = -1;
+        std::string prefix;  // UTF-8, the line start to the caret
+        bool operator==(const Anchor&) const = default;
+    };
+    Anchor anchorHere() const;
+    // The list still belongs to the word being typed where the caret stands.
+    bool belongsHere() const;
+    void close();
     void setItems(const std::vector<PopupItem>& items);
     void setCurrentRow(int row);
     void showHelpForCurrent();
@@ -49,6 +65,8 @@ private:
     QListWidget* list_ = nullptr;
     QPlainTextEdit& helpBox_;
     bool settingItems_ = false;  // the program, not the mouse, changes the current item
+    bool refreshAfterBackspace_ = false;
+    Anchor anchor_;
     std::function<PopupSection(long caret)> sectionAt_;
 };
 
