@@ -30,9 +30,7 @@ int runConvert(const ConvertOptions& options) {
         std::string out = converter.convertCommands(bytes, lines, direction, {}, &converted);
         summary =
             std::to_string(converted) + " of " + std::to_string(lines) + " lines converted to " + options.to;
-        // Converting also writes upper-case NPC lists and CR LF line ends; a file whose commands
-        // did not change keeps its bytes.
-        return converted == 0 ? bytes : out;
+        return out;
     });
 }
 

@@ -1,5 +1,6 @@
-// mirscript-cli tidy: the editor's "tidy" over whole scripts (tabs to spaces, lines trimmed,
-// runs of spaces in command lines collapsed), or with --labels the segment labels it finds.
+// mirscript-cli tidy: the editor's "tidy" over whole scripts (label, marker and command lines
+// trimmed, runs of spaces and tabs in command lines made one space; dialog and data lines kept),
+// or with --labels the segment labels it finds.
 #include <CLI/CLI.hpp>
 #include <memory>
 #include <string>

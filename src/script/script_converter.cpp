@@ -8,27 +8,31 @@ namespace ms {
 
 namespace {
 
-// Lines of the text as the conversions split it: each ends at an LF, a CR right before that LF
-// goes with it, a lone CR stays in its line, and the text after the last LF is the last line
-// (so there is always at least one, and a final LF leaves an empty last line).
+// One line of the text and the bytes that end it: CR LF, a lone LF or a lone CR, as the editor
+// ends lines, or nothing for the last line. Joining every line with its end gives the text back.
+struct TextLine {
+    std::string_view text;
+    std::string_view end;
+};
+
 class LineReader {
 public:
     explicit LineReader(std::string_view text)
         : text_(text) {}
     bool more() const { return !done_; }
-    std::string_view next() {
-        const char* start = text_.data() + pos_;
-        size_t left = text_.size() - pos_;
-        const void* lf = left ? std::memchr(start, '\n', left) : nullptr;
-        if (!lf) {
+    TextLine next() {
+        const size_t start = pos_;
+        const size_t n = text_.size();
+        size_t i = start;
+        while (i < n && text_[i] != '\n' && text_[i] != '\r') ++i;
+        if (i == n) {
             done_ = true;
-            pos_ = text_.size();
-            return {start, left};
+            pos_ = n;
+            return {text_.substr(start), {}};
         }
-        size_t len = static_cast<const char*>(lf) - start;
-        pos_ += len + 1;
-        if (len && start[len - 1] == '\r') --len;
-        return {start, len};
+        const size_t endLength = (text_[i] == '\r' && i + 1 < n && text_[i + 1] == '\n') ? 2 : 1;
+        pos_ = i + endLength;
+        return {text_.substr(start, i - start), text_.substr(i, endLength)};
     }
 
 private:
@@ -56,33 +60,18 @@ private:
     const ProgressTick& tick_;
 };
 
-// More lines than a text of this length can hold in the editor would only add empty lines that
-// were never in the document.
-size_t boundedLineCount(std::string_view text, size_t lineCount) {
-    return std::min(lineCount, text.size() + 1);
-}
-
-// Appends line with ASCII a-z made upper case; a byte of 0x80 or more and the byte after it are
-// copied as they are. With tabsToSpaces every tab byte becomes a space.
-void appendUpper(std::string& out, std::string_view line, bool tabsToSpaces) {
-    size_t o = out.size();
-    out.resize(o + line.size());
-    char* d = out.data() + o;
-    const size_t n = line.size();
+// The engines read markers and command words without regard to letter case, so the converter
+// recognises them in an upper-cased copy; the copy has the same byte offsets as the line.
+void upperInto(std::string& out, std::string_view line) {
+    out.assign(line);
+    const size_t n = out.size();
     for (size_t i = 0; i < n; ++i) {
-        unsigned char c = static_cast<unsigned char>(line[i]);
+        const unsigned char c = static_cast<unsigned char>(out[i]);
         if (c >= 0x80) {
-            d[i] = static_cast<char>(c);
-            if (i + 1 < n) {
-                ++i;
-                unsigned char t = static_cast<unsigned char>(line[i]);
-                d[i] = static_cast<char>(tabsToSpaces && t == '\t' ? ' ' : t);
-            }
+            ++i;  // a trail byte may look like a letter
             continue;
         }
-        if (static_cast<unsigned>(c - 'a') < 26u) c = static_cast<unsigned char>(c - 32);
-        else if (tabsToSpaces && c == '\t') c = ' ';
-        d[i] = static_cast<char>(c);
+        if (static_cast<unsigned>(c - 'a') < 26u) out[i] = static_cast<char>(c - 32);
     }
 }
 
@@ -90,25 +79,47 @@ inline bool startsWith2(std::string_view s, char a, char b) {
     return s.size() >= 2 && s[0] == a && s[1] == b;
 }
 
-// 0-based index of the first ASCII space that begins a character, or npos.
-size_t firstSpaceAtCharStart(std::string_view s) {
+// 0-based index of the first space or tab that begins a character, or the length.
+size_t wordEnd(std::string_view s) {
     for (size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c == ' ') return i;
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c == ' ' || c == '\t') return i;
         i += (c >= 0x80 && i + 1 < s.size()) ? 2 : 1;
     }
-    return std::string_view::npos;
+    return s.size();
 }
 
-enum class LineKind { Other, OpensSay, OpensCommands };
+// Tidy's blanks: the script's blanks (space, full-width space) and the tab, which the engines
+// also take for a separator.
+bool isLayoutBlankAt(std::string_view s, size_t i) { return s[i] == '\t' || isBlankAt(s, i); }
 
-// Section markers as convertCommands reads them: the first two bytes as read, or the whole
-// line after leading blanks for the ELSE markers.
+size_t layoutBlankBytes(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size() && isLayoutBlankAt(s, i)) i += (s[i] == ' ' || s[i] == '\t') ? 1 : 2;
+    return i;
+}
+
+size_t lengthWithoutLayoutBlanks(std::string_view s) {
+    size_t keep = 0;
+    for (size_t i = 0; i < s.size();) {
+        const size_t len = charLength(s, i);
+        if (!isLayoutBlankAt(s, i)) keep = i + len;
+        i += len;
+    }
+    return keep;
+}
+
+enum class LineKind { Other, OpensSay, OpensCommands, OpensData };
+
+// Section markers as convertCommands reads them (upper-cased): the first two bytes, or the
+// whole line after leading blanks for the ELSE markers. A bracketed header that is not a label
+// ([goods], [Trade]) starts data that is no command.
 LineKind markerAsRead(std::string_view line, std::string_view afterBlanks) {
     if (startsWith2(line, '#', 'S') || startsWith2(line, '[', '@') || afterBlanks == "#ELSESAY")
         return LineKind::OpensSay;
     if (startsWith2(line, '#', 'I') || startsWith2(line, '#', 'A') || afterBlanks == "#ELSEACT")
         return LineKind::OpensCommands;
+    if (!line.empty() && line[0] == '[') return LineKind::OpensData;
     return LineKind::Other;
 }
 
@@ -130,75 +141,67 @@ size_t countEditorLines(std::string_view text) {
 }
 
 ScriptConverter::ScriptConverter(const CommandTable& table) {
-    std::vector<std::string_view> keywords, names;
-    keywords.reserve(table.records().size());
-    names.reserve(table.records().size());
+    // The words are found in upper-cased lines, so they are indexed upper-cased; the targets
+    // keep the table's own spelling.
+    std::vector<std::string> upperKeywords, upperNames;
+    upperKeywords.reserve(table.records().size());
+    upperNames.reserve(table.records().size());
     for (const CommandRecord& r : table.records()) {
-        keywords.push_back(r.keyword);
-        names.push_back(r.chineseName);
+        upperInto(upperKeywords.emplace_back(), r.keyword);
+        upperInto(upperNames.emplace_back(), r.chineseName);
         toEnglish_.targets.push_back(r.keyword);
         toChinese_.targets.push_back(r.chineseName);
     }
-    toEnglish_.sources = WordIndex(names);
-    toChinese_.sources = WordIndex(keywords);
+    toEnglish_.sources = WordIndex(std::vector<std::string_view>(upperNames.begin(), upperNames.end()));
+    toChinese_.sources = WordIndex(std::vector<std::string_view>(upperKeywords.begin(), upperKeywords.end()));
 }
 
 GbkText ScriptConverter::convertCommands(std::string_view text, size_t lineCount, ConvertDirection direction,
                                          const ProgressTick& tick, size_t* convertedLines) const {
     const Side& side = direction == ConvertDirection::ToEnglish ? toEnglish_ : toChinese_;
-    const size_t n = boundedLineCount(text, lineCount);
-    Progress progress(n, tick);
+    Progress progress(lineCount, tick);
     LineReader reader(text);
     GbkText out;
     out.reserve(text.size() + text.size() / 4 + 64);
-    GbkText rest;  // scratch for the tail of a converted line
+    std::string upper;  // the line upper-cased, for recognising
     bool inside = false;
     size_t converted = 0;
 
-    for (size_t i = 0; i < n || reader.more(); ++i) {
+    while (reader.more()) {
         progress.beforeLine();
-        std::string_view raw = reader.more() ? reader.next() : std::string_view{};
-        if (i) out.append("\r\n", 2);
+        const TextLine line = reader.next();
         const size_t o = out.size();
-        appendUpper(out, raw, false);
-        std::string_view line(out.data() + o, out.size() - o);
-        if (line.empty()) continue;
-
-        const size_t blanks = leadingBlankBytes(line);
-        std::string_view b = line.substr(blanks);
-        LineKind kind = markerAsRead(line, b);
+        out.append(line.text);
+        out.append(line.end);
+        if (line.text.empty()) continue;
+        upperInto(upper, line.text);
+        const size_t blanks = layoutBlankBytes(upper);
+        const std::string_view b = std::string_view(upper).substr(blanks);
+        const LineKind kind = markerAsRead(upper, b);
         if (kind != LineKind::Other) {
             inside = kind == LineKind::OpensCommands;
             continue;
         }
         if (!inside) continue;
 
-        // A command line: the word runs up to the first space of the line as read. The space's
-        // position is measured in the line with its leading blanks, the word and the rest are
-        // cut from the line without them; for a line at the first column the two agree.
-        const bool hPrefix = startsWith2(line, 'H', '.');
-        const size_t space = firstSpaceAtCharStart(line);
-        std::string_view word, tail;
-        if (space != std::string_view::npos) {
-            const size_t s = space + 1;  // 1-based
-            if (!hPrefix) word = b.substr(0, std::min(s - 1, b.size()));
-            else word = b.substr(std::min<size_t>(2, b.size()), s - 3);
-            const size_t restCount = b.size() + 1 > s ? b.size() + 1 - s : 0;
-            tail = b.substr(b.size() - restCount);
-        } else {
-            std::string_view w = hPrefix ? b.substr(2) : b;
-            word = w.substr(0, lengthWithoutTrailingBlanks(w));
-        }
+        // A command line: the word, after the blanks and an "H." prefix, runs to the first
+        // space or tab. Only the word changes; every other byte stays as it was.
+        const size_t wordStart = blanks + (startsWith2(b, 'H', '.') ? 2 : 0);
+        const std::string_view word =
+            std::string_view(upper).substr(wordStart, wordEnd(b.substr(wordStart - blanks)));
         // An empty word is never a command: matching it against an empty name in the table
         // would glue a keyword onto an indented line.
         if (word.empty()) continue;
         const int j = side.sources.find(word);
         if (j < 0) continue;
-        rest.assign(tail);
+        const std::string& target = side.targets[static_cast<size_t>(j)];
+        // A record without a name on the other side has nothing to put there: the word stays.
+        if (target.empty() || line.text.substr(wordStart, word.size()) == target) continue;
         out.resize(o);
-        if (hPrefix) out.append("H.", 2);
-        out.append(side.targets[static_cast<size_t>(j)]);
-        out.append(rest);
+        out.append(line.text.substr(0, wordStart));
+        out.append(target);
+        out.append(line.text.substr(wordStart + word.size()));
+        out.append(line.end);
         ++converted;
     }
     if (convertedLines) *convertedLines = converted;
@@ -206,67 +209,69 @@ GbkText ScriptConverter::convertCommands(std::string_view text, size_t lineCount
 }
 
 TidyResult ScriptConverter::tidy(std::string_view text, size_t lineCount, const ProgressTick& tick) {
-    const size_t n = boundedLineCount(text, lineCount);
-    Progress progress(n, tick);
+    Progress progress(lineCount, tick);
     LineReader reader(text);
     TidyResult result;
     GbkText& out = result.text;
-    out.reserve(text.size() + text.size() / 8 + 64);
+    out.reserve(text.size() + 64);
+    std::string upper;
     bool inside = false;
-    // Lone CRs stay inside their lines but end lines in the editor; labels carry editor lines.
-    size_t loneCrs = 0;
 
-    for (size_t i = 0; i < n || reader.more(); ++i) {
+    for (size_t editorLine = 0; reader.more(); ++editorLine) {
         progress.beforeLine();
-        std::string_view raw = reader.more() ? reader.next() : std::string_view{};
-        if (i) out.append("\r\n", 2);
-        const size_t o = out.size();
-        appendUpper(out, raw, true);
-        const size_t editorLine = i + loneCrs;
-        loneCrs += static_cast<size_t>(std::count(raw.begin(), raw.end(), '\r'));
+        const TextLine line = reader.next();
+        upperInto(upper, line.text);
+        const size_t lead = layoutBlankBytes(upper);
+        const size_t keep = lead + lengthWithoutLayoutBlanks(std::string_view(upper).substr(lead));
+        const std::string_view t = std::string_view(upper).substr(lead, keep - lead);
+        const std::string_view trimmed = line.text.substr(lead, keep - lead);
 
-        // Trim in place: move the kept middle of the line to its start.
-        std::string_view line(out.data() + o, out.size() - o);
-        const size_t lead = leadingBlankBytes(line);
-        const size_t keep = lead + lengthWithoutTrailingBlanks(line.substr(lead));
-        if (keep == lead) {
-            out.resize(o);
-            continue;
-        }
-        if (lead) std::memmove(out.data() + o, out.data() + o + lead, keep - lead);
-        out.resize(o + keep - lead);
-        std::string_view t(out.data() + o, out.size() - o);
-
+        // Tidy lays out what the engine reads as structure and commands; dialog text the
+        // players read and data lines ([goods] and the like) keep every byte.
+        bool layout = true;
         if (startsWith2(t, '[', '@')) {
-            result.labels.push_back({GbkText(t), static_cast<int>(std::min<size_t>(editorLine, INT32_MAX))});
+            result.labels.push_back(
+                {GbkText(trimmed), static_cast<int>(std::min<size_t>(editorLine, INT32_MAX))});
             inside = false;
         } else if (startsWith2(t, '#', 'S') || t == "#ELSESAY") {
             inside = false;
         } else if (startsWith2(t, '#', 'A') || startsWith2(t, '#', 'I') || t == "#ELSEACT") {
             inside = true;
-        } else if (inside) {
-            // Runs of spaces become one space; the line has no blank at either end already.
-            char* d = out.data() + o;
-            const size_t len = t.size();
-            size_t w = 0;
-            bool pending = false;
-            for (size_t r = 0; r < len;) {
-                unsigned char c = static_cast<unsigned char>(d[r]);
-                if (c == ' ') {
-                    pending = w > 0;
-                    ++r;
-                    continue;
-                }
-                if (pending) {
-                    d[w++] = ' ';
-                    pending = false;
-                }
-                d[w++] = static_cast<char>(c);
-                if (c >= 0x80 && r + 1 < len) d[w++] = d[r + 1], r += 2;
-                else ++r;
-            }
-            out.resize(o + w);
+        } else if (!t.empty() && t[0] == '[') {
+            inside = false;
+            layout = false;
+        } else if (!inside) {
+            layout = false;
         }
+        if (!layout) {
+            out.append(line.text);
+            out.append(line.end);
+            continue;
+        }
+        if (!inside || t.empty() || t[0] == '#') {
+            out.append(trimmed);
+            out.append(line.end);
+            continue;
+        }
+        // A command line: tabs are separators like spaces, and a run of them becomes one
+        // space; the line has no blank at either end already.
+        bool pending = false;
+        for (size_t r = 0; r < trimmed.size();) {
+            const unsigned char c = static_cast<unsigned char>(trimmed[r]);
+            if (c == ' ' || c == '\t') {
+                pending = true;
+                ++r;
+                continue;
+            }
+            if (pending) {
+                out.push_back(' ');
+                pending = false;
+            }
+            const size_t len = charLength(trimmed, r);
+            out.append(trimmed.substr(r, len));
+            r += len;
+        }
+        out.append(line.end);
     }
     return result;
 }

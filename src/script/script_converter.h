@@ -1,17 +1,16 @@
 #pragma once
 // ScriptConverter: the whole-script operations of the toolbar, as pure functions of a GBK script
-// text, the editor's line count N and the command table:
-//  - convertCommands: inside #IF/#ACT/#ELSEACT sections, the first word of each command line is
-//    looked up in one name list of the table and replaced by the same record's name in the other
-//    list (Chinese names to English keywords, or back);
-//  - tidy: trims every line, collapses runs of spaces in command lines, collects the labels
-//    with their editor line numbers (a lone CR kept inside an earlier line counts as a line end).
-// Both upper-case ASCII letters outside double-byte characters, write exactly N lines joined by
-// CR LF (no line end after the last), and call tick once every N / 100 lines.
-// Out-of-range input: N below the text's own LF-line count is raised to it (no text is ever
-// dropped), N above length + 1 (more than the text can have) is lowered to that. Any byte
-// sequence is accepted; 0x1A (Ctrl-Z) and NUL are ordinary bytes: they end neither a line nor the
-// text, and everything after them is processed and kept.
+// text and the command table. They change only what they are for:
+//  - convertCommands: inside #IF/#ACT/#ELSEACT sections, the first word of each command line
+//    (after blanks and an "H." prefix) is looked up, without regard to ASCII letter case, in one
+//    name list of the table and replaced by the same record's name in the other list, spelled as
+//    the table spells it; every other byte stays as it is;
+//  - tidy: trims label, marker and command lines and turns the runs of spaces and tabs inside
+//    command lines into one space; dialog text and data lines keep every byte. It also collects
+//    the labels with their editor line numbers.
+// Lines end as the editor ends them (CR LF, a lone LF or a lone CR), and each line keeps its own
+// line end. lineCount (the editor's) only paces tick, called once every lineCount / 100 lines.
+// Any byte sequence is accepted; 0x1A (Ctrl-Z) and NUL are ordinary bytes.
 #include <cstddef>
 #include <functional>
 #include <string_view>
@@ -28,7 +27,7 @@ enum class ConvertDirection { ToEnglish, ToChinese };
 using ProgressTick = std::function<void()>;
 
 struct ScriptLabel {
-    GbkText label;  // the label line, trimmed and upper-cased, e.g. "[@MAIN]"
+    GbkText label;  // the label line, trimmed, e.g. "[@main]"
     int line = 0;   // 0-based editor line of the label in the tidied text
 };
 

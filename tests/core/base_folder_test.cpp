@@ -258,7 +258,7 @@ TEST(BaseFolderOnDisk, InstalledCommandLineToolUsesTheSameRule) {
                                 "--to english --engine 2 give.txt >out 2>err";
     const int status = std::system(command.c_str());
     EXPECT_EQ(status, 0) << readFileOrEmpty(dir.file("err"));
-    EXPECT_EQ(readFileOrEmpty(script), "#ACT\r\nGIVE 1\r\n") << readFileOrEmpty(dir.file("err"));
+    EXPECT_EQ(readFileOrEmpty(script), "#act\r\nGIVE 1\r\n") << readFileOrEmpty(dir.file("err"));
     EXPECT_TRUE(isDirectory(dir.path() + "/config/mirscript"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() + "/usr/bin"), fs::directory_iterator()), 1);
 #endif

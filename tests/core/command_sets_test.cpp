@@ -247,31 +247,45 @@ TEST(CommandSets, KeywordToNameAndBackGivesTheKeyword) {
     }
 }
 
-TEST(CommandSets, ScriptsConvertedToChineseAndBackEqualOneConversionToEnglish) {
+// The line ends of a text, in order, as the editor reads them.
+std::string lineEnds(std::string_view text) {
+    std::string ends;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') ends += 'n';
+        else if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ends += 'w', ++i;
+        else if (text[i] == '\r') ends += 'r';
+    }
+    return ends;
+}
+
+TEST(CommandSets, ScriptsComeBackFromChineseWithOnlyTheirCommandWordsRespelled) {
     if (fixtureScripts().empty()) GTEST_SKIP() << "real fixtures not present";
     for (const EngineSet& e : kEngines) {
         SCOPED_TRACE(e.source);
         ScriptConverter converter(shippedTable(e.engine));
-        size_t convertedTotal = 0;
-        for (const std::string& path : fixtureScripts()) {
+        auto convert = [&](const std::string& text, ConvertDirection d, size_t* converted = nullptr) {
+            return converter.convertCommands(text, countEditorLines(text), d, {}, converted);
+        };
+        size_t convertedTotal = 0, wholeFiles = 0;
+        const std::vector<std::string> scripts = fixtureScripts();
+        for (const std::string& path : scripts) {
             SCOPED_TRACE(path);
-            std::string text = readFileOrEmpty(path);
-            size_t lines = countEditorLines(text);
-            GbkText english = converter.convertCommands(text, lines, ConvertDirection::ToEnglish);
+            const std::string text = readFileOrEmpty(path);
             size_t converted = 0;
-            GbkText chinese =
-                converter.convertCommands(text, lines, ConvertDirection::ToChinese, {}, &converted);
-            GbkText back =
-                converter.convertCommands(chinese, countEditorLines(chinese), ConvertDirection::ToEnglish);
-            // The editor counts a lone CR as a line end, so every conversion run of a script holding
-            // lone CRs ends with that many more empty lines; the lines themselves must come back.
-            size_t loneCrs = countEditorLines(chinese) - lines;
-            std::string extra;
-            for (size_t k = 0; k < loneCrs; ++k) extra += "\r\n";
-            EXPECT_EQ(back, english + extra);
+            const GbkText chinese = convert(text, ConvertDirection::ToChinese, &converted);
+            const GbkText back = convert(chinese, ConvertDirection::ToEnglish);
+            // Every line keeps its line end, and only the case of command words may differ from
+            // the script made English once: they come back as the table spells them.
+            EXPECT_EQ(lineEnds(chinese), lineEnds(text));
+            EXPECT_EQ(toUpperAscii(back), toUpperAscii(convert(text, ConvertDirection::ToEnglish)));
+            // Spelled as the table spells them, a script comes back byte for byte.
+            EXPECT_EQ(convert(convert(back, ConvertDirection::ToChinese), ConvertDirection::ToEnglish), back);
+            if (back == text) ++wholeFiles;
+            EXPECT_EQ(lineEnds(ScriptConverter::tidy(text, countEditorLines(text)).text), lineEnds(text));
             convertedTotal += converted;
         }
         EXPECT_GT(convertedTotal, 1000u);  // the round trip is not vacuous
+        EXPECT_GT(wholeFiles, 0u);
     }
 }
 

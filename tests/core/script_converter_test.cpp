@@ -53,37 +53,44 @@ const ConvertCase kConvertCases[] = {
     {"OnlyCommandSectionsConvert", E,
      kGive + " 1\n[@main]\n" + kGive + " 1\n#IF\n" + kGive + " 1\n#ACT\n" + kTake + " " + kGold +
          " 1\n#SAY\n" + kGive + " 1",
-     kGive + " 1\r\n[@MAIN]\r\n" + kGive + " 1\r\n#IF\r\nGIVE 1\r\n#ACT\r\nTAKE " + kGold + " 1\r\n#SAY\r\n" +
-         kGive + " 1"},
-    {"LabelEndsSection", E, "#ACT\n[@next]\n" + kGive + " 1", "#ACT\r\n[@NEXT]\r\n" + kGive + " 1"},
+     kGive + " 1\n[@main]\n" + kGive + " 1\n#IF\nGIVE 1\n#ACT\nTAKE " + kGold + " 1\n#SAY\n" + kGive + " 1"},
+    {"LabelEndsSection", E, "#ACT\n[@next]\n" + kGive + " 1", "#ACT\n[@next]\n" + kGive + " 1"},
+    {"DataHeaderEndsSection", E, "#ACT\n[goods]\n" + kGive + "\t1", "#ACT\n[goods]\n" + kGive + "\t1"},
     {"ElseSayMustBeExact", E, "#ACT\n#ELSESAY \n" + kGive + " 1\n#ELSESAY\n" + kGive + " 2",
-     "#ACT\r\n#ELSESAY \r\nGIVE 1\r\n#ELSESAY\r\n" + kGive + " 2"},
-    {"ElseActOpensCommands", E, "#SAY\n  #ELSEACT\n" + kGive + " 1", "#SAY\r\n  #ELSEACT\r\nGIVE 1"},
-    {"IndentedIfIsNoMarker", E, "#SAY\n  #IF\n" + kGive + " 1", "#SAY\r\n  #IF\r\n" + kGive + " 1"},
-    {"WordAloneLookedUpWhole", E, "#ACT\n" + kGive + "\n" + kGive + kWide, "#ACT\r\nGIVE\r\nGIVE"},
-    {"TabKeepsArgumentsInTheWord", E, "#ACT\n" + kGive + "\t1", "#ACT\r\n" + kGive + "\t1"},
-    {"IndentedCommandHasEmptyWord", E, "#ACT\n  " + kGive + " 1", "#ACT\r\n  " + kGive + " 1"},
-    {"EmptyWordNeverMatchesEmptyName", E, "#ACT\n " + kGive, "#ACT\r\n " + kGive},
-    {"FullWidthIndentedWordAlone", E, "#ACT\n" + kWide + kGive, "#ACT\r\nGIVE"},
-    {"RestCopiedByteForByte", E, "#ACT\n" + kGive + "  a\xa1\xa1 \x1a x", "#ACT\r\nGIVE  A\xa1\xa1 \x1a X"},
-    {"CallLineUsesHashWord", C, "#ACT\n#call [\\a.txt] @main", "#ACT\r\n" + kCall + " [\\A.TXT] @MAIN"},
-    {"FirstChineseOccurrenceWins", E, "#ACT\n" + kMove + " 3 1 1", "#ACT\r\nMAPMOVE 3 1 1"},
-    {"FirstKeywordOccurrenceWins", C, "#ACT\nGIVE 1", "#ACT\r\n" + kGive + " 1"},
-    {"LowerCaseHPrefix", E, "#ACT\nh." + kGive + " 1\nH." + kTake, "#ACT\r\nH.GIVE 1\r\nH.TAKE"},
-    {"HPrefixWithEmptyWord", E, "#ACT\nH. " + kGive, "#ACT\r\nH. " + kGive},
-    {"TextIsUpperCased", C, "#act\ngive gold 1\n#say\nhello",
-     "#ACT\r\n" + kGive + " GOLD 1\r\n#SAY\r\nHELLO"},
-    {"LowerCaseKeywordNeverMatches", C, "#IF\ncheckLevel 5", "#IF\r\nCHECKLEVEL 5"},
-    {"TargetKeepsTableCase", E, "#IF\n" + kCheckLevel + " 5", "#IF\r\nchecklevel 5"},
-    {"TrailBytesAreNotUpperCased", E, "\x81\x61q\x81", "\x81\x61Q\x81"},
-    {"LfBecomesCrLf", E, "a\nb\n", "A\r\nB\r\n"},
-    {"NoFinalLineEndAdded", E, "a\r\nb", "A\r\nB"},
-    {"EmptyLinesAtTheEndSurvive", E, "a\r\n\r\n\n", "A\r\n\r\n\r\n"},
-    {"LoneCrAddsEmptyLineAtEnd", E, "a\rb\nc", "A\rB\r\nC\r\n"},
-    {"CtrlZIsOrdinaryText", E, "#ACT\n\x1a\n" + kGive + " 1\x1a\n" + kTake,
-     "#ACT\r\n\x1a\r\nGIVE 1\x1a\r\nTAKE"},
+     "#ACT\n#ELSESAY \nGIVE 1\n#ELSESAY\n" + kGive + " 2"},
+    {"ElseActOpensCommands", E, "#SAY\n  #ELSEACT\n" + kGive + " 1", "#SAY\n  #ELSEACT\nGIVE 1"},
+    {"IndentedIfIsNoMarker", E, "#SAY\n  #IF\n" + kGive + " 1", "#SAY\n  #IF\n" + kGive + " 1"},
+    {"MarkersInAnyCase", E, "#say\n" + kGive + "\n#act\n" + kGive + "\n#elsesay\n" + kGive,
+     "#say\n" + kGive + "\n#act\nGIVE\n#elsesay\n" + kGive},
+    {"WordAloneLookedUpWhole", E, "#ACT\n" + kGive + "\n" + kGive + kWide, "#ACT\nGIVE\n" + kGive + kWide},
+    {"TabEndsTheWord", E, "#ACT\n" + kGive + "\t1", "#ACT\nGIVE\t1"},
+    {"IndentationIsKept", E, "#ACT\n  " + kGive + " 1\n" + kWide + kGive + "\n \t",
+     "#ACT\n  GIVE 1\n" + kWide + "GIVE\n \t"},
+    {"RestCopiedByteForByte", E, "#ACT\n" + kGive + "  a\xa1\xa1 \x1a x", "#ACT\nGIVE  a\xa1\xa1 \x1a x"},
+    {"CallLineUsesHashWord", C, "#ACT\n#call [\\a.txt] @main", "#ACT\n" + kCall + " [\\a.txt] @main"},
+    {"FirstChineseOccurrenceWins", E, "#ACT\n" + kMove + " 3 1 1", "#ACT\nMAPMOVE 3 1 1"},
+    {"FirstKeywordOccurrenceWins", C, "#ACT\nGIVE 1", "#ACT\n" + kGive + " 1"},
+    {"HPrefixKeptAsWritten", E, "#ACT\nh." + kGive + " 1\nH." + kTake, "#ACT\nh.GIVE 1\nH.TAKE"},
+    {"NoNameOnTheOtherSideKeepsTheWord", C, "#ACT\nsendmsg 5 hi", "#ACT\nsendmsg 5 hi"},
+    {"TabIndentedCommand", E, "#ACT\n\t" + kGive + " 1", "#ACT\n\tGIVE 1"},
+    {"HPrefixWithEmptyWord", E, "#ACT\nH. " + kGive, "#ACT\nH. " + kGive},
+    // The words match without regard to case and come out as the table spells them; every
+    // other letter, the dialog's and the arguments', keeps its case.
+    {"OnlyTheWordChangesCase", C, "#act\ngive Gold 1\n#say\nHello Player <@next>",
+     "#act\n" + kGive + " Gold 1\n#say\nHello Player <@next>"},
+    {"KeywordMatchesInAnyCase", C, "#IF\ncheckLevel 5\nCHECKLEVEL 6",
+     "#IF\n" + kCheckLevel + " 5\n" + kCheckLevel + " 6"},
+    {"TargetKeepsTableCase", E, "#IF\n" + kCheckLevel + " 5", "#IF\nchecklevel 5"},
+    {"TrailBytesAreNotLetters", C, "#ACT\ngive \x81\x61q\x81", "#ACT\n" + kGive + " \x81\x61q\x81"},
+    // Each line keeps its own line end: CR LF, LF and a lone CR, which ends a line as it does in
+    // the editor, and nothing is added at the end.
+    {"LineEndsKept", C, "#ACT\rgive 1\r\ngive 2\ngive 3\r\r\ngive 4",
+     "#ACT\r" + kGive + " 1\r\n" + kGive + " 2\n" + kGive + " 3\r\r\n" + kGive + " 4"},
+    {"EmptyLinesAtTheEndSurvive", E, "a\r\n\r\n\n", "a\r\n\r\n\n"},
+    {"CrOnlyScript", E, "[@main]\r#ACT\r" + kGive + " 1\r", "[@main]\r#ACT\rGIVE 1\r"},
+    {"CtrlZIsOrdinaryText", E, "#ACT\n\x1a\n" + kGive + " 1\x1a\n" + kTake, "#ACT\n\x1a\nGIVE 1\x1a\nTAKE"},
     {"NulIsOrdinaryText", E, std::string("#ACT\n\0\n", 7) + kGive + " 1",
-     std::string("#ACT\r\n\0\r\n", 9) + "GIVE 1"},
+     std::string("#ACT\n\0\n", 7) + "GIVE 1"},
 };
 
 class ConvertCases : public testing::TestWithParam<ConvertCase> {};
@@ -105,27 +112,38 @@ struct TidyCase {
 
 const TidyCase kTidyCases[] = {
     {"EmptyTextStaysEmpty", "", "", {}},
-    {"CommandLineCollapsed", "#ACT\n  give   gold\t\t1  \n", "#ACT\r\nGIVE GOLD 1\r\n", {}},
-    {"SayLineTrimmedInnerSpacesKept", "#SAY\n  hello   world  ", "#SAY\r\nHELLO   WORLD", {}},
+    {"CommandLineCollapsed", "#ACT\n  give   gold\t\t1  \n", "#ACT\ngive gold 1\n", {}},
+    // What players read keeps every byte: the dialog's indentation and spacing.
+    {"DialogLinesKept",
+     "#SAY\n" + kWide + kWide + "hello   world  \n\tx",
+     "#SAY\n" + kWide + kWide + "hello   world  \n\tx",
+     {}},
+    {"DataLinesKept",
+     "#ACT\ngive 1\n[goods]\n" + kGold + "\t200\t1 \n",
+     "#ACT\ngive 1\n[goods]\n" + kGold + "\t200\t1 \n",
+     {}},
     {"IndentedMarkersAndLabelsCount",
      "  #act\n a  b\n \t[@next]  \n a  b",
-     "#ACT\r\nA B\r\n[@NEXT]\r\nA  B",
-     {{"[@NEXT]", 2}}},
+     "#act\na b\n[@next]\n a  b",
+     {{"[@next]", 2}}},
     {"FullWidthSpacesInsideStay",
      "#IF\n" + kWide + "a" + kWide + "b  c" + kWide,
-     "#IF\r\nA" + kWide + "B C",
+     "#IF\na" + kWide + "b c",
      {}},
-    {"ElseSayAndElseAct", "#ELSEACT\na  b\n#ELSESAY\na  b", "#ELSEACT\r\nA B\r\n#ELSESAY\r\nA  B", {}},
-    {"BlankLinesBecomeEmpty", " \n\t\n" + kWide, "\r\n\r\n", {}},
+    {"ElseSayAndElseAct", "#ELSEACT\na  b\n#ELSESAY\na  b", "#ELSEACT\na b\n#ELSESAY\na  b", {}},
+    {"BlankCommandLinesBecomeEmpty", "#IF\n \n\t\n" + kWide, "#IF\n\n\n", {}},
+    {"BlankLinesOutsideCommandsKept", " \n\t\n" + kWide, " \n\t\n" + kWide, {}},
     {"LabelsInOrderWithLineNumbers",
      "[@main]\r\n\r\n[@a]\n#ACT\n[@B]",
-     "[@MAIN]\r\n\r\n[@A]\r\n#ACT\r\n[@B]",
-     {{"[@MAIN]", 0}, {"[@A]", 2}, {"[@B]", 4}}},
-    {"LoneCrStaysInLabelLine", "[@a]\r[@b]", "[@A]\r[@B]\r\n", {{"[@A]\r[@B]", 0}}},
-    {"LabelLineCountsEarlierLoneCrs",
-     "[@a]\r\r\nx\ry\n[@b]",
-     "[@A]\r\r\nX\rY\r\n[@B]\r\n\r\n",
-     {{"[@A]\r", 0}, {"[@B]", 4}}},
+     "[@main]\r\n\r\n[@a]\n#ACT\n[@B]",
+     {{"[@main]", 0}, {"[@a]", 2}, {"[@B]", 4}}},
+    // A lone CR ends a line, as in the editor: each label is on its own line, and every line
+    // keeps its line end.
+    {"LoneCrEndsALine", "[@a]\r[@b]", "[@a]\r[@b]", {{"[@a]", 0}, {"[@b]", 1}}},
+    {"CrCrLfIsTwoLines",
+     "[@a] \r\r\n#ACT\r give  1 \n[@b]",
+     "[@a]\r\r\n#ACT\rgive 1\n[@b]",
+     {{"[@a]", 0}, {"[@b]", 4}}},
 };
 
 class TidyCases : public testing::TestWithParam<TidyCase> {};
@@ -168,15 +186,13 @@ TEST(ScriptConverter, TickOncePerHundredthOfTheLines) {
     }
 }
 
-TEST(ScriptConverter, LineCountArgumentNeverDropsTextNorInventsMuch) {
+TEST(ScriptConverter, LineCountArgumentOnlyPacesTheTicks) {
+    // The text's own lines are written, whatever count the caller had.
     const CommandTable table = makeTable();
-    // Fewer lines than the text has: every line is still written.
-    EXPECT_EQ(convertCommands("a\nb\nc", 1, table, ConvertDirection::ToEnglish), "A\r\nB\r\nC");
-    EXPECT_EQ(tidy(" a\n b ", 0).text, "A\r\nB");
-    // More lines than the text has: empty lines at the end, up to what the text could hold.
-    EXPECT_EQ(convertCommands("a", 3, table, ConvertDirection::ToEnglish), "A\r\n");
-    EXPECT_EQ(convertCommands("a\r\r", 3, table, ConvertDirection::ToEnglish), "A\r\r\r\n\r\n");
-    EXPECT_EQ(convertCommands("", 1000000, table, ConvertDirection::ToEnglish), "");
+    for (size_t lines : {0, 1, 3, 1000000}) {
+        EXPECT_EQ(convertCommands("a\nb\rc", lines, table, ConvertDirection::ToEnglish), "a\nb\rc");
+        EXPECT_EQ(tidy("#IF\r a\n b ", lines).text, "#IF\ra\nb");
+    }
 }
 
 TEST(ScriptConverter, ConvertedLinesCounted) {
@@ -192,7 +208,7 @@ TEST(ScriptConverter, ConverterOutlivesItsTable) {
     const ScriptConverter converter(*table);
     table.reset();
     EXPECT_EQ(converter.convertCommands("#ACT\nGIVE 1", 2, ConvertDirection::ToChinese),
-              "#ACT\r\n" + kGive + " 1");
+              "#ACT\n" + kGive + " 1");
 }
 
 TEST(WordIndex, AnswersLikeAScanInListOrder) {

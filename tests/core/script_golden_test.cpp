@@ -5,6 +5,7 @@
 
 #include "commands/command_table.h"
 #include "common/file_io.h"
+#include "common/gbk_text.h"
 #include "common/text_codec.h"
 #include "script/script_converter.h"
 
@@ -60,11 +61,11 @@ TEST_P(Golden, ConvertsBothWaysAndTidies) {
     EXPECT_EQ(tidied.text, readFileOrEmpty(kDir + name + ".tidy.txt"));
     EXPECT_EQ(labelsText(tidied.labels), readFileOrEmpty(kDir + name + ".labels.txt"));
 
-    // The round trip gives back the upper-cased original with CR LF line ends (lone CRs add
-    // empty lines at the end on each pass, so compare with the original made English once more).
+    // The round trip gives back the original made English once, but for the case of the command
+    // words, which come back as the table spells them.
     std::string once =
-        converter.convertCommands(original, countEditorLines(chinese), ConvertDirection::ToEnglish);
-    EXPECT_EQ(english, once);
+        converter.convertCommands(original, countEditorLines(original), ConvertDirection::ToEnglish);
+    EXPECT_EQ(toUpperAscii(english), toUpperAscii(once));
 }
 
 INSTANTIATE_TEST_SUITE_P(ScriptConverter, Golden,

@@ -93,6 +93,8 @@ private slots:
     void emptySearchIsRefused();
     void searchBoxReleaseSelectsAllOrNothing();
     void tidyLeavesExactlyTheDocumentsLabels();
+    void operationsKeepLineEndsCaseAndDialog_data();
+    void operationsKeepLineEndsCaseAndDialog();
     void stylesFollowTheRules();
     void stylingStaysInTheWindow();
     void tickRefreshesAfterScrollAndSizesTheMargin();
@@ -313,15 +315,57 @@ void ScriptViewTest::tidyLeavesExactlyTheDocumentsLabels() {
     load(script(700, {{2, "  [@main]"}, {350, "[@b]"}, {600, "\t[@a]"}, {650, "#IF"}, {651, "check  \t 1"}}));
     scrollTo(200);
     runAndWait(ConversionRunner::Operation::Tidy);
-    QCOMPARE(listTexts(), (QStringList{"[@MAIN]", "[@B]", "[@A]"}));
+    QCOMPARE(listTexts(), (QStringList{"[@main]", "[@b]", "[@a]"}));
     QCOMPARE(itemLine(list()->item(0)), 2);
     QCOMPARE(itemLine(list()->item(1)), 350);
     QCOMPARE(itemLine(list()->item(2)), 600);
     QCOMPARE(appContext().segments.size(), 3);
     QCOMPARE(editor()->firstVisibleLine(), 200);
-    QCOMPARE(QString::fromStdString(editor()->lineText(651)), QStringLiteral("CHECK 1\r\n"));
+    QCOMPARE(QString::fromStdString(editor()->lineText(651)), QStringLiteral("check 1\r\n"));
     QVERIFY(window_->documents()->isModified(window_->documents()->current()));
     QVERIFY(!window_->control<QProgressBar>("进度条1")->isVisible());
+}
+
+void ScriptViewTest::operationsKeepLineEndsCaseAndDialog_data() {
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    using Op = ConversionRunner::Operation;
+    const QByteArray give = QByteArray::fromStdString(kGive);
+    const QByteArray wide("\xa1\xa1");
+    // A lone CR ends a line, in the operations as in the editor: nothing is added, and each line
+    // keeps its own end. Only command words change, spelled as the table spells them.
+    QTest::newRow("to English, CR only")
+        << int(Op::ToEnglish) << ("[@main]\r#act\r" + give + " x 1\r#say\rHello Player\r")
+        << QByteArray("[@main]\r#act\rGIVE x 1\r#say\rHello Player\r");
+    QTest::newRow("to Chinese, CR CR LF")
+        << int(Op::ToChinese) << QByteArray("[@Main]\r\r\n#ACT\r\r\ngive Gold 1\r\r\n")
+        << ("[@Main]\r\r\n#ACT\r\r\n" + give + " Gold 1\r\r\n");
+    QTest::newRow("to English, LF and CR LF mixed")
+        << int(Op::ToEnglish) << ("#ACT\n" + give + " 1\r\n" + give + " 2\n")
+        << QByteArray("#ACT\nGIVE 1\r\nGIVE 2\n");
+    // Tidy lays out commands; the dialog's indentation and the data lines stay.
+    QTest::newRow("tidy, CR only") << int(Op::Tidy)
+                                   << ("  [@main] \r#ACT\r give   x\t1 \r#SAY\r" + wide + wide +
+                                       "Hello  Player \r[goods]\r" + give + "\t1\r")
+                                   << ("[@main]\r#ACT\rgive x 1\r#SAY\r" + wide + wide +
+                                       "Hello  Player \r[goods]\r" + give + "\t1\r");
+}
+
+void ScriptViewTest::operationsKeepLineEndsCaseAndDialog() {
+    QFETCH(int, operation);
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    load(before.toStdString());
+    const int lines = editor()->lineCount();
+    runAndWait(static_cast<ConversionRunner::Operation>(operation));
+    QCOMPARE(editor()->lineCount(), lines);
+    QCOMPARE(QByteArray::fromStdString(toGbk(editor()->text())), after);
+    // What is saved is what the editor shows, byte for byte.
+    QVERIFY(window_->documents()->save());
+    QFile saved(QString::fromStdString(window_->documents()->path(window_->documents()->current())));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), after);
 }
 
 void ScriptViewTest::stylesFollowTheRules() {
