@@ -14,6 +14,7 @@ win=$root/build-windows
 mkdir -p "$win/headers"
 ln -sfn /usr/include/CLI "$win/headers/CLI"
 ln -sfn /usr/include/nlohmann "$win/headers/nlohmann"
+ln -sfn /usr/include/toml++ "$win/headers/toml++"
 cmake -S . -B "$win" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
   -DMIRSCRIPT_GUI=OFF -DMIRSCRIPT_BENCH=OFF -DBUILD_TESTING=ON -DZLIB_LIBRARY=/usr/x86_64-w64-mingw32/lib/libz.a \
   -DMIRSCRIPT_HOST_GBK_GENERATOR="$linux/make_gbk_table" -DMIRSCRIPT_CLI11_INCLUDE="$win/headers" >/dev/null

@@ -22,6 +22,8 @@ namespace ms::cli {
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitWouldChange = 3;
+// check only: an input or output failure (a file that cannot be read, a listing not written).
+inline constexpr int kExitIo = 4;
 
 using Args = std::vector<std::string>;
 // Declares a subcommand's options on its parser and returns what runs it once they are parsed.

@@ -1,5 +1,10 @@
 // mirscript-cli check: every problem of scripts and NPC lists, one line each, for a server owner
-// to read before reloading scripts. Calls are followed inside the root (an "Envir" folder).
+// to read before reloading scripts, or for a CI job to annotate. Calls are followed inside the
+// root (an "Envir" folder). The tree's mirscript.toml, then the flags, decide which codes count
+// and how much; a baseline accepts the problems a tree already had.
+// Exit status: 0 no problem at error level, 1 problems at error level, 2 a usage error or a
+// check that cannot check (no command data, an unusable configuration or baseline), 4 an input
+// or output failure.
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
@@ -11,9 +16,12 @@
 
 #include "cli/cli_command.h"
 #include "cli/cli_table_loader.h"
+#include "common/file_io.h"
 #include "common/path_resolve.h"
 #include "common/settings.h"
 #include "common/utf8_path.h"
+#include "mirscript_version.h"
+#include "script/check_policy.h"
 #include "script/problem_listing.h"
 #include "script/tree_index.h"
 
@@ -68,7 +76,100 @@ struct CheckOptions {
     std::string format = "text";
     std::string output;
     std::vector<std::string> paths;
+    std::string config;
+    std::vector<std::string> disable;
+    std::vector<std::string> severity;  // CODE=LEVEL
+    bool warningsAsErrors = false;
+    std::string baseline;
+    std::string writeBaseline;
+    bool init = false;
 };
+
+// The engine number of the command data a profile name of the configuration stands for.
+int engineForProfile(std::string_view name) {
+    std::string n(name);
+    for (char& c : n) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    if (n == "1" || n == "3k") return 1;
+    if (n == "2" || n == "blue" || n == "gom") return 2;
+    if (n == "3" || n == "sky" || n == "gee") return 3;
+    return 0;
+}
+
+// The flags laid over the configuration; false (told) for a flag naming no known code or level.
+bool applyFlags(const CheckOptions& options, ms::CheckPolicy& policy) {
+    auto known = [](const std::string& code) {
+        const auto& codes = ms::knownProblemCodes();
+        return std::find(codes.begin(), codes.end(), code) != codes.end();
+    };
+    for (const std::string& code : options.disable) {
+        if (!known(code)) {
+            ms::cli::usage("--disable: unknown code " + code);
+            return false;
+        }
+        policy.disabled.insert(code);
+    }
+    for (const std::string& pair : options.severity) {
+        const size_t eq = pair.find('=');
+        const std::string code = pair.substr(0, eq);
+        std::optional<ms::Severity> level;
+        if (eq == std::string::npos || !known(code) || !ms::parseSeverityLevel(pair.substr(eq + 1), level)) {
+            ms::cli::usage("--severity: " + pair + " is not CODE=error|warning|note|off");
+            return false;
+        }
+        if (level) {
+            policy.severity[code] = *level;
+            policy.disabled.erase(code);
+        } else {
+            policy.disabled.insert(code);
+        }
+    }
+    if (options.warningsAsErrors) policy.warningsAsErrors = true;
+    return true;
+}
+
+int writeStarter(const CheckOptions& options, const fs::path& root) {
+    const fs::path file = root / ms::pathFromUtf8(std::string(ms::kPolicyFileName));
+    std::error_code ec;
+    if (fs::exists(file, ec))
+        return ms::cli::usage(ms::utf8FromPath(file) + " exists already; it was left as it is");
+    std::string error;
+    if (!ms::cli::writeOutput(ms::utf8FromPath(file), ms::starterPolicyText(), &error)) {
+        std::fprintf(stderr, "mirscript-cli: %s\n", error.c_str());
+        return ms::cli::kExitIo;
+    }
+    std::fprintf(stderr, "mirscript-cli: wrote %s\n", ms::utf8FromPath(file).c_str());
+    (void)options;
+    return 0;
+}
+
+std::string sarifLog(const std::vector<ms::ProblemListing>& listings) {
+    std::string rules;
+    for (std::string_view code : ms::knownProblemCodes()) {
+        if (!rules.empty()) rules += ",";
+        rules += "{\"id\":\"" + std::string(code) + "\",\"defaultConfiguration\":{\"level\":\"" +
+                 std::string(ms::severityName(ms::defaultSeverity(code))) + "\"}}";
+    }
+    std::string out =
+        "{\"$schema\":\"https://json.schemastore.org/sarif-2.1.0.json\",\"version\":\"2.1.0\","
+        "\"runs\":[{\"tool\":{\"driver\":{\"name\":\"mirscript-cli\",\"version\":\"" MIRSCRIPT_VERSION "\","
+        "\"rules\":[" +
+        rules + "]}},\"results\":[";
+    bool first = true;
+    for (const ms::ProblemListing& l : listings)
+        for (const std::string& piece : l.pieces())
+            for (size_t start = 0; start < piece.size();) {
+                size_t end = piece.find('\n', start);
+                if (end == std::string::npos) end = piece.size();
+                if (end > start) {
+                    if (!first) out += ",\n";
+                    out.append(piece, start, end - start);
+                    first = false;
+                }
+                start = end + 1;
+            }
+    out += "]}]}\n";
+    return out;
+}
 
 int runCheck(const CheckOptions& options) {
     const ms::cli::TableOptions& tableOptions = options.table;
@@ -77,6 +178,12 @@ int runCheck(const CheckOptions& options) {
     const std::vector<std::string>& paths = options.paths;
 
     std::error_code ec;
+    if (paths.empty() && !options.init)
+        return ms::cli::usage("check: name the scripts, lists or folders to check");
+    if (paths.empty()) {
+        // --init alone: the starter goes into the Envir folder the current folder is in or holds.
+        return writeStarter(options, defaultRoot(fs::current_path(ec)));
+    }
     std::vector<std::pair<std::string, fs::path>> targets;  // as given, resolved absolute
     for (const std::string& p : paths) {
         fs::path resolved = ms::pathFromUtf8(ms::resolvePath(p));
@@ -97,22 +204,52 @@ int runCheck(const CheckOptions& options) {
     } else {
         root = defaultRoot(targets.front().second);
     }
+    if (options.init) return writeStarter(options, root);
 
-    // The command table of the engine, with each command's kind; without one the command
-    // checks stay silent.
+    // The tree's configuration, then the flags over it.
+    ms::CheckPolicy policy;
+    const std::string policyFile =
+        !options.config.empty() ? options.config : ms::findPolicyFile(ms::utf8FromPath(root));
+    if (!policyFile.empty()) {
+        std::string policyError;
+        if (!ms::loadPolicy(policyFile, policy, &policyError))
+            return ms::cli::usage(policyError + "; nothing was checked");
+    }
+    if (!applyFlags(options, policy)) return ms::cli::kExitUsage;
+    ms::Baseline baseline;
+    if (!options.baseline.empty()) {
+        std::string baselineError;
+        if (!baseline.load(options.baseline, &baselineError))
+            return ms::cli::usage(baselineError + "; nothing was checked");
+    }
+
+    // The command table of the engine, with each command's kind. A check without one would
+    // pass every command word: it does not run.
+    ms::cli::TableOptions tableChoice = tableOptions;
+    if (tableChoice.engine == 0 && !policy.engine.empty()) {
+        tableChoice.engine = engineForProfile(policy.engine);
+        if (tableChoice.engine == 0)
+            return ms::cli::usage(
+                policy.source + ": engine \"" + policy.engine +
+                "\" is not one of 1 (3k), 2 (blue, gom), 3 (sky, gee); nothing was checked");
+    }
     ms::CommandTable table;
     std::string tableError;
-    if (!ms::cli::loadTable(tableOptions, table, &tableError))
-        std::fprintf(stderr, "mirscript-cli: %s; commands are not checked\n", tableError.c_str());
-    const ms::CommandCatalog catalog = ms::CommandCatalog::fromTable(table);
+    if (!ms::cli::loadTable(tableChoice, table, &tableError))
+        return ms::cli::usage(tableError + "; nothing was checked");
+    ms::CommandCatalog catalog = ms::CommandCatalog::fromTable(table);
+    for (const std::string& word : policy.extraCommands) catalog.add(word, "", ms::CommandKind::Both);
 
     ms::TreeIndex tree(&catalog);
     tree.build(ms::utf8FromPath(root));
 
     // One listing per file, its lines written as its problems are found: a large script's
     // problems are never held as records of their own.
-    const auto listingFormat =
-        format == "json" ? ms::ProblemListing::Format::Json : ms::ProblemListing::Format::Text;
+    const auto listingFormat = format == "json"     ? ms::ProblemListing::Format::Json
+                               : format == "github" ? ms::ProblemListing::Format::Github
+                               : format == "sarif"  ? ms::ProblemListing::Format::Sarif
+                                                    : ms::ProblemListing::Format::Text;
+    std::vector<ms::Baseline::Entry> recorded;
     std::vector<ms::ProblemListing> listings;
     std::string error;
     const bool toStdout = options.output.empty() || options.output == "-";
@@ -132,14 +269,35 @@ int runCheck(const CheckOptions& options) {
             if (stream) l.writeTo(write);
             return l;
         };
-        auto addScript = [&](const std::string& fileAbs, int index) {
-            ++files;
-            tree.diagnoseScript(index, listing(fileAbs));
+        // A baseline names files below the root, so that it holds wherever the tree is checked out.
+        auto policySink = [&](ms::ProblemListing& l, const std::string& fileAbs) {
+            const std::string key =
+                ms::genericUtf8FromPath(ms::pathFromUtf8(fileAbs).lexically_relative(root));
+            return ms::PolicySink(l, policy, key, options.baseline.empty() ? nullptr : &baseline,
+                                  options.writeBaseline.empty() ? nullptr : &recorded, [fileAbs] {
+                                      std::string bytes;
+                                      ms::readFileBytes(fileAbs, bytes);
+                                      return bytes;
+                                  });
         };
-        auto addList = [&](const std::string& fileAbs, int index) {
+        auto leftOut = [&](const std::string& fileAbs) {
+            if (policy.exclude.empty()) return false;
+            return policy.excludes(
+                ms::genericUtf8FromPath(ms::pathFromUtf8(fileAbs).lexically_relative(root)));
+        };
+        auto addScript = [&](const std::string& fileAbs, int index) {
+            if (leftOut(fileAbs)) return;
             ++files;
             ms::ProblemListing& l = listing(fileAbs);
-            for (const ms::Diagnostic& d : tree.diagnoseList(index)) l.add(d);
+            ms::PolicySink sink = policySink(l, fileAbs);
+            tree.diagnoseScript(index, sink);
+        };
+        auto addList = [&](const std::string& fileAbs, int index) {
+            if (leftOut(fileAbs)) return;
+            ++files;
+            ms::ProblemListing& l = listing(fileAbs);
+            ms::PolicySink sink = policySink(l, fileAbs);
+            for (const ms::Diagnostic& d : tree.diagnoseList(index)) sink.add(d);
         };
         if (folder) {
             for (size_t i = 0; i < tree.scripts().size(); ++i)
@@ -149,9 +307,11 @@ int runCheck(const CheckOptions& options) {
                 if (!listDone[i] && below(tree.lists()[i].path, abs))
                     listDone[i] = true, addList(tree.lists()[i].path, static_cast<int>(i));
             if (abs == root)
-                for (const std::string& rel : tree.missingQuickOpenFiles())
-                    listing(ms::genericUtf8FromPath(root / ms::pathFromUtf8(rel)))
-                        .add(ms::missingFileDiagnostic(0, 0, 0, rel));
+                for (const std::string& rel : tree.missingQuickOpenFiles()) {
+                    const std::string fileAbs = ms::genericUtf8FromPath(root / ms::pathFromUtf8(rel));
+                    ms::ProblemListing& l = listing(fileAbs);
+                    policySink(l, fileAbs).add(ms::missingFileDiagnostic(0, 0, 0, rel));
+                }
             continue;
         }
         const std::string fileAbs = ms::genericUtf8FromPath(abs);
@@ -187,21 +347,37 @@ int runCheck(const CheckOptions& options) {
                                 " 个错误, " + std::to_string(counts[1]) + " 个警告, " +
                                 std::to_string(counts[2]) + " 个提示\n";
     if (format != "text") std::fputs(summary.c_str(), stderr);
-    if (toStdout) {
-        // Piece by piece: the whole listing is never copied into one string.
-        for (ms::ProblemListing& l : listings) {
-            if (!l.flush()) return ms::cli::fail(error);
-            for (const std::string& piece : l.pieces())
-                if (!piece.empty() && !write(piece)) return ms::cli::fail(error);
+    if (!options.writeBaseline.empty() &&
+        !ms::cli::writeOutput(options.writeBaseline, ms::Baseline::write(std::move(recorded)), &error)) {
+        std::fprintf(stderr, "mirscript-cli: %s\n", error.c_str());
+        return ms::cli::kExitIo;
+    }
+    if (format == "sarif") {
+        if (!ms::cli::writeOutput(options.output, sarifLog(listings), &error)) {
+            std::fprintf(stderr, "mirscript-cli: %s\n", error.c_str());
+            return ms::cli::kExitIo;
         }
-        if (format == "text" && !ms::cli::writeOutput(options.output, summary, &error))
-            return ms::cli::fail(error);
+    } else if (toStdout) {
+        // Piece by piece: the whole listing is never copied into one string.
+        auto failed = [&] {
+            std::fprintf(stderr, "mirscript-cli: %s\n", error.c_str());
+            return ms::cli::kExitIo;
+        };
+        for (ms::ProblemListing& l : listings) {
+            if (!l.flush()) return failed();
+            for (const std::string& piece : l.pieces())
+                if (!piece.empty() && !write(piece)) return failed();
+        }
+        if (format == "text" && !ms::cli::writeOutput(options.output, summary, &error)) return failed();
     } else {
         std::string out;
         for (const ms::ProblemListing& l : listings)
             for (const std::string& piece : l.pieces()) out += piece;
         if (format == "text") out += summary;
-        if (!ms::cli::writeOutput(options.output, out, &error)) return ms::cli::fail(error);
+        if (!ms::cli::writeOutput(options.output, out, &error)) {
+            std::fprintf(stderr, "mirscript-cli: %s\n", error.c_str());
+            return ms::cli::kExitIo;
+        }
     }
     return counts[0] > 0 ? 1 : 0;
 }
@@ -212,12 +388,44 @@ std::function<int()> setupCheck(CLI::App& command) {
     command
         .add_option("--root", options->root, "The server's Envir folder; default: found from the first path")
         ->type_name("ENVIR");
-    command.add_option("--format", options->format, "Output format")->check(CLI::IsMember({"text", "json"}));
+    command
+        .add_option("--format", options->format,
+                    "Output format: text, json (an object a line), github (workflow commands that annotate a "
+                    "pull request), sarif (SARIF 2.1.0)")
+        ->check(CLI::IsMember({"text", "json", "github", "sarif"}));
     command.add_option("-o,--output", options->output, "Write the problems to FILE (- for standard output)")
         ->type_name("FILE");
-    command.add_option("paths", options->paths, "Scripts, NPC lists or folders to check")
-        ->required()
-        ->type_name("PATH");
+    command
+        .add_option(
+            "--config", options->config,
+            "The configuration to use; default: mirscript.toml in the Envir folder, else at the server root")
+        ->type_name("FILE");
+    // One value per flag: the paths that follow are not codes.
+    command.add_option("--disable", options->disable, "Switch a code off (repeatable)")
+        ->type_name("CODE")
+        ->allow_extra_args(false);
+    command
+        .add_option("--severity", options->severity, "Report a code at LEVEL: error, warning, note or off")
+        ->type_name("CODE=LEVEL")
+        ->allow_extra_args(false);
+    command.add_flag("--warnings-as-errors", options->warningsAsErrors,
+                     "Count warnings as errors, in the listing and the exit status");
+    command
+        .add_option(
+            "--baseline", options->baseline,
+            "Report only problems not in this saved listing (matched by file, code and the line's text)")
+        ->type_name("FILE");
+    command.add_option("--write-baseline", options->writeBaseline, "Save the problems found as a baseline")
+        ->type_name("FILE");
+    command.add_flag("--init", options->init,
+                     "Write a commented starter mirscript.toml into the Envir folder and check nothing");
+    command.add_option("paths", options->paths, "Scripts, NPC lists or folders to check")->type_name("PATH");
+    command.footer(
+        "Exit status: 0 no problem at error level; 1 problems at error level; 2 a usage error, or a check\n"
+        "that cannot check (no command data for the engine, an unusable configuration or baseline);\n"
+        "4 an input or output failure (a file that cannot be read, a listing that cannot be written).\n"
+        "Codes: undefined-label duplicate-label missing-file empty-condition unbalanced-tag unknown-command\n"
+        "wrong-section argument-count unused-label not-gbk.");
     return [options] { return runCheck(*options); };
 }
 

@@ -2,7 +2,9 @@
 // ProblemListing: the lines `mirscript-cli check` prints for the problems of files, written as the
 // problems are found. Text: "PATH:LINE:COLUMN: SEVERITY: MESSAGE [CODE]" (line and column 1-based),
 // bytes passed through as they are; JSON: one object per line with the same fields, where bytes
-// that are not UTF-8 are replaced.
+// that are not UTF-8 are replaced; GitHub: one workflow command per line ("::error file=...")
+// that annotates a pull request; SARIF: one SARIF 2.1.0 result object per line, for the caller to
+// put into the log's results array.
 #include <array>
 #include <functional>
 #include <string>
@@ -12,9 +14,13 @@
 
 namespace ms {
 
+// A path as a SARIF artifact URI: '/' separators, every byte outside the unreserved characters
+// percent-encoded.
+std::string sarifUri(std::string_view path);
+
 class ProblemListing : public ProblemSink {
 public:
-    enum class Format { Text, Json };
+    enum class Format { Text, Json, Github, Sarif };
     explicit ProblemListing(Format format = Format::Text, std::string path = {});
 
     // The path shown on every line.

@@ -18,6 +18,7 @@
 #include "shell_command.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
+#include <nlohmann/json.hpp>
 
 namespace ms {
 namespace {
@@ -87,10 +88,10 @@ protected:
 TEST_F(ScriptCli, ConvertsStandardInput) {
     CliRun r = run("convert --to english " + dataArgs(), "#act\n" + kGive + " 1\n" + kTake);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "#ACT\r\nGIVE 1\r\nTAKE");
+    EXPECT_EQ(r.out, "#act\nGIVE 1\nTAKE");
     r = run("convert " + dataArgs() + " --to chinese", "#ACT\r\ngive 1\r");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "#ACT\r\n" + kGive + " 1\r\r\n");
+    EXPECT_EQ(r.out, "#ACT\r\n" + kGive + " 1\r");
 }
 
 TEST_F(ScriptCli, BadUsageAndBadInput) {
@@ -126,8 +127,8 @@ TEST_F(ScriptCli, ConvertsFolderInPlace) {
 
     CliRun r = run("convert --to english " + dataArgs() + " " + quote(dir_ + "/scripts"));
     EXPECT_EQ(r.status, 1);  // the signed file is refused, the others are converted
-    EXPECT_EQ(readFileOrEmpty(dir_ + "/scripts/a.txt"), "#ACT\r\nGIVE 1\r\n");
-    EXPECT_EQ(readFileOrEmpty(dir_ + "/scripts/sub/B.TXT"), "#ACT\r\nGIVE 1\r\n");
+    EXPECT_EQ(readFileOrEmpty(dir_ + "/scripts/a.txt"), "#ACT\nGIVE 1\n");
+    EXPECT_EQ(readFileOrEmpty(dir_ + "/scripts/sub/B.TXT"), "#ACT\nGIVE 1\n");
     EXPECT_EQ(readFileOrEmpty(dir_ + "/scripts/sub/c.dat"), script);
     EXPECT_EQ(readFileOrEmpty(dir_ + "/scripts/bom.txt"), "\xEF\xBB\xBF" + script);
     EXPECT_NE(r.err.find("a.txt: 1 of 3 lines converted"), std::string::npos) << r.err;
@@ -180,18 +181,18 @@ TEST_F(ScriptCli, TidiesFilesAndListsLabels) {
     writeFileAtomic(dir_ + "/a.txt", "[@main]\n#act\n give   1 \n");
     CliRun r = run("tidy --labels", "x\n  [@main]  \r\n[@\xb2\xe2\xca\xd4]");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "1\t[@MAIN]\n2\t[@\xe6\xb5\x8b\xe8\xaf\x95]\n");  // [@测试] in UTF-8
+    EXPECT_EQ(r.out, "1\t[@main]\n2\t[@\xe6\xb5\x8b\xe8\xaf\x95]\n");  // [@测试] in UTF-8
 
     r = run("tidy " + quote(dir_ + "/a.txt"));
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(readFileOrEmpty(dir_ + "/a.txt"), "[@MAIN]\r\n#ACT\r\nGIVE 1\r\n");
+    EXPECT_EQ(readFileOrEmpty(dir_ + "/a.txt"), "[@main]\n#act\ngive 1\n");
     EXPECT_NE(r.err.find("4 lines tidied, 1 labels"), std::string::npos) << r.err;
 
     // Several files: each label line starts with its file; the files stay as they are.
     writeFileAtomic(dir_ + "/b.txt", "x\n[@b]");
     r = run("tidy --labels " + quote(dir_ + "/a.txt") + " " + quote(dir_ + "/b.txt"));
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, dir_ + "/a.txt\t0\t[@MAIN]\n" + dir_ + "/b.txt\t1\t[@B]\n");
+    EXPECT_EQ(r.out, dir_ + "/a.txt\t0\t[@main]\n" + dir_ + "/b.txt\t1\t[@b]\n");
     EXPECT_EQ(readFileOrEmpty(dir_ + "/b.txt"), "x\n[@b]");
 }
 
@@ -230,8 +231,8 @@ TEST_F(ScriptCli, CommandLineConventions) {
         {"CommandShortHelp", "table -h", 0, "--engine"},
         {"HelpBeforeMissingOption", "convert -h --data x", 0, "--check"},
         {"Version", "--version", 0, std::string("mirscript-cli ") + MIRSCRIPT_VERSION + "\n"},
-        {"DashIsStandardInput", "tidy --labels -", 0, "1\t[@X]"},
-        {"DoubleDashEndsOptions", "tidy --labels -- --check", 0, "0\t[@MAIN]"},
+        {"DashIsStandardInput", "tidy --labels -", 0, "1\t[@x]"},
+        {"DoubleDashEndsOptions", "tidy --labels -- --check", 0, "0\t[@main]"},
         {"EngineZero", "convert --to english --engine 0 --data " + quote(data_), 2, "--engine"},
         {"EngineFour", "table --engine 4", 2, "--engine"},
         {"NumberTooLarge", "layout --line-height 99999999999", 2, "--line-height"},
@@ -277,7 +278,7 @@ TEST_F(ScriptCli, CheckAndOutputWriteNothingInPlace) {
     r = run("convert --to english " + dataArgs() + " --output out.txt a.txt");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readFileOrEmpty(dir_ + "/a.txt"), script);
-    EXPECT_EQ(readFileOrEmpty(dir_ + "/out.txt"), "#ACT\r\nGIVE 1\r\n");
+    EXPECT_EQ(readFileOrEmpty(dir_ + "/out.txt"), "#ACT\nGIVE 1\n");
     r = run("tidy --output - done.txt");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "#ACT\r\nGIVE 1\r\n");
@@ -292,7 +293,7 @@ TEST_F(ScriptCli, ConvertLeavesFilesWithoutCommandsAlone) {
     CliRun r = run("convert --to english " + dataArgs() + " scripts");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readFileOrEmpty(dir_ + "/scripts/plain.txt"), plain);
-    EXPECT_EQ(readFileOrEmpty(dir_ + "/scripts/give.txt"), "#ACT\r\nGIVE 1\r\n");
+    EXPECT_EQ(readFileOrEmpty(dir_ + "/scripts/give.txt"), "#act\nGIVE 1\n");
     EXPECT_NE(r.err.find("plain.txt: 0 of 6 lines converted to english (unchanged)"), std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("1 of 2 files rewritten"), std::string::npos) << r.err;
@@ -366,7 +367,7 @@ TEST_F(ScriptCli, PermissionProblemsAreReportedAsUser) {
     CliRun r = run("tidy --labels tree", {}, {}, true);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("tree/closed: cannot read this folder"), std::string::npos) << r.err;
-    EXPECT_EQ(r.out, "0\t[@A]\n");
+    EXPECT_EQ(r.out, "0\t[@a]\n");
 
     r = run("tidy theirs.txt", {}, {}, true);
     EXPECT_EQ(r.status, 1) << r.err;
@@ -415,6 +416,205 @@ TEST_F(ScriptCli, DataFilesAndSettingsComeFromTheBaseFolder) {
     EXPECT_EQ(fromHome.status, 0) << fromHome.err;
     EXPECT_EQ(fromHome.out, given.out);
     EXPECT_NE(fromHome.out, run("layout --engine 3", dialog, dir_ + "/nowhere").out);
+}
+
+// A small Envir with a problem of each default level: an undefined label (error), an unknown
+// command (warning), an unused label (note).
+class CheckCli : public ScriptCli {
+protected:
+    void SetUp() override {
+        ScriptCli::SetUp();
+        fs::create_directories(dir_ + "/server/Envir/Market_Def");
+        envir_ = dir_ + "/server/Envir";
+        ASSERT_TRUE(
+            writeFileAtomic(envir_ + "/Market_Def/a.txt",
+                            "[@main]\n#ACT\nGIVE 1\nGOTO @nowhere\nSHOUT hello\n[@spare]\n#SAY\nhi\n"));
+    }
+    // (severity, code) of each problem reported, from the JSON listing.
+    static std::vector<std::string> problems(const std::string& jsonLines) {
+        std::vector<std::string> out;
+        size_t start = 0;
+        while (start < jsonLines.size()) {
+            size_t end = jsonLines.find('\n', start);
+            if (end == std::string::npos) end = jsonLines.size();
+            const auto j = nlohmann::json::parse(jsonLines.substr(start, end - start), nullptr, false);
+            if (j.is_object()) out.push_back(j.value("severity", "") + " " + j.value("code", ""));
+            start = end + 1;
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    std::string envir_;
+};
+
+TEST_F(CheckCli, ConfigurationAndFlagsDecideWhatCounts) {
+    const std::vector<std::string> all = {"error undefined-label", "note unused-label",
+                                          "warning unknown-command", "warning unknown-command"};
+    struct Row {
+        const char* name;
+        const char* rootToml;   // nullptr: none
+        const char* envirToml;  // nullptr: none
+        std::string flags;
+        int status;
+        std::vector<std::string> problems;
+    } rows[] = {
+        {"defaults", nullptr, nullptr, "", 1, all},
+        {"a flag switches a code off",
+         nullptr,
+         nullptr,
+         "--disable undefined-label",
+         0,
+         {"note unused-label", "warning unknown-command", "warning unknown-command"}},
+        {"a flag sets a level",
+         nullptr,
+         nullptr,
+         "--severity undefined-label=note --severity unknown-command=off",
+         0,
+         {"note undefined-label", "note unused-label"}},
+        {"warnings as errors",
+         nullptr,
+         nullptr,
+         "--disable undefined-label --warnings-as-errors",
+         1,
+         {"error unknown-command", "error unknown-command", "note unused-label"}},
+        {"the Envir file",
+         nullptr,
+         "disable = [\"undefined-label\", \"unknown-command\"]",
+         "",
+         0,
+         {"note unused-label"}},
+        {"the server root's file",
+         "disable = [\"unused-label\"]",
+         nullptr,
+         "",
+         1,
+         {"error undefined-label", "warning unknown-command", "warning unknown-command"}},
+        {"the nearer file wins", "disable = [\"unused-label\"]", "disable = []", "", 1, all},
+        {"flags over the file", nullptr, "[severity]\nundefined-label = \"off\"",
+         "--severity undefined-label=error", 1, all},
+        {"levels from the file",
+         nullptr,
+         "warnings-as-errors = true\n[severity]\nunused-label = \"warning\"",
+         "",
+         1,
+         {"error undefined-label", "error unknown-command", "error unknown-command", "error unused-label"}},
+        {"extra command words",
+         nullptr,
+         "extra-commands = [\"goto\", \"Shout\"]",
+         "",
+         1,
+         {"error undefined-label", "note unused-label"}},
+        {"paths left out", nullptr, "exclude = [\"market_def/*.txt\"]", "", 0, {}},
+        {"a broken file checks nothing", nullptr, "disable = [", "", 2, {}},
+        {"an unknown code in the file", nullptr, "disable = [\"bogus\"]", "", 2, {}},
+        {"an unknown code in a flag", nullptr, nullptr, "--disable bogus", 2, {}},
+        {"a level that is none", nullptr, nullptr, "--severity unused-label=loud", 2, {}},
+    };
+    for (const Row& row : rows) {
+        fs::remove(dir_ + "/server/mirscript.toml");
+        fs::remove(envir_ + "/mirscript.toml");
+        if (row.rootToml) ASSERT_TRUE(writeFileAtomic(dir_ + "/server/mirscript.toml", row.rootToml));
+        if (row.envirToml) ASSERT_TRUE(writeFileAtomic(envir_ + "/mirscript.toml", row.envirToml));
+        const CliRun r =
+            run("check --format json " + dataArgs() + " " + row.flags + " server/Envir/Market_Def");
+        EXPECT_EQ(r.status, row.status) << row.name << "\n" << r.err;
+        EXPECT_EQ(problems(r.out), row.problems) << row.name << "\n" << r.out;
+        if (row.status == 2) EXPECT_EQ(r.out, "") << row.name;
+    }
+}
+
+TEST_F(CheckCli, ACheckThatCannotCheckSaysWhyAndExitsTwo) {
+    struct Row {
+        const char* name;
+        const char* envirToml;
+        std::string args;
+        const char* says;
+    } rows[] = {
+        {"an engine without data", nullptr, "--data " + quote(data_) + " --engine 1", "data1"},
+        {"the file's engine without data", "engine = \"sky\"", "--data " + quote(data_), "data3"},
+        {"an engine name nobody knows", "engine = \"nonesuch\"", "--data " + quote(data_), "nonesuch"},
+        {"a baseline that is none", nullptr, dataArgs() + " --baseline missing.json", "missing.json"},
+    };
+    for (const Row& row : rows) {
+        fs::remove(envir_ + "/mirscript.toml");
+        if (row.envirToml) ASSERT_TRUE(writeFileAtomic(envir_ + "/mirscript.toml", row.envirToml));
+        const CliRun r = run("check " + row.args + " server/Envir");
+        EXPECT_EQ(r.status, 2) << row.name << "\n" << r.err;
+        EXPECT_NE(r.err.find(row.says), std::string::npos) << row.name << "\n" << r.err;
+        EXPECT_EQ(r.out, "") << row.name;
+    }
+}
+
+TEST_F(CheckCli, GithubAnnotationsAndSarif) {
+    CliRun r =
+        run("check --format github " + dataArgs() + " --disable unknown-command server/Envir/Market_Def");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(
+        r.out,
+        "::error file=server/Envir/Market_Def/a.txt,line=4,col=6,endColumn=14,title=undefined-label::"
+        "\xe6\xa0\x87\xe7\xad\xbe @NOWHERE \xe4\xb8\x8d\xe5\xad\x98\xe5\x9c\xa8 [undefined-label]\n"
+        "::notice file=server/Envir/Market_Def/a.txt,line=6,col=1,endColumn=9,title=unused-label::"
+        "\xe6\xa0\x87\xe7\xad\xbe [@spare] \xe6\xb2\xa1\xe6\x9c\x89\xe8\xa2\xab\xe5\xbc\x95\xe7\x94\xa8 "
+        "[unused-label]\n")
+        << r.out;
+
+    r = run("check --format sarif " + dataArgs() + " -o out.sarif server/Envir/Market_Def");
+    EXPECT_EQ(r.status, 1) << r.err;
+    const auto log = nlohmann::json::parse(readFileOrEmpty(dir_ + "/out.sarif"), nullptr, false);
+    ASSERT_TRUE(log.is_object());
+    EXPECT_EQ(log["version"], "2.1.0");
+    const auto& results = log["runs"][0]["results"];
+    ASSERT_EQ(results.size(), 4u);
+    EXPECT_EQ(results[1]["ruleId"], "undefined-label");
+    EXPECT_EQ(results[1]["level"], "error");
+    EXPECT_EQ(results[0]["locations"][0]["physicalLocation"]["artifactLocation"]["uri"],
+              "server/Envir/Market_Def/a.txt");
+    EXPECT_EQ(results[1]["locations"][0]["physicalLocation"]["region"]["startLine"], 4);
+    EXPECT_EQ(results[1]["locations"][0]["physicalLocation"]["region"]["startColumn"], 6);
+}
+
+TEST_F(CheckCli, BaselineAcceptsWhatATreeAlreadyHad) {
+    CliRun r = run("check " + dataArgs() + " --write-baseline base.json server/Envir");
+    EXPECT_EQ(r.status, 1) << r.err;
+    r = run("check " + dataArgs() + " --baseline base.json server/Envir");
+    EXPECT_EQ(r.status, 0) << r.err << r.out;
+    // Lines added above keep the old problems matched; a new one is reported alone.
+    ASSERT_TRUE(writeFileAtomic(
+        envir_ + "/Market_Def/a.txt",
+        ";a\n;b\n[@main]\n#ACT\nGIVE 1\nGOTO @nowhere\nSHOUT hello\nGOTO @gone\n[@spare]\n#SAY\nhi\n"));
+    r = run("check --format json " + dataArgs() + " --baseline base.json server/Envir");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(problems(r.out), (std::vector<std::string>{"error undefined-label", "warning unknown-command"}))
+        << r.out;
+    // The baseline names files below Envir: it holds for a copy of the tree elsewhere.
+    fs::create_directories(dir_ + "/copy");
+    fs::copy(dir_ + "/server", dir_ + "/copy/server", fs::copy_options::recursive);
+    r = run("check " + dataArgs() + " --baseline base.json copy/server/Envir/Market_Def/a.txt");
+    EXPECT_EQ(r.status, 1) << r.err;
+}
+
+TEST_F(CheckCli, InitWritesAStarterOnce) {
+    CliRun r = run("check --init server/Envir");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string starter = readFileOrEmpty(envir_ + "/mirscript.toml");
+    EXPECT_NE(starter.find("[severity]"), std::string::npos);
+    r = run("check " + dataArgs() + " server/Envir");  // the starter changes nothing
+    EXPECT_EQ(r.status, 1) << r.err;
+    ASSERT_TRUE(writeFileAtomic(envir_ + "/mirscript.toml", "# mine\n"));
+    r = run("check --init server/Envir");
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(readFileOrEmpty(envir_ + "/mirscript.toml"), "# mine\n");
+}
+
+TEST_F(CheckCli, AListingThatCannotBeWrittenExitsFour) {
+    fs::create_directories(dir_ + "/folder");
+    for (const char* format : {"text", "json", "sarif"}) {
+        const CliRun r =
+            run(std::string("check --format ") + format + " " + dataArgs() + " -o folder server/Envir");
+        EXPECT_EQ(r.status, 4) << format << "\n" << r.err;
+    }
+    const CliRun r = run("check " + dataArgs() + " --write-baseline folder server/Envir");
+    EXPECT_EQ(r.status, 4) << r.err;
 }
 
 }  // namespace
