@@ -22,6 +22,7 @@
 #include "editing/qt/popup_controller.h"
 #include "editing/qt/recall_key.h"
 #include "preview/qt/preview_controller.h"
+#include "script/check_policy.h"
 #include "script/qt/conversion_runner.h"
 #include "script/qt/find_replace_controller.h"
 #include "script/qt/navigation_controller.h"
@@ -51,9 +52,16 @@ void installScriptAnalysis(MainWindow& window, PopupController& popup) {
         // A save, a load or a close may change what the tree holds: it is read again when next
         // asked. The script model asks whenever the document changes, and the answer (later, from
         // the tree's worker) is for whatever document is current then.
-        auto askTree = [analysis, tree] {
-            tree->withTree(
-                [analysis](std::shared_ptr<const TreeIndex> t) { analysis->setTree(std::move(t)); });
+        auto askTree = [analysis, tree, docs] {
+            tree->withTree([analysis, tree, docs](std::shared_ptr<const TreeIndex> t) {
+                // The tree's own check settings, read again with the tree: an edit of the file
+                // counts from the next save or switch of document.
+                std::optional<CheckPolicy> policy =
+                    policyForFile(tree->envirFolder(), docs->path(docs->current()), nullptr);
+                analysis->setPolicy(policy ? std::make_shared<const CheckPolicy>(std::move(*policy))
+                                           : nullptr);
+                analysis->setTree(std::move(t));
+            });
         };
         QObject::connect(docs, &DocumentController::stateChanged, analysis,
                          [analysis, docs] { analysis->setPath(docs->path(docs->current())); });

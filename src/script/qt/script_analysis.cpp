@@ -7,6 +7,7 @@
 
 #include "common/text_codec.h"
 #include "editing/qt/editor_control.h"
+#include "script/check_policy.h"
 #include "script/command_catalog.h"
 #include "script/tree_index.h"
 
@@ -38,10 +39,16 @@ bool isGlobalScriptName(std::string path) {
     return path == "qfunction-0.txt" || path == "qmanage.txt";
 }
 
-// Sorts one range's problems into their segments, lines made relative to them.
+// Sorts one range's problems into their segments, lines made relative to them, at the levels the
+// tree's settings give them.
 void distribute(const ScriptModel& model, std::vector<Diagnostic> found, int first,
-                std::vector<std::vector<Diagnostic>>& into) {
+                std::vector<std::vector<Diagnostic>>& into, const CheckPolicy* policy) {
     for (Diagnostic& d : found) {
+        if (policy) {
+            const std::optional<Severity> level = policy->apply(d.code, d.severity);
+            if (!level) continue;
+            d.severity = *level;
+        }
         const int seg = std::max(first, model.segmentAtLine(d.line));
         if (seg >= static_cast<int>(into.size())) continue;
         d.line -= model.segmentFirstLine(seg);
@@ -155,6 +162,17 @@ void ScriptAnalysis::setPath(const std::string& path) {
     else if (hadTree) checkEverySegment();
 }
 
+void ScriptAnalysis::setPolicy(std::shared_ptr<const CheckPolicy> policy) {
+    const bool same =
+        policy == policy_ ||
+        (policy && policy_ && policy->source == policy_->source && policy->disabled == policy_->disabled &&
+         policy->severity == policy_->severity && policy->warningsAsErrors == policy_->warningsAsErrors &&
+         policy->extraCommands == policy_->extraCommands && policy->exclude == policy_->exclude);
+    if (same) return;
+    policy_ = std::move(policy);
+    rebuild();
+}
+
 void ScriptAnalysis::setTree(std::shared_ptr<const TreeIndex> tree) {
     if (tree == tree_ && path_ == treePath_) return;  // asked again, nothing new
     treePath_ = path_;
@@ -212,21 +230,25 @@ void ScriptAnalysis::startBuild() {
     building_ = true;
     buildAgain_ = false;
     late_.clear();
-    auto catalog = std::make_shared<const CommandCatalog>(table_ ? CommandCatalog::fromTable(*table_)
-                                                                 : CommandCatalog());
+    CommandCatalog words = table_ ? CommandCatalog::fromTable(*table_) : CommandCatalog();
+    if (policy_)
+        for (const std::string& word : policy_->extraCommands) words.add(word, "", CommandKind::Both);
+    auto catalog = std::make_shared<const CommandCatalog>(std::move(words));
+    auto policy = policy_;
     std::string text = editor_ ? std::string(editor_->textView()) : std::string();
     const unsigned generation = generation_;
     const bool global = globalScript();
     // The worker owns its copy of the text and posts the result back; a result that arrives
     // after the text changed again is dropped.
-    worker_ = std::thread([this, text = std::move(text), catalog, generation, global]() mutable {
+    worker_ = std::thread([this, text = std::move(text), catalog, generation, global, policy]() mutable {
         auto built = std::make_shared<Built>();
         built->catalog = catalog;
         built->model = std::make_unique<ScriptModel>(catalog.get(), ModelDetail::Checks);
         built->model->takeText(toGbk(text));
         std::string().swap(text);
         built->problems.resize(static_cast<size_t>(built->model->segmentCount()));
-        distribute(*built->model, diagnoseScript(*built->model, FileScope(global)), 0, built->problems);
+        distribute(*built->model, diagnoseScript(*built->model, FileScope(global)), 0, built->problems,
+                   policy.get());
         QMetaObject::invokeMethod(
             this, [this, built, generation] { finishBuild(built, generation); }, Qt::QueuedConnection);
     });
@@ -356,7 +378,7 @@ void ScriptAnalysis::checkSegments(int first, int count) {
     if (!model_ || count <= 0) return;
     for (int s = first; s < first + count && s < static_cast<int>(problems_.size()); ++s)
         problems_[static_cast<size_t>(s)].clear();
-    distribute(*model_, diagnoseSegments(*model_, first, count, scope()), first, problems_);
+    distribute(*model_, diagnoseSegments(*model_, first, count, scope()), first, problems_, policy_.get());
     emit segmentsChecked(first, count);
 }
 

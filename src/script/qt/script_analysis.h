@@ -23,6 +23,7 @@ namespace ms {
 class EditorControl;
 class CommandCatalog;
 class TreeIndex;
+struct CheckPolicy;
 
 class ScriptAnalysis : public QObject {
     Q_OBJECT
@@ -58,6 +59,9 @@ public:
     std::string definingFile(std::string_view key) const;
     // Builds everything again from the editor's text (after the command table changed).
     void rebuild();
+    // The tree's check settings (null: the defaults): codes switched off, levels, extra command
+    // words, paths left out. A change builds everything again.
+    void setPolicy(std::shared_ptr<const CheckPolicy> policy);
 
 signals:
     // A build finished: every segment has its problems (and the labels may all be new).
@@ -98,6 +102,7 @@ private:
     std::string path_;
     std::unique_ptr<LabelScope> fileScope_;  // the file on its own
     std::shared_ptr<const TreeIndex> tree_;
+    std::shared_ptr<const CheckPolicy> policy_;
     std::unique_ptr<LabelScope> treeScope_;  // the file within tree_, when it is one of its scripts
     std::string treePath_;                   // the path treeScope_ was made for
 
