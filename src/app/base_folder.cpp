@@ -6,6 +6,7 @@
 #include "commands/encrypted_block.h"
 #include "common/file_io.h"
 #include "common/file_platform.h"
+#include "common/private_folder.h"
 
 namespace ms {
 
@@ -37,14 +38,16 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 }
 }  // namespace
 
-Settings Locations::settings() const { return Settings(baseFolder + std::string(kSettingsName), runFolder); }
+Settings Locations::settings() const {
+    return Settings(baseUsable ? baseFolder + std::string(kSettingsName) : std::string(), runFolder);
+}
 
 std::string Locations::dataFolderOf(std::string_view name) const {
     for (const std::string& folder : dataFolders) {
         const std::string path = folder + std::string(name);
         if (fileExists(path) || isDirectory(path)) return folder;
     }
-    return baseFolder;
+    return baseUsable || sharedDataFolder.empty() ? baseFolder : sharedDataFolder;
 }
 
 std::string Locations::dataPath(std::string_view name) const {
@@ -69,10 +72,25 @@ Locations chooseLocations(const LocationInputs& inputs, const LocationProbe& pro
     const std::string exe = asFolder(inputs.executableFolder);
     out.sharedDataFolder =
         inputs.sharedDataFolder.empty() ? std::string() : asFolder(inputs.sharedDataFolder);
-    if (!inputs.homeVariable.empty()) {
+    // A folder that is not there yet holds nothing to distrust.
+    auto trusted = [&probe](const std::string& folder, std::string* why) {
+        return !probe.trusted || !probe.exists(folder) || probe.trusted(folder, why);
+    };
+    std::string why;
+    if (!inputs.homeVariable.empty() && !trusted(asFolder(inputs.homeVariable), &why)) {
+        out.kind = BaseKind::PortableRedirected;
+        out.baseFolder = asFolder(inputs.configFolder);
+        out.runFolder = withoutSlash(asFolder(inputs.homeVariable));
+        out.distrusted = why;
+    } else if (!inputs.homeVariable.empty()) {
         out.kind = BaseKind::Named;
         out.baseFolder = asFolder(inputs.homeVariable);
         out.runFolder = withoutSlash(out.baseFolder);
+    } else if (holdsProgramFiles(exe, probe) && !trusted(exe, &why)) {
+        out.kind = BaseKind::PortableRedirected;
+        out.baseFolder = asFolder(inputs.configFolder);
+        out.runFolder = withoutSlash(exe);
+        out.distrusted = why;
     } else if (holdsProgramFiles(exe, probe)) {
         const std::string ini = exe + std::string(kSettingsName);
         const bool writable = probe.exists(ini) ? probe.writable(ini) : probe.writable(exe);
@@ -87,7 +105,7 @@ Locations chooseLocations(const LocationInputs& inputs, const LocationProbe& pro
         out.runFolder = withoutSlash(inputs.userHome.empty() ? out.baseFolder : inputs.userHome);
     }
     for (const std::string& folder : {out.baseFolder, exe, out.sharedDataFolder})
-        if (!folder.empty() &&
+        if (!folder.empty() && trusted(folder, nullptr) &&
             std::find(out.dataFolders.begin(), out.dataFolders.end(), folder) == out.dataFolders.end())
             out.dataFolders.push_back(folder);
     return out;
@@ -113,6 +131,9 @@ LocationProbe diskProbe() {
         if (state.kind == platform::FileKind::Directory) return state.mayWrite;
         return state.kind == platform::FileKind::Regular && state.mayWrite && !state.markedReadOnly;
     };
+    probe.trusted = [](const std::string& folder, std::string* why) {
+        return isTrustedFolder(withoutSlash(folder), why);
+    };
     return probe;
 }
 
@@ -120,7 +141,19 @@ Locations establishLocations(const std::string& executableFolder, std::string* n
     if (notice) notice->clear();
     Locations out = chooseLocations(currentLocationInputs(executableFolder), diskProbe());
     if (out.kind == BaseKind::Named || out.kind == BaseKind::Portable) return out;
-    platform::makeFolders(withoutSlash(out.baseFolder));
+    std::string why;
+    if (!makePrivateFolders(withoutSlash(out.baseFolder), &why)) {
+        // Not even this folder is the user's alone: nothing is read from it or written to it.
+        out.baseUsable = false;
+        std::erase(out.dataFolders, out.baseFolder);
+        if (notice)
+            *notice = (out.distrusted.empty() ? std::string() : out.distrusted + "; ") + why +
+                      "; settings and usage counts are not kept";
+        return out;
+    }
+    if (notice && !out.distrusted.empty())
+        *notice = out.distrusted + "; settings and usage counts are kept in " + withoutSlash(out.baseFolder) +
+                  " instead";
     const std::string target = out.baseFolder + std::string(kSettingsName);
     if (out.settingsToCopy.empty() || fileExists(target) || isDirectory(target)) return out;
     std::string bytes, error;

@@ -29,6 +29,9 @@ struct LocationInputs {
 struct LocationProbe {
     std::function<bool(const std::string&)> exists;    // anything is at this path
     std::function<bool(const std::string&)> writable;  // this file, or this folder's entries, may be written
+    // This existing folder's files may be read as the user's own settings and data (see
+    // isTrustedFolder); *why says why not. Unset: every folder may.
+    std::function<bool(const std::string&, std::string* why)> trusted;
 };
 
 enum class BaseKind {
@@ -48,6 +51,12 @@ struct Locations {
     std::string runFolder;
     // PortableRedirected only: the jbpz.ini to copy into the base folder when that has none yet.
     std::string settingsToCopy;
+    // Why the folder that would have been the base (MIRSCRIPT_HOME, a portable folder) was passed
+    // over because another user may change it; its files are then neither read nor written.
+    std::string distrusted;
+    // False when not even the configuration folder is this user's: nothing is kept (settings read
+    // as defaults, usage counts are not written).
+    bool baseUsable = true;
 
     Settings settings() const;
     // name in the first data folder that has it; else in the base folder (where it would be made).

@@ -8,6 +8,7 @@
 
 #ifndef _WIN32
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 #endif
 
@@ -23,15 +24,28 @@ std::string instanceChannelFolder(std::string* error) {
 }
 #else
 std::string instanceChannelFolder(std::string* error) {
-    std::string folder;
+    if (error) error->clear();
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
-        if (!isPrivateFolder(runtime, error)) return {};
-        folder = std::string(runtime) + "/mirscript";
-    } else {
-        const char* tmp = std::getenv("TMPDIR");
-        folder = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/mirscript-" + std::to_string(::geteuid());
+        const std::string folder = std::string(runtime) + "/mirscript";
+        if (!isPrivateFolder(runtime, error) || !makePrivateFolder(folder, error)) return {};
+        return folder;
     }
-    if (!makePrivateFolder(folder, error) || !isPrivateFolder(folder, error)) return {};
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string shared =
+        std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/mirscript-" + std::to_string(::geteuid());
+    std::string refused;
+    if (makePrivateFolder(shared, &refused)) return shared;
+    // Another user may have made that name first. Every start of this user then meets the same
+    // refusal and the same folder below, so they still find each other.
+    std::string why;
+    std::string folder = privateStateFolder("run", &why);
+    // A socket's whole path must fit in sockaddr_un (108 bytes on Linux).
+    constexpr size_t kLongestFolder = sizeof(sockaddr_un{}.sun_path) - 1 - 24 - 1;
+    if (!folder.empty() && folder.size() > kLongestFolder) {
+        why = folder + ": too long a path for the editors' channel";
+        folder.clear();
+    }
+    if (error) *error = folder.empty() ? refused + "; " + why : refused + "; " + folder + " is used instead";
     return folder;
 }
 #endif

@@ -1,16 +1,19 @@
 #pragma once
 // The private channel between editors of one user: where its socket lives and who may be at the
 // other end. The folder is $XDG_RUNTIME_DIR/mirscript, or <temporary folder>/mirscript-<uid>
-// when no runtime folder is set (su, sudo, ssh, cron); either is made mode 0700 and checked
-// (owned by this user, not a link, no access for others) before every use, so another local
-// user can neither take the socket's name first nor read what is handed over. When no such
-// folder can be had, the answer is empty and the editor runs on its own.
+// when no runtime folder is set (su, sudo, ssh, cron), or, when another user took that name
+// first, run/ in the user's state folder; each is made mode 0700 and checked (owned by this user,
+// not a link, no access for others) before every use, so another local user can neither take the
+// socket's name first nor read what is handed over. When no such folder can be had, the answer
+// is empty and the editor runs on its own.
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace ms {
 
+// *error (when given) says why the answer is empty, or why the temporary folder was refused when
+// the state folder's run/ is used instead; it stays empty when all is well.
 std::string instanceChannelFolder(std::string* error = nullptr);
 
 // The socket's file name inside that folder for one user and base folder (the same for every

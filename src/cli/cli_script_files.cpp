@@ -29,8 +29,17 @@ void collectFolder(const fs::path& folder, std::vector<std::string>& found,
     fs::directory_iterator it(folder, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
         std::error_code entryEc;
-        const bool link = it->is_symlink(entryEc);
-        if (!link && it->is_directory(entryEc)) collectFolder(it->path(), found, problems);
+        // A link inside the tree may have been planted by whoever else can write there, to turn
+        // the rewrite of every file against one of the user's own: no link is followed.
+        if (it->is_symlink(entryEc)) {
+            if (hasTxtSuffix(utf8FromPath(it->path().filename())) || it->is_directory(entryEc))
+                std::fprintf(
+                    stderr,
+                    "mirscript-cli: %s: a symbolic link, skipped (links met in a folder are not followed)\n",
+                    utf8FromPath(it->path()).c_str());
+            continue;
+        }
+        if (it->is_directory(entryEc)) collectFolder(it->path(), found, problems);
         else if (it->is_regular_file(entryEc) && hasTxtSuffix(utf8FromPath(it->path().filename())))
             found.push_back(utf8FromPath(it->path()));
     }

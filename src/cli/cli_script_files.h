@@ -1,8 +1,9 @@
 #pragma once
 // Script files named on the command line of the whole-script subcommands (convert, tidy): a
-// folder stands for every *.txt below it (any letter case of ".txt", sorted by path, symbolic
-// links to folders not followed); a file stands for itself; "-" (or no path at all) is standard
-// input. Paths that do not exist as written are resolved without regard to ASCII case.
+// folder stands for every *.txt below it (any letter case of ".txt", sorted by path; a symbolic
+// link met on the way, to a file or a folder, is skipped with a note); a file stands for itself; "-" (or no
+// path at all) is standard input. Paths that do not exist as written are resolved without regard to ASCII
+// case.
 #include <functional>
 #include <string>
 #include <string_view>

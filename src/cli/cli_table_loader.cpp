@@ -39,8 +39,8 @@ bool loadTable(const TableOptions& options, CommandTable& table, std::string* er
         *error = dataPath + ": no command data file for engine " + std::to_string(engine);
         return false;
     }
-    if (!table.loadFiles(dataPath, usageFilePath(where.baseFolder, engine), where.passwordFor(dataPath),
-                         &problem)) {
+    if (!table.loadFiles(dataPath, where.baseUsable ? usageFilePath(where.baseFolder, engine) : std::string(),
+                         where.passwordFor(dataPath), &problem)) {
         *error = problem;
         return false;
     }

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "common/file_platform.h"
+#include "common/private_folder.h"
 #include "common/utf8_path.h"
 
 namespace ms {
@@ -115,7 +116,9 @@ bool writeFileAtomic(const std::string& path, std::string_view bytes, std::strin
         return false;
     };
     if (path.empty()) return refuse("empty path");
-    const std::string target = platform::finalTarget(path);
+    std::string refused;
+    const std::string target = platform::finalTarget(path, &refused);
+    if (target.empty()) return refuse(refused + "; not saved");
     const platform::FileState state = platform::inspect(target);
     switch (state.kind) {
     case platform::FileKind::Directory:
@@ -155,22 +158,36 @@ void setUnfinishedSaveFolder(const std::string& folder) { configuredRecordFolder
 std::string unfinishedSaveFolder() {
     const std::string& set = configuredRecordFolder();
     if (!set.empty()) return set;
-    return platform::defaultStateFolder() + "/unfinished-saves";
+    const std::string folder = privateStateFolder("unfinished-saves");
+    // Unusable: the name still tells where the copies would be, and every use of it is refused.
+    return folder.empty() ? platform::defaultStateFolder() + "/unfinished-saves" : folder;
 }
 
-std::vector<UnfinishedSave> findUnfinishedSaves() {
+std::vector<UnfinishedSave> findUnfinishedSaves(std::vector<std::string>* ignored) {
     namespace fs = std::filesystem;
     std::vector<UnfinishedSave> found;
     std::error_code ec;
     std::vector<std::string> paths;
-    for (fs::directory_iterator it(pathFromUtf8(unfinishedSaveFolder()), ec), end; !ec && it != end;
-         it.increment(ec))
+    // A record writes its bytes into the user's file: only one this user made in a folder nobody
+    // else can enter is believed.
+    const std::string folder = unfinishedSaveFolder();
+    std::string why;
+    if (!isPrivateFolder(folder, &why)) {
+        if (ignored && fs::exists(fs::symlink_status(pathFromUtf8(folder), ec)))
+            ignored->push_back(why + "; the unfinished saves kept there are not used");
+        return found;
+    }
+    for (fs::directory_iterator it(pathFromUtf8(folder), ec), end; !ec && it != end; it.increment(ec))
         if (utf8FromPath(it->path().filename()).starts_with("save-"))
             paths.push_back(utf8FromPath(it->path()));
     std::sort(paths.begin(), paths.end());
     for (const std::string& path : paths) {
+        if (!isPrivateFile(path, &why)) {
+            if (ignored) ignored->push_back(why + "; not used");
+            continue;
+        }
         if (platform::recordInUse(path)) continue;  // a save under way in a running program
-        std::string bytes, why;
+        std::string bytes;
         UnfinishedSave save;
         if (!platform::readRegular(path, bytes, SIZE_MAX, why) || !parseRecord(bytes, save)) continue;
         save.record = path;

@@ -42,8 +42,10 @@ struct UnfinishedSave {
 // The folder that keeps the copies: set by start-up and tests; by default the user's state folder.
 void setUnfinishedSaveFolder(const std::string& folder);
 std::string unfinishedSaveFolder();
-// Copies whose save is not under way in a running process. Unreadable records are skipped.
-std::vector<UnfinishedSave> findUnfinishedSaves();
+// Copies whose save is not under way in a running process. Unreadable records are skipped. A
+// folder or record that is not this user's alone (another owner, a link, access for others) is
+// never read: *ignored gets one sentence for each.
+std::vector<UnfinishedSave> findUnfinishedSaves(std::vector<std::string>* ignored = nullptr);
 // Writes the old bytes back over target, then forgets the record.
 bool restoreUnfinishedSave(const UnfinishedSave& save, std::string* error = nullptr);
 void discardUnfinishedSave(const UnfinishedSave& save);

@@ -23,7 +23,8 @@ struct FileState {
 };
 
 // The file a save of path must change: symbolic links followed, also when the last one dangles.
-std::string finalTarget(const std::string& path);
+// Empty, with *refused saying why, when a link on the way may not be followed (mayFollowLink).
+std::string finalTarget(const std::string& path, std::string* refused = nullptr);
 FileState inspect(const std::string& path);
 
 // Reads a regular file whole without ever waiting on a FIFO or device.

@@ -14,8 +14,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/file_attributes.h"
 #include "common/file_platform.h"
 #include "common/huge_pages.h"
+#include "common/private_folder.h"
 #include "common/utf8_path.h"
 
 namespace ms::platform {
@@ -82,11 +84,12 @@ bool syncFolderFd(int dirfd) {
 
 }  // namespace
 
-std::string finalTarget(const std::string& path) {
+std::string finalTarget(const std::string& path, std::string* refused) {
     std::string current = path;
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st {};
         if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        if (!mayFollowLink(current, st.st_uid, refused)) return {};
         std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
         ssize_t n;
         while ((n = ::readlink(current.c_str(), link.data(), link.size())) >=
@@ -224,6 +227,10 @@ ReplaceResult replaceFile(const std::string& target, std::string_view bytes, con
     }
     // After fchown, which clears the set-user-ID and set-group-ID bits.
     if (::fchmod(file.fd, existed ? static_cast<mode_t>(state.mode) : defaultMode()) != 0) return fail(errno);
+    if (existed && !carryAttributes(file.fd, target, state.mode)) {
+        if (named) ::unlinkat(dir.fd, temp.c_str(), 0);
+        return ReplaceResult::KeepIdentityInPlace;
+    }
     if (::fsync(file.fd) != 0) return fail(errno);
     if (!named) {
         const std::string self = "/proc/self/fd/" + std::to_string(file.fd);
@@ -238,9 +245,13 @@ ReplaceResult replaceFile(const std::string& target, std::string_view bytes, con
                 ::unlinkat(dir.fd, temp.c_str(), 0);
                 return ReplaceResult::KeepIdentityInPlace;
             }
-            if (::fchmod(file.fd, existed ? static_cast<mode_t>(state.mode) : defaultMode()) != 0 ||
-                ::fsync(file.fd) != 0)
+            if (::fchmod(file.fd, existed ? static_cast<mode_t>(state.mode) : defaultMode()) != 0)
                 return fail(errno);
+            if (existed && !carryAttributes(file.fd, target, state.mode)) {
+                ::unlinkat(dir.fd, temp.c_str(), 0);
+                return ReplaceResult::KeepIdentityInPlace;
+            }
+            if (::fsync(file.fd) != 0) return fail(errno);
         }
         named = true;
     }
@@ -325,21 +336,12 @@ bool recordInUse(const std::string& path) {
 }
 
 bool makeFolders(const std::string& folder) {
-    std::error_code ec;
+    // The copies hold users' files: every level made here is 0700, and a folder someone else made
+    // (in /tmp, say) is not used.
     errno = 0;
-    std::filesystem::create_directories(pathFromUtf8(folder), ec);
-    if (ec) {
-        errno = ec.value();
-        return false;
-    }
-    // The copies hold users' files: a folder someone else made (in /tmp, say) is not used.
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
-        errno = EACCES;
-        return false;
-    }
-    ::chmod(folder.c_str(), 0700);
-    return true;
+    if (makePrivateFolders(folder)) return true;
+    if (errno == 0) errno = EACCES;
+    return false;
 }
 
 std::string defaultStateFolder() {

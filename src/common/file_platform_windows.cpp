@@ -84,7 +84,7 @@ std::string temporaryName(const std::string& name) {
 
 }  // namespace
 
-std::string finalTarget(const std::string& path) {
+std::string finalTarget(const std::string& path, std::string*) {
     // The final path of an existing file (links and junctions followed); a missing one is written as named.
     Handle h;
     h.h = ::CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

@@ -2,7 +2,9 @@
 // Keeps paths taken from scripts, NPC lists and quick-open rules inside the server root. The
 // check works on the path's text once "." and ".." components are folded away, so a symbolic
 // link placed inside the tree (a shared folder linked into QuestDiary) stays usable, while
-// "..\..\..\etc\passwd" cannot climb out. An empty root confines nothing.
+// "..\..\..\etc\passwd" cannot climb out. A ".." that climbs out of a link leads where the
+// system takes it (above the link's target), so such a path is judged by the real paths of
+// both, links resolved. An empty root confines nothing.
 #include <string>
 #include <string_view>
 

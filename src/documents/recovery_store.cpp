@@ -371,23 +371,7 @@ std::string recoveryFolder(std::string* error) {
     if (!makePrivateFolder(folder, error) || !isPrivateFolder(folder, error)) return {};
     return folder;
 #else
-    std::string state;
-    if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg == '/') {
-        state = xdg;
-    } else if (const char* home = std::getenv("HOME"); home && *home == '/') {
-        state = std::string(home) + "/.local";
-        if (!makePrivateFolder(state, error)) return {};
-        state += "/state";
-    } else {
-        if (error) *error = "neither XDG_STATE_HOME nor HOME names a folder";
-        return {};
-    }
-    if (!makePrivateFolder(state, error)) return {};
-    const std::string mine = state + "/mirscript";
-    const std::string folder = mine + "/recovery";
-    if (!makePrivateFolder(mine, error) || !isPrivateFolder(mine, error)) return {};
-    if (!makePrivateFolder(folder, error) || !isPrivateFolder(folder, error)) return {};
-    return folder;
+    return privateStateFolder("recovery", error);
 #endif
 }
 
@@ -475,7 +459,7 @@ void OrphanCopies::collect(const std::string& recoveryFolder) {
             if (!hasCopySuffix(name)) continue;
             OrphanCopy orphan;
             orphan.file = folder + "/" + name;
-            if (!regularFile(orphan.file, orphan.modified)) continue;
+            if (!isPrivateFile(orphan.file) || !regularFile(orphan.file, orphan.modified)) continue;
             if (!parseRecoveryCopy(readWhole(orphan.file), orphan.copy)) continue;
             if (orphan.copy.base != 0) {
                 const std::string journal = orphan.file + ".log";

@@ -64,16 +64,24 @@ TEST(InstanceChannel, FolderIsPrivateOrNotUsedAtAll) {
         EXPECT_EQ(instanceChannelFolder(&error), "");
         EXPECT_NE(error.find("0700"), std::string::npos) << error;
     }
-    // No runtime folder: a per-user folder in the temporary folder, refused when it is a link.
+    // No runtime folder: a per-user folder in the temporary folder, refused when it is a link;
+    // then run/ in the state folder, the same for every start, or, without that, none at all.
     ScopedEnv xdg("XDG_RUNTIME_DIR", nullptr);
     ScopedEnv tmp("TMPDIR", dir.path().c_str());
+    ScopedEnv state("XDG_STATE_HOME", dir.path() + "/state");
     const std::string mine = dir.path() + "/mirscript-" + std::to_string(::geteuid());
-    EXPECT_EQ(instanceChannelFolder(), mine);
+    std::string error;
+    EXPECT_EQ(instanceChannelFolder(&error), mine);
+    EXPECT_EQ(error, "");
     fs::remove(mine);
     fs::create_directory_symlink(runtime, mine);
-    std::string error;
+    EXPECT_EQ(instanceChannelFolder(&error), dir.path() + "/state/mirscript/run");
+    EXPECT_NE(error.find(mine + " is a symbolic link"), std::string::npos) << error;
+    EXPECT_NE(error.find("used instead"), std::string::npos) << error;
+    fs::remove_all(dir.path() + "/state");
+    ASSERT_TRUE(writeFileAtomic(dir.path() + "/state", "not a folder"));
     EXPECT_EQ(instanceChannelFolder(&error), "");
-    EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
+    EXPECT_NE(error.find(mine + " is a symbolic link"), std::string::npos) << error;
 
     EXPECT_EQ(instanceChannelName(1000, "/a/"), instanceChannelName(1000, "/a/"));
     EXPECT_NE(instanceChannelName(1000, "/a/"), instanceChannelName(1001, "/a/"));
@@ -104,6 +112,23 @@ TEST(InstanceChannel, AnotherUserCanNeitherTakeTheFolderNorListen) {
                                    : 1;
                     }),
               0);
+    // The editor's user refuses it and finds the same folder of its own at every start.
+    const std::string state = dir.path() + "/state-65534";
+    ASSERT_EQ(::mkdir(state.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(state.c_str(), 65534, 65534), 0);
+    ScopedEnv stateHome("XDG_STATE_HOME", state);
+    for (int start = 0; start < 2; ++start)
+        EXPECT_EQ(runAs(65534,
+                        [&] {
+                            std::string error;
+                            return instanceChannelFolder(&error) == state + "/mirscript/run" &&
+                                           error.find(victimFolder + " belongs to another user") !=
+                                               std::string::npos
+                                       ? 0
+                                       : 1;
+                        }),
+                  0);
+    ::chmod(state.c_str(), 0777);  // and with no private folder at all, none is used
     EXPECT_EQ(runAs(65534, [] { return instanceChannelFolder().empty() ? 0 : 1; }), 0);
 
     // The other user listens; the editor connects and finds a stranger at the other end.

@@ -77,9 +77,10 @@ TEST(RecoveryFolder, IsMadePrivateAndRefusedWhenOthersCouldReachIt) {
         EXPECT_EQ(modeOf(folder), 0700u);
         EXPECT_EQ(modeOf(dir.path() + "/mirscript"), 0700u);
 
+        // Widened, but ours: given its mode back (see StateFolder in another_user_test).
         ::chmod(folder.c_str(), 0755);
-        EXPECT_EQ(recoveryFolder(&error), "");
-        EXPECT_NE(error.find("0700"), std::string::npos) << error;
+        EXPECT_EQ(recoveryFolder(&error), folder) << error;
+        EXPECT_EQ(modeOf(folder), 0700u);
     }
     test::TempDir elsewhere;
     fs::create_directories(dir.path() + "/linked");

@@ -262,6 +262,27 @@ private slots:
         QVERIFY(copiesOnDisk(state_).isEmpty());
     }
 
+    // A state folder that cannot be used (here: a file stands in its place) leaves the editor
+    // without recovery copies; it says so once, at the start, instead of losing edits unannounced.
+    void recoveryThatCannotRunIsToldOnce() {
+        const QString blocked = home_.filePath("blocked-state");
+        QVERIFY(!test::writeHomeFile(home_, "blocked-state", "not a folder").isEmpty());
+        qputenv("XDG_STATE_HOME", blocked.toUtf8());
+        MessageBoxScript::clear();
+        window_ = std::make_unique<MainWindow>();
+        const bool started = startUp(*window_, {});
+        qputenv("XDG_STATE_HOME", state_.toUtf8());
+        QVERIFY(started);
+        auto* recovery = window_->findChild<RecoveryController*>(QStringLiteral("recovery"));
+        QVERIFY(recovery && !recovery->active());
+        const QStringList shown = MessageBoxScript::shown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().contains(QStringLiteral("恢复副本")) && shown.first().contains(blocked),
+                 qPrintable(shown.first()));
+        recovery->offerLeftCopies();
+        QCOMPARE(MessageBoxScript::shown().size(), 1);
+    }
+
     // Every way the text of a large document changes ends up in its copy and journal: after
     // each step, what a restore would read equals the editor's text.
     void theJournalFollowsEveryKindOfChange() {

@@ -668,6 +668,43 @@ private slots:
         QLocalServer::removeServer(name);  // the killed editor's socket file
     }
 
+    // The first editor shows a question at its start (here: jbpz.ini is a FIFO) and nobody
+    // answers it; a second start meanwhile hands its file over and ends instead of waiting.
+    void aSecondStartHandsOverWhileTheFirstAsksAQuestion() {
+        QTemporaryDir home;
+        const QString ini = home.filePath(QStringLiteral("jbpz.ini"));
+        QCOMPARE(::mkfifo(QFile::encodeName(ini).constData(), 0644), 0);
+        const QProcessEnvironment env = test::secondProcessEnvironment(home.path());
+        QProcess first;
+        first.setProcessEnvironment(env);
+        first.start(QStringLiteral(MIRSCRIPT_BIN_DIR "/mirscript"), {});
+        QVERIFY(first.waitForStarted());
+        const std::string ownHome = appContext().baseFolder;
+        appContext().baseFolder = home.path().toStdString() + "/";
+        const QString name = SingleInstance::socketName();
+        appContext().baseFolder = ownHome;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&name] {
+                QLocalSocket probe;
+                probe.connectToServer(name);
+                const bool ok = probe.waitForConnected(200);
+                probe.abort();
+                return ok;
+            }(),
+            20000);
+        QProcess second;
+        second.setProcessEnvironment(env);
+        second.start(QStringLiteral(MIRSCRIPT_BIN_DIR "/mirscript"),
+                     {QString::fromStdString(write("while-asking.txt", "x"))});
+        QVERIFY(second.waitForStarted());
+        QVERIFY2(second.waitForFinished(20000), "the second start waited for the first one's question");
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY(first.state() == QProcess::Running);
+        first.kill();
+        first.waitForFinished();
+        QLocalServer::removeServer(name);
+    }
+
     // Simultaneous starts with "sfdg" = 1: exactly one stays as the window, every other one hands
     // its file over and ends.
     void simultaneousStartsGiveOneWindow() {

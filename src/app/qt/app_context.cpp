@@ -9,8 +9,9 @@ AppContext& appContext() {
 
 bool AppContext::loadCommands(int kind, std::string* problem) {
     const std::string dataPath = locations.dataPath("data" + std::to_string(kind));
-    return commands.loadFiles(dataPath, usageFilePath(baseFolder, kind), locations.passwordFor(dataPath),
-                              problem);
+    return commands.loadFiles(dataPath,
+                              locations.baseUsable ? usageFilePath(baseFolder, kind) : std::string(),
+                              locations.passwordFor(dataPath), problem);
 }
 
 std::string initBaseFolder(const std::string& executableFolder) {

@@ -563,7 +563,7 @@ bool MainWindow::runCloseSequence() {
         if (answer == QMessageBox::Yes && !documents_->saveDocument(i)) return false;
     }
     AppContext& ctx = appContext();
-    if (ctx.commands.count() >= 1) {
+    if (ctx.commands.count() >= 1 && ctx.locations.baseUsable) {
         FileLock shared(sharedWritesLockPath(ctx.baseFolder));
         ctx.commands.saveUsage(ctx.baseFolder, ctx.engineKind);
     }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <system_error>
 
+#include "app/instance_channel.h"
 #include "app/qt/app_context.h"
 #include "app/qt/fatal_error.h"
 #include "app/qt/features.h"
@@ -62,7 +63,15 @@ void reportUnusableSettingsFile(const std::string& path) {
 }  // namespace
 
 void offerUnfinishedSaves() {
-    for (const UnfinishedSave& save : findUnfinishedSaves()) {
+    std::vector<std::string> ignored;
+    const std::vector<UnfinishedSave> saves = findUnfinishedSaves(&ignored);
+    if (!ignored.empty()) {
+        QString text = QStringLiteral("以下未完成保存的记录不属于您本人或可被他人改动,已忽略:");
+        for (const std::string& why : ignored)
+            text += QStringLiteral("\r\n") + QFile::decodeName(QByteArray::fromStdString(why));
+        info(text);
+    }
+    for (const UnfinishedSave& save : saves) {
         const QString name = QFile::decodeName(QByteArray::fromStdString(save.target));
         if (askYesNo(QStringLiteral("上次保存文件时程序中断,文件可能不完整:\r\n") + name +
                      QStringLiteral("\r\n要恢复保存前的内容吗?(选“否”则保留文件现在的内容)")) !=
@@ -101,19 +110,38 @@ bool startUp(MainWindow& window, const std::vector<std::string>& arguments) {
     }
 
     window.show();
-    reportUnusableSettingsFile(settings.path());
-    offerUnfinishedSaves();
-
+    // Listening before any question of the start-up: a second start meanwhile hands its files
+    // over at once instead of waiting, without a word, for the decision lock. What arrives before
+    // the start-up is done opens at its end.
     auto* instance = new SingleInstance(&window);
     instance->listen();
     deciding.reset();
+    auto handedEarly = std::make_shared<std::vector<std::string>>();
+    auto started = std::make_shared<bool>(false);
     QObject::connect(instance, &SingleInstance::raiseRequested, &window,
                      [&window] { window.restoreAndRaise(); });
-    QObject::connect(instance, &SingleInstance::fileHandedOver, &window, [&window](const QByteArray& path) {
-        window.flashCaption();
-        window.documents()->addFromPath(path.toStdString());
-        window.editor()->setFocus();
-    });
+    QObject::connect(instance, &SingleInstance::fileHandedOver, &window,
+                     [&window, handedEarly, started](const QByteArray& path) {
+                         if (!*started) {
+                             handedEarly->push_back(path.toStdString());
+                             return;
+                         }
+                         window.flashCaption();
+                         window.documents()->addFromPath(path.toStdString());
+                         window.editor()->setFocus();
+                     });
+    if (settings.singleInstance()) {
+        std::string channelProblem;
+        const bool channel = !instanceChannelFolder(&channelProblem).empty();
+        if (!channelProblem.empty())
+            info(QStringLiteral("编辑器之间的私有通道有问题:\r\n") +
+                 QFile::decodeName(QByteArray::fromStdString(channelProblem)) +
+                 (channel ? QString()
+                          : QStringLiteral(
+                                "\r\n本次运行没有通道:再次启动的编辑器不会把文件交给这里,而是各自运行。")));
+    }
+    reportUnusableSettingsFile(settings.path());
+    offerUnfinishedSaves();
 
     EditorControl& editor = *window.editor();
     setEditorLook(editor);
@@ -169,6 +197,9 @@ bool startUp(MainWindow& window, const std::vector<std::string>& arguments) {
     // Last, so a restored copy meets every feature like a document opened by hand.
     auto* recovery = new RecoveryController(*window.documents(), editor, &window);
     recovery->offerLeftCopies();
+    *started = true;
+    for (const std::string& path : *handedEarly) window.documents()->addFromPath(path);
+    handedEarly->clear();
     editor.setFocus();
     return true;
 }

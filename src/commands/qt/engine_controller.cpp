@@ -34,7 +34,7 @@ void EngineController::selectEngine(int kind) {
         return;
     }
     // Counts gained since the table was loaded would otherwise be lost with the old table.
-    if (ctx.commands.count() >= 1) {
+    if (ctx.commands.count() >= 1 && ctx.locations.baseUsable) {
         FileLock shared(sharedWritesLockPath(ctx.baseFolder));
         ctx.commands.saveUsage(ctx.baseFolder, ctx.engineKind);
     }

@@ -25,11 +25,12 @@ RecoveryController::RecoveryController(DocumentController& documents, EditorCont
       documents_(documents),
       editor_(editor) {
     setObjectName(QStringLiteral("recovery"));
-    const std::string folder = recoveryFolder();
+    const std::string folder = recoveryFolder(&unavailable_);
     if (!folder.empty()) {
         instance_ = std::make_unique<RecoveryInstance>(folder);
         if (instance_->valid()) writer_ = std::make_unique<RecoveryWriter>(*instance_);
         else instance_.reset();
+        if (!writer_) unavailable_ = folder + ": cannot be written";
     }
     timer_.setSingleShot(true);
     timer_.setInterval(kDelayMs);
@@ -200,6 +201,12 @@ void RecoveryController::flushNow() {
 }
 
 void RecoveryController::offerLeftCopies() {
+    if (!writer_ && !unavailable_.empty()) {
+        // Without copies a crash loses every unsaved edit: the user must know, once per run.
+        info(QStringLiteral("无法保留恢复副本,本次运行中程序意外退出时未保存的修改将丢失:\r\n") +
+             QString::fromStdString(unavailable_));
+        unavailable_.clear();
+    }
     const std::string folder = recoveryFolder();
     if (folder.empty()) return;
     OrphanCopies left;

@@ -81,6 +81,7 @@ private:
     std::set<long> dirty_;   // documents changed since their last copy
     std::set<long> stored_;  // documents with a copy on disk (or queued)
     std::unique_ptr<RecoveryInstance> instance_;
+    std::string unavailable_;                 // why there are no recovery copies in this run; told once
     std::unique_ptr<RecoveryWriter> writer_;  // after instance_: it stops before the folder goes
 };
 
