@@ -17,6 +17,27 @@ void addTableOptions(CLI::App& command, TableOptions& options) {
         ->check(CLI::Range(1, 3));
 }
 
+namespace {
+
+Locations locationsFor(const TableOptions& options) {
+    // --data DIR is a folder of its own: its jbpz.ini, its data files, its password.
+    if (options.dataDir.empty()) return locations();
+    LocationInputs inputs;
+    inputs.homeVariable = options.dataDir;
+    inputs.executableFolder = options.dataDir;
+    return chooseLocations(inputs, diskProbe());
+}
+
+}  // namespace
+
+std::string profileFolder(const TableOptions& options) {
+    return locationsFor(options).dataFolderOf("profiles") + "/profiles";
+}
+
+int chosenEngine(const TableOptions& options) {
+    return options.engine > 0 ? options.engine : locationsFor(options).settings().engine();
+}
+
 bool loadTable(const TableOptions& options, CommandTable& table, std::string* error) {
     // --data DIR is a folder of its own: its jbpz.ini, its data files, its password.
     Locations named;

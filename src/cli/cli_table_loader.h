@@ -17,6 +17,10 @@ struct TableOptions {
 
 // Declares --data DIR and --engine N (1..3) on a subcommand.
 void addTableOptions(CLI::App& command, TableOptions& options);
+// The folder of the engine profiles (profiles.tsv and a table per profile) beside the data files.
+std::string profileFolder(const TableOptions& options);
+// The editor's engine number: the one given, else key m2 of jbpz.ini.
+int chosenEngine(const TableOptions& options);
 // False with *error when no usable command table was found.
 bool loadTable(const TableOptions& options, CommandTable& table, std::string* error);
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "common/utf8_path.h"
 #include "mirscript_version.h"
 #include "script/check_policy.h"
+#include "script/engine_profile.h"
 #include "script/problem_listing.h"
 #include "script/tree_index.h"
 
@@ -83,6 +85,8 @@ struct CheckOptions {
     std::string baseline;
     std::string writeBaseline;
     bool init = false;
+    std::string profile;
+    bool verbose = false;
 };
 
 // The engine number of the command data a profile name of the configuration stands for.
@@ -223,21 +227,61 @@ int runCheck(const CheckOptions& options) {
             return ms::cli::usage(baselineError + "; nothing was checked");
     }
 
-    // The command table of the engine, with each command's kind. A check without one would
-    // pass every command word: it does not run.
-    ms::cli::TableOptions tableChoice = tableOptions;
-    if (tableChoice.engine == 0 && !policy.engine.empty()) {
-        tableChoice.engine = engineForProfile(policy.engine);
-        if (tableChoice.engine == 0)
-            return ms::cli::usage(
-                policy.source + ": engine \"" + policy.engine +
-                "\" is not one of 1 (3k), 2 (blue, gom), 3 (sky, gee); nothing was checked");
+    // What the checks accept: the engine profile named by the flag or the configuration, else
+    // the one the tree's files show, else the one of the editor's engine; without profiles, the
+    // editor's command table. A check with none would pass every command word: it does not run.
+    const std::string folder = ms::cli::profileFolder(tableOptions);
+    std::string profileName = !options.profile.empty() ? options.profile : policy.engine;
+    std::string why = !options.profile.empty() ? "--profile" : policy.engine.empty() ? "" : policy.source;
+    if (profileName.empty() && tableOptions.engine == 0) {
+        const ms::ProfileGuess guess = ms::detectProfile(folder, ms::utf8FromPath(root));
+        profileName = guess.name, why = guess.reason;
     }
-    ms::CommandTable table;
-    std::string tableError;
-    if (!ms::cli::loadTable(tableChoice, table, &tableError))
-        return ms::cli::usage(tableError + "; nothing was checked");
-    ms::CommandCatalog catalog = ms::CommandCatalog::fromTable(table);
+    ms::cli::TableOptions tableChoice = tableOptions;
+    std::optional<ms::CommandCatalog> chosen;
+    std::string profileError;
+    if (profileName.empty()) {
+        // The editor's engine: its profile where one stands for it, else its command table.
+        const int engine = ms::cli::chosenEngine(tableOptions);
+        std::string index;
+        if (ms::readFileBytes(folder + "/profiles.tsv", index))
+            for (const ms::EngineProfile& p : ms::readProfileIndex(index))
+                if (p.editorEngine == engine && engine > 0) {
+                    profileName = p.name;
+                    why = "the editor's engine " + std::to_string(engine);
+                    break;
+                }
+    }
+    if (!profileName.empty()) {
+        ms::EngineProfile profile;
+        bool known = false;
+        if (ms::loadEngineProfile(folder, profileName, profile, &profileError, &known)) {
+            chosen = profile.catalog();
+            if (options.verbose)
+                std::fprintf(stderr, "mirscript-cli: engine profile %s (%zu words), because of %s\n",
+                             profile.name.c_str(), profile.words.size(), why.c_str());
+        } else {
+            // A name the profiles do not have may still be one of the editor's engines.
+            tableChoice.engine = known ? profile.editorEngine : engineForProfile(profileName);
+            if (tableChoice.engine == 0)
+                return ms::cli::usage(profileError + (why.empty() ? "" : " (named by " + why + ")") +
+                                      "; nothing was checked");
+        }
+    }
+    ms::CommandCatalog catalog;
+    if (chosen) {
+        catalog = std::move(*chosen);
+    } else {
+        ms::CommandTable table;
+        std::string tableError;
+        if (!ms::cli::loadTable(tableChoice, table, &tableError))
+            return ms::cli::usage(tableError + (profileError.empty() ? "" : " (and " + profileError + ")") +
+                                  "; nothing was checked");
+        catalog = ms::CommandCatalog::fromTable(table);
+        if (options.verbose)
+            std::fprintf(stderr, "mirscript-cli: no engine profile; the command data of engine %d\n",
+                         tableChoice.engine > 0 ? tableChoice.engine : ms::cli::chosenEngine(tableChoice));
+    }
     for (const std::string& word : policy.extraCommands) catalog.add(word, "", ms::CommandKind::Both);
 
     ms::TreeIndex tree(&catalog);
@@ -419,6 +463,13 @@ std::function<int()> setupCheck(CLI::App& command) {
         ->type_name("FILE");
     command.add_flag("--init", options->init,
                      "Write a commented starter mirscript.toml into the Envir folder and check nothing");
+    command
+        .add_option(
+            "--profile", options->profile,
+            "The engine profile to check with (176, wol, gom, gee, 996); default: the configuration's "
+            "engine, else the one the tree's files show, else the editor's engine")
+        ->type_name("NAME");
+    command.add_flag("-v,--verbose", options->verbose, "Say which engine profile was chosen and why");
     command.add_option("paths", options->paths, "Scripts, NPC lists or folders to check")->type_name("PATH");
     command.footer(
         "Exit status: 0 no problem at error level; 1 problems at error level; 2 a usage error, or a check\n"

@@ -53,6 +53,7 @@ CommandCatalog CommandCatalog::fromTable(const CommandTable& table) {
 }
 
 const CommandInfo* CommandCatalog::find(std::string_view word) const {
+    if (negation_ && word.size() > 1 && word[0] == '!') word.remove_prefix(1);
     if (word.empty()) return nullptr;
     // Names are Chinese: a word of ASCII letters is looked up by keyword alone.
     const bool ascii =

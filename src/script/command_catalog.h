@@ -35,7 +35,9 @@ public:
     void addRecords(const std::vector<CommandRecord>& records);
     static CommandCatalog fromTable(const CommandTable& table);
 
+    // With negation set, "!WORD" is looked up as WORD: the engine takes it as WORD negated.
     const CommandInfo* find(std::string_view word) const;
+    void setNegation(bool on) { negation_ = on; }
     bool empty() const { return infos_.empty(); }
     size_t size() const { return infos_.size(); }
 
@@ -49,6 +51,7 @@ private:
     Map byKeyword_;            // upper-case keyword
     Map byName_;               // Chinese name bytes
     bool asciiNames_ = false;  // some name is all ASCII
+    bool negation_ = false;
 };
 
 }  // namespace ms

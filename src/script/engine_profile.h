@@ -1,0 +1,58 @@
+#pragma once
+// EngineProfile: the command words one engine family's script parser accepts, with their kinds
+// and parameter counts, and the syntax forms that engine has. The checks judge a tree's scripts
+// by the profile of the engine the tree runs, not by the editor's command set, which only
+// serves the popup, help and conversion.
+//
+// A profile folder holds "profiles.tsv" (one row per profile: name, aliases, the editor's engine
+// number that stands in without the table, syntax forms, the files that show a tree runs it)
+// and "<name>.tsv" per profile (keyword, kind, signature in the form of the command sets, source).
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "script/command_catalog.h"
+
+namespace ms {
+
+struct ProfileWord {
+    std::string keyword;  // upper case
+    CommandKind kind = CommandKind::Unknown;
+    int minArgs = -1;  // -1: the sources give no agreed count
+    int maxArgs = -1;  // -1 with minArgs >= 0: the last parameter takes the rest of the line
+};
+
+struct EngineProfile {
+    std::string name;
+    std::vector<std::string> aliases;  // lower case
+    int editorEngine = 0;              // the editor's engine number standing in for the table; 0: none
+    bool negation = false;             // "!WORD" negates a condition
+    bool labelParameters = false;      // "@label(a,b)" / "@label&a" pass values
+    bool blocks = false;               // "{" "}" group lines
+    bool autorun = false;              // "#AutoRun" lines in the robot script
+    std::vector<std::string> markers;  // paths below the server root that only this family has
+    std::string description;
+    std::vector<ProfileWord> words;
+
+    CommandCatalog catalog() const;
+};
+
+// The rows of profiles.tsv (words not loaded).
+std::vector<EngineProfile> readProfileIndex(std::string_view utf8Text);
+// The profile's words from the text of its "<name>.tsv"; false with *error for a malformed row.
+bool readProfileWords(std::string_view utf8Text, EngineProfile& profile, std::string* error);
+
+// The profile a name (or alias, without regard to case) stands for, loaded whole from folder.
+// False with *error naming the missing or unusable file; *known tells whether the name is one
+// the index lists (a listed profile whose table is missing can fall back to the editor's data).
+bool loadEngineProfile(const std::string& folderUtf8, std::string_view name, EngineProfile& profile,
+                       std::string* error, bool* known = nullptr);
+
+// The profile the files of a server tree show, with why; empty name when none does.
+struct ProfileGuess {
+    std::string name;
+    std::string reason;
+};
+ProfileGuess detectProfile(const std::string& folderUtf8, const std::string& envirUtf8);
+
+}  // namespace ms
