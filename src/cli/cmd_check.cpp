@@ -264,7 +264,8 @@ int runCheck(const CheckOptions& options) {
             // A name the profiles do not have may still be one of the editor's engines.
             tableChoice.engine = known ? profile.editorEngine : engineForProfile(profileName);
             if (tableChoice.engine == 0)
-                return ms::cli::usage(profileError + (why.empty() ? "" : " (named by " + why + ")") +
+                return ms::cli::usage("engine profile \"" + profileName + "\": " + profileError +
+                                      (why.empty() ? "" : " (named by " + why + ")") +
                                       "; nothing was checked");
         }
     }

@@ -545,6 +545,58 @@ TEST_F(CheckCli, ACheckThatCannotCheckSaysWhyAndExitsTwo) {
     }
 }
 
+TEST_F(CheckCli, TheEngineProfileDecidesWhichWordsAreKnown) {
+    // A profile beside the data files: SHOUT is this engine's word, TYPO is nobody's.
+    fs::create_directories(data_ + "/profiles");
+    ASSERT_TRUE(writeFileAtomic(data_ + "/profiles/profiles.tsv",
+                                "name\taliases\teditor_engine\tnegation\tlabel_parameters\tblocks\tautorun\t"
+                                "markers\tdescription\nmine\t\t0\tyes\tno\tno\tno\tMine.exe\tmine\n"));
+    ASSERT_TRUE(
+        writeFileAtomic(data_ + "/profiles/mine.tsv",
+                        "keyword\tkind\tsignature\tsource\nGIVE\taction\t物品名:item [数量:number]\tt\n"
+                        "GOTO\taction\t标签:label\tt\nSHOUT\taction\t内容:text...\tt\n"
+                        "EQUAL\tcondition\t变量:variable [值:text]\tt\n"));
+    ASSERT_TRUE(writeFileAtomic(envir_ + "/Market_Def/b.txt",
+                                "[@main]\n#IF\n!EQUAL A\n#ACT\nSHOUT a b c\nTYPO\nGIVE\n"));
+    const std::string args = "check --format json --data " + quote(data_) + " server/Envir/Market_Def/b.txt";
+    struct Row {
+        const char* name;
+        const char* envirToml;
+        std::string flags;
+        std::vector<std::string> problems;
+    } rows[] = {
+        {"the editor's command data",
+         nullptr,
+         "--engine 2",
+         {"warning unknown-command", "warning unknown-command", "warning unknown-command"}},
+        {"the profile from the file",
+         "engine = \"mine\"",
+         "",
+         {"warning argument-count", "warning unknown-command"}},
+        {"the profile from a flag",
+         nullptr,
+         "--profile mine",
+         {"warning argument-count", "warning unknown-command"}},
+    };
+    for (const Row& row : rows) {
+        fs::remove(envir_ + "/mirscript.toml");
+        if (row.envirToml) ASSERT_TRUE(writeFileAtomic(envir_ + "/mirscript.toml", row.envirToml));
+        const CliRun r = run(args + " " + row.flags);
+        EXPECT_EQ(problems(r.out), row.problems) << row.name << "\n" << r.out << r.err;
+        if (row.problems.size() == 2) EXPECT_NE(r.out.find("TYPO"), std::string::npos) << row.name;
+    }
+    // The tree's own files name the profile when nothing else does; --verbose says so.
+    fs::remove(envir_ + "/mirscript.toml");
+    ASSERT_TRUE(writeFileAtomic(dir_ + "/server/Mine.exe", ""));
+    const CliRun r =
+        run("check --verbose --format json --data " + quote(data_) + " server/Envir/Market_Def/b.txt");
+    EXPECT_NE(r.err.find("mine"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Mine.exe"), std::string::npos) << r.err;
+    EXPECT_EQ(problems(r.out).size(), 2u) << r.out;
+    fs::remove(dir_ + "/server/Mine.exe");
+    fs::remove_all(data_ + "/profiles");
+}
+
 TEST_F(CheckCli, GithubAnnotationsAndSarif) {
     CliRun r =
         run("check --format github " + dataArgs() + " --disable unknown-command server/Envir/Market_Def");

@@ -1,0 +1,127 @@
+#include "script/engine_profile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "temp_dir.h"
+
+namespace {
+
+using ms::CommandKind;
+
+const char kIndex[] =
+    "name\taliases\teditor_engine\tnegation\tlabel_parameters\tblocks\tautorun\tmarkers\tdescription\n"
+    "gom\tblue\t2\tno\tno\tyes\tyes\tGameOfMir*.exe\tGOM\n"
+    "wol\t\t0\tyes\tno\tyes\tyes\t\tWol\n"
+    "176\topenmir2\t0\tno\tno\tyes\tyes\tMir200/GameSvr.dll\t1.76\n";
+
+TEST(EngineProfile, WordsWithTheirCounts) {
+    struct Row {
+        const char* line;
+        const char* keyword;
+        CommandKind kind;
+        int min, max;
+    } rows[] = {
+        {"GIVE\taction\t物品名:item [数量:number]\tsrc", "GIVE", CommandKind::Action, 1, 2},
+        {"sendmsg\taction\t类型:number 内容:text...\tsrc", "SENDMSG", CommandKind::Action, 2, -1},
+        {"CHECK\tcondition\t-\tsrc", "CHECK", CommandKind::Condition, 0, 0},
+        {"MOBPLACE\tboth\t\tcounts differ", "MOBPLACE", CommandKind::Both, -1, -1},
+    };
+    for (const Row& row : rows) {
+        ms::EngineProfile p;
+        std::string error;
+        ASSERT_TRUE(
+            ms::readProfileWords(std::string("keyword\tkind\tsignature\tsource\n") + row.line, p, &error))
+            << row.line << ": " << error;
+        ASSERT_EQ(p.words.size(), 1u);
+        EXPECT_EQ(p.words[0].keyword, row.keyword);
+        EXPECT_EQ(p.words[0].kind, row.kind) << row.line;
+        EXPECT_EQ(p.words[0].minArgs, row.min) << row.line;
+        EXPECT_EQ(p.words[0].maxArgs, row.max) << row.line;
+    }
+    for (const char* bad : {"GIVE\tverb\t-\tsrc", "GIVE", "GIVE\taction\t[a:text] b:text\tsrc"}) {
+        ms::EngineProfile p;
+        std::string error;
+        EXPECT_FALSE(ms::readProfileWords(std::string("header\n") + bad + "\n", p, &error)) << bad;
+        EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+    }
+}
+
+TEST(EngineProfile, NegationOnlyWhereTheEngineHasIt) {
+    for (bool negation : {false, true}) {
+        ms::EngineProfile p;
+        p.negation = negation;
+        p.words.push_back({"EQUAL", CommandKind::Condition, 1, 2});
+        const ms::CommandCatalog c = p.catalog();
+        EXPECT_NE(c.find("equal"), nullptr);
+        EXPECT_EQ(c.find("!EQUAL") != nullptr, negation);
+        EXPECT_EQ(c.find("!"), nullptr);
+    }
+}
+
+TEST(EngineProfile, LoadsByNameOrAliasAndNamesWhatIsMissing) {
+    ms::test::TempDir dir;
+    dir.write("profiles.tsv", kIndex);
+    dir.write("gom.tsv", "keyword\tkind\tsignature\tsource\nGIVE\taction\t物品名:item\tsrc\n");
+    struct Row {
+        const char* name;
+        bool ok, known;
+        const char* says;
+    } rows[] = {
+        {"gom", true, true, ""},
+        {"BLUE", true, true, ""},
+        {"wol", false, true, "wol.tsv"},
+        {"nonesuch", false, false, "nonesuch"},
+    };
+    for (const Row& row : rows) {
+        ms::EngineProfile p;
+        std::string error;
+        bool known = false;
+        EXPECT_EQ(ms::loadEngineProfile(dir.path(), row.name, p, &error, &known), row.ok) << row.name;
+        EXPECT_EQ(known, row.known) << row.name;
+        EXPECT_NE(error.find(row.says), std::string::npos) << row.name << ": " << error;
+        if (row.ok) EXPECT_EQ(p.editorEngine, 2);
+    }
+    ms::EngineProfile p;
+    std::string error;
+    EXPECT_FALSE(ms::loadEngineProfile(dir.path() + "/none", "gom", p, &error));
+    EXPECT_NE(error.find("profiles.tsv"), std::string::npos) << error;
+}
+
+TEST(EngineProfile, ShippedProfilesLoad) {
+    for (const char* name : {"176", "wol", "gom", "gee", "996"}) {
+        ms::EngineProfile p;
+        std::string error;
+        EXPECT_TRUE(
+            ms::loadEngineProfile(std::string(MIRSCRIPT_SOURCE_DIR) + "/data/profiles", name, p, &error))
+            << name << ": " << error;
+        EXPECT_GT(p.words.size(), 300u) << name;
+    }
+}
+
+TEST(EngineProfile, DetectsTheFamilyFromFilesOnlyItHas) {
+    ms::test::TempDir profiles;
+    profiles.write("profiles.tsv", kIndex);
+    struct Row {
+        const char* file;   // below the server root
+        const char* envir;  // below the server root
+        const char* name;
+    } rows[] = {
+        {"GameOfMir引擎控制器.exe", "Mir200/Envir", "gom"},
+        {"gameofmir.EXE", "Mir200/Envir", "gom"},
+        {"Mir200/GameSvr.dll", "Mir200/Envir", "176"},
+        {"GameSvr.dll", "Envir", ""},  // not where the family keeps it
+        {"M2Server.exe", "Mir200/Envir", ""},
+    };
+    for (const Row& row : rows) {
+        ms::test::TempDir tree;
+        tree.write(row.file, "x");
+        tree.write(std::string(row.envir) + "/QManage.txt", "");
+        const ms::ProfileGuess g = ms::detectProfile(profiles.path(), tree.file(row.envir));
+        EXPECT_EQ(g.name, row.name) << row.file;
+        if (*row.name) EXPECT_FALSE(g.reason.empty()) << row.file;
+    }
+}
+
+}  // namespace
