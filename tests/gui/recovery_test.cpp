@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -340,6 +341,34 @@ private slots:
             QVERIFY2(found, step.name);
         }
         // Closing without saving is the user's choice; what was kept goes with the editor.
+        MessageBoxScript::push(QMessageBox::No);
+        MessageBoxScript::push(QMessageBox::No);
+        window_.reset();
+    }
+
+    // A document opened by a relative name is copied under its full path: an editor started in
+    // another folder restores it into the same file.
+    void aCopyNamesItsFileInFull() {
+        MessageBoxScript::clear();
+        window_ = std::make_unique<MainWindow>();
+        QVERIFY(startUp(*window_, {}));
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(home_.path());
+        const bool loaded = window_->documents()->loadFileIntoCurrent("a.txt");
+        QTest::keyClick(window_->editor(), '7');
+        auto* recovery = window_->findChild<RecoveryController*>(QStringLiteral("recovery"));
+        if (recovery) recovery->flushNow();
+        QDir::setCurrent(before);
+        QVERIFY(loaded);
+        QVERIFY(recovery && recovery->active());
+        QStringList paths;
+        QDirIterator it(state_ + "/mirscript/recovery", {"*.rec"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            RecoveryCopy copy;
+            if (parseRecoveryCopy(readFileOrEmpty(it.next().toStdString()), copy))
+                paths << QString::fromStdString(copy.path);
+        }
+        QCOMPARE(paths, QStringList{QFileInfo(smallScript_).absoluteFilePath()});
         MessageBoxScript::push(QMessageBox::No);
         MessageBoxScript::push(QMessageBox::No);
         window_.reset();
