@@ -24,16 +24,25 @@ std::string withTxtSuffix(const std::string& path) {
     return path + ".txt";
 }
 
-UnencodableText findUnencodable(std::string_view utf8) {
+namespace {
+size_t countLost(std::string_view utf8, FileEncoding target) {
+    if (target.encoding == TextEncoding::Gbk) return countUnencodable(utf8);
+    size_t replaced = 0;
+    encodeFileText(utf8, target, &replaced);
+    return replaced;
+}
+}  // namespace
+
+UnencodableText findUnencodable(std::string_view utf8, FileEncoding target) {
     UnencodableText found;
-    found.count = countUnencodable(utf8);
+    found.count = countLost(utf8, target);
     if (found.count == 0) return found;
     size_t line = 1, start = 0;
     while (start <= utf8.size()) {
         const size_t end = utf8.find('\n', start);
         const std::string_view text =
             utf8.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (countUnencodable(text) > 0) {
+        if (countLost(text, target) > 0) {
             found.firstLine = line;
             break;
         }
@@ -44,9 +53,11 @@ UnencodableText findUnencodable(std::string_view utf8) {
     return found;
 }
 
-std::string unencodableQuestion(const UnencodableText& found) {
-    return "文档中有 " + std::to_string(found.count) + " 个字符无法用 GBK 编码保存(第一个在第 " +
-           std::to_string(found.firstLine) + " 行)，保存后它们将变成“?”。\r\n是否仍然保存?";
+std::string unencodableQuestion(const UnencodableText& found, FileEncoding target) {
+    const bool gbk = target.encoding == TextEncoding::Gbk;
+    return "文档中有 " + std::to_string(found.count) + " 个字符无法用 " + encodingName(target) +
+           " 编码保存(第一个在第 " + std::to_string(found.firstLine) + " 行)，保存后它们将变成“" +
+           (gbk ? "?" : "\xEF\xBF\xBD") + "”。\r\n是否仍然保存?";
 }
 
 std::string keepEncodingQuestion(const std::string& encodingName) {

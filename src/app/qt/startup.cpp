@@ -73,7 +73,7 @@ void offerUnfinishedSaves() {
     }
     for (const UnfinishedSave& save : saves) {
         const QString name = QFile::decodeName(QByteArray::fromStdString(save.target));
-        if (askYesNo(QStringLiteral("上次保存文件时程序中断,文件可能不完整:\r\n") + name +
+        if (askYesNo(QStringLiteral("上次保存文件时程序中断,文件不完整:\r\n") + name +
                      QStringLiteral("\r\n要恢复保存前的内容吗?(选“否”则保留文件现在的内容)")) !=
             QMessageBox::Yes) {
             discardUnfinishedSave(save);

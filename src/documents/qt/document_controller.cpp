@@ -11,6 +11,7 @@
 #include "documents/disk_stamp.h"
 #include "documents/qt/document_tab_bar.h"
 #include "documents/qt/file_dialog.h"
+#include "documents/recovery_store.h"
 #include "documents/script_file.h"
 #include "editing/qt/editor_control.h"
 
@@ -37,6 +38,8 @@ bool readDocumentFile(const std::string& path, LoadedFile& out, std::string* err
                       const TextEncoding* forced = nullptr) {
     std::string bytes;
     if (!readFileBytes(path, bytes, error)) return false;
+    // A save of this file killed before its rename left its temporary file beside it.
+    removeLeftSaveFiles(path);
     out.text = forced ? decodeFileBytesAs(bytes, *forced) : decodeFileBytes(bytes);
     out.disk = stampFile(path, bytes);
     return true;
@@ -321,7 +324,8 @@ bool DocumentController::writeDocument(int i, const std::string& path, std::stri
     }
     size_t replaced = 0;
     const std::string bytes = encodeFileText(utf8, target, &replaced);
-    if (replaced > 0 && askYesNo(q(unencodableQuestion(findUnencodable(utf8)))) != QMessageBox::Yes) {
+    if (replaced > 0 &&
+        askYesNo(q(unencodableQuestion(findUnencodable(utf8, target), target))) != QMessageBox::Yes) {
         cancelled = true;
         return false;
     }
@@ -424,12 +428,18 @@ void DocumentController::setRunActive(bool active) {
 
 void DocumentController::showCurrentTab() { tabs_.setCurrentIndex(set_.current()); }
 
-void DocumentController::addRecovered(const std::string& path, const std::string& text, long caret) {
+void DocumentController::addRecovered(const RecoveryCopy& copy) {
+    const std::string& path = copy.path;
     DocumentEntry entry;
     entry.path = path;
-    entry.text = text;
+    entry.text = copy.text;
     entry.saved = false;
-    entry.view = ViewState{caret, caret, 0};
+    entry.view = ViewState{copy.caret, copy.caret, 0};
+    // What the document had read its file as: a save asks what any save of it would ask (the
+    // file changed since, the encoding to keep) and writes the same line ends.
+    encodingFromName(copy.encoding, entry.encoding);
+    entry.lineEnd = copy.lineEnd;
+    entry.disk = copy.disk;
     set_.append(std::move(entry));
     const QString title = path.empty() ? kNewTitle : fileTitle(path);
     setCaption(path.empty() ? kNewTitle + QStringLiteral(".txt") : q(path));

@@ -21,6 +21,7 @@ namespace ms {
 
 class DocumentTabBar;
 class EditorControl;
+struct RecoveryCopy;
 
 class DocumentController : public QObject {
     Q_OBJECT
@@ -47,8 +48,9 @@ public:
     // Selects the current document's tab, leaving the browser page.
     void showCurrentTab();
     void addFromPath(const std::string& path);
-    // A recovered copy in a new tab: modified, with the path it had (empty: never saved).
-    void addRecovered(const std::string& path, const std::string& text, long caret);
+    // A recovered copy in a new tab: modified, with what the document knew of its file (path,
+    // encoding, line end, the file as last read or written), so it saves as any document does.
+    void addRecovered(const RecoveryCopy& copy);
     void markModified();
 
     int current() const { return set_.current(); }
