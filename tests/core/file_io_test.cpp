@@ -408,6 +408,9 @@ TEST_F(FileSave, RecordsThatDoNotCheckAreRefused) {
         {"FirstVersion",
          "MIRSCRIPT-UNFINISHED-SAVE 1\n" + std::to_string(target.size()) + "\n" + target + "old", false},
     };
+#ifndef _WIN32
+    ::chmod(records_.path().c_str(), 0700);
+#endif
     for (const Row& row : rows) {
         UnfinishedSave parsed;
         EXPECT_EQ(parseUnfinishedSaveRecord(row.bytes, parsed), row.offered) << row.name;
@@ -415,6 +418,9 @@ TEST_F(FileSave, RecordsThatDoNotCheckAreRefused) {
         std::FILE* f = std::fopen(record.c_str(), "wb");
         std::fwrite(row.bytes.data(), 1, row.bytes.size(), f);
         std::fclose(f);
+#ifndef _WIN32
+        ::chmod(record.c_str(), 0600);  // as the program writes its records: others' are never read
+#endif
         const std::vector<UnfinishedSave> found = findUnfinishedSaves();
         ASSERT_EQ(found.size(), row.offered ? 1u : 0u) << row.name;
         if (row.offered) {
