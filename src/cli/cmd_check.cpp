@@ -11,6 +11,7 @@
 
 #include "cli/cli_command.h"
 #include "cli/cli_table_loader.h"
+#include "common/file_io.h"
 #include "common/path_resolve.h"
 #include "common/settings.h"
 #include "common/utf8_path.h"
@@ -27,16 +28,22 @@ bool isEnvirName(const fs::path& p) {
     return name == "envir";
 }
 
+// The Envir folder that is abs or holds it; empty when there is none.
+fs::path envirHolding(const fs::path& abs) {
+    for (fs::path p = abs; !p.empty(); p = p.parent_path()) {
+        if (isEnvirName(p)) return p;
+        if (p == p.parent_path()) break;
+    }
+    return {};
+}
+
 // The Envir folder holding path; else an Envir (or Mir200/Envir) inside it; else the path itself
 // (its folder for a file).
 fs::path defaultRoot(const fs::path& path) {
     std::error_code ec;
     fs::path abs = fs::weakly_canonical(path, ec);
     if (ec) abs = fs::absolute(path);
-    for (fs::path p = abs; !p.empty(); p = p.parent_path()) {
-        if (isEnvirName(p)) return p;
-        if (p == p.parent_path()) break;
-    }
+    if (fs::path envir = envirHolding(abs); !envir.empty()) return envir;
     if (fs::is_directory(abs, ec)) {
         for (const char* inner : {"Envir", "Mir200/Envir"}) {
             fs::path candidate = ms::pathFromUtf8(ms::resolvePath(ms::utf8FromPath(abs / inner)));
@@ -60,6 +67,12 @@ bool below(const std::string& fileAbs, const fs::path& folder) {
     std::string f = ms::genericUtf8FromPath(folder);
     if (!f.empty() && f.back() != '/') f += '/';
     return fileAbs.compare(0, f.size(), f) == 0;
+}
+
+// A listing that cannot be written is an input/output failure, not a problem found.
+int outputFailed(const std::string& error) {
+    ms::cli::fail(error);
+    return ms::cli::kExitInputOutput;
 }
 
 struct CheckOptions {
@@ -88,7 +101,14 @@ int runCheck(const CheckOptions& options) {
         targets.push_back({p, ec ? fs::absolute(resolved) : abs});
     }
     fs::path root;
-    if (!rootOption.empty()) {
+    // Files outside any Envir are checked on their own: their folder may be a home or download
+    // folder of any size, and it is not a tree whose calls could be followed.
+    const bool alone = rootOption.empty() && std::all_of(targets.begin(), targets.end(), [&](const auto& t) {
+                           return !fs::is_directory(t.second, ec) && envirHolding(t.second).empty();
+                       });
+    if (alone) {
+        root = targets.front().second.parent_path();
+    } else if (!rootOption.empty()) {
         root = fs::weakly_canonical(ms::pathFromUtf8(ms::resolvePath(rootOption)), ec);
         if (ec || !fs::is_directory(root, ec)) {
             std::fprintf(stderr, "mirscript-cli: %s: not a folder\n", rootOption.c_str());
@@ -107,7 +127,8 @@ int runCheck(const CheckOptions& options) {
     const ms::CommandCatalog catalog = ms::CommandCatalog::fromTable(table);
 
     ms::TreeIndex tree(&catalog);
-    tree.build(ms::utf8FromPath(root));
+    if (alone) tree.buildAlone(ms::utf8FromPath(root));
+    else tree.build(ms::utf8FromPath(root));
 
     // One listing per file, its lines written as its problems are found: a large script's
     // problems are never held as records of their own.
@@ -124,7 +145,17 @@ int runCheck(const CheckOptions& options) {
         return ms::cli::writeOutput(options.output, piece, &error);
     };
     std::vector<bool> scriptDone(tree.scripts().size(), false), listDone(tree.lists().size(), false);
-    size_t files = 0;
+    size_t files = 0, unreadable = 0;
+    // A file that cannot be read is no checked file with no problems: it is named on standard
+    // error and the check ends with the input/output status.
+    auto readable = [&](const std::string& given, const fs::path& abs, const std::string& fileAbs,
+                        const std::string& readError) {
+        if (readError.empty()) return true;
+        ++unreadable;
+        const std::string shown = shownPath(given, abs, fileAbs);
+        ms::cli::fail(readError.starts_with(fileAbs) ? shown + readError.substr(fileAbs.size()) : readError);
+        return false;
+    };
     for (const auto& [given, abs] : targets) {
         const bool folder = fs::is_directory(abs, ec);
         auto listing = [&](const std::string& fileAbs) -> ms::ProblemListing& {
@@ -133,10 +164,12 @@ int runCheck(const CheckOptions& options) {
             return l;
         };
         auto addScript = [&](const std::string& fileAbs, int index) {
+            if (!readable(given, abs, fileAbs, tree.scripts()[static_cast<size_t>(index)].readError)) return;
             ++files;
             tree.diagnoseScript(index, listing(fileAbs));
         };
         auto addList = [&](const std::string& fileAbs, int index) {
+            if (!readable(given, abs, fileAbs, tree.lists()[static_cast<size_t>(index)].readError)) return;
             ++files;
             ms::ProblemListing& l = listing(fileAbs);
             for (const ms::Diagnostic& d : tree.diagnoseList(index)) l.add(d);
@@ -183,26 +216,28 @@ int runCheck(const CheckOptions& options) {
     for (const ms::ProblemListing& l : listings)
         for (ms::Severity s : {ms::Severity::Error, ms::Severity::Warning, ms::Severity::Note})
             counts[static_cast<int>(s)] += l.count(s);
-    const std::string summary = "检查了 " + std::to_string(files) + " 个文件: " + std::to_string(counts[0]) +
-                                " 个错误, " + std::to_string(counts[1]) + " 个警告, " +
-                                std::to_string(counts[2]) + " 个提示\n";
+    const std::string summary =
+        "检查了 " + std::to_string(files) + " 个文件: " + std::to_string(counts[0]) + " 个错误, " +
+        std::to_string(counts[1]) + " 个警告, " + std::to_string(counts[2]) + " 个提示" +
+        (unreadable ? ", " + std::to_string(unreadable) + " 个文件无法读取" : "") + "\n";
     if (format != "text") std::fputs(summary.c_str(), stderr);
     if (toStdout) {
         // Piece by piece: the whole listing is never copied into one string.
         for (ms::ProblemListing& l : listings) {
-            if (!l.flush()) return ms::cli::fail(error);
+            if (!l.flush()) return outputFailed(error);
             for (const std::string& piece : l.pieces())
-                if (!piece.empty() && !write(piece)) return ms::cli::fail(error);
+                if (!piece.empty() && !write(piece)) return outputFailed(error);
         }
         if (format == "text" && !ms::cli::writeOutput(options.output, summary, &error))
-            return ms::cli::fail(error);
+            return outputFailed(error);
     } else {
         std::string out;
         for (const ms::ProblemListing& l : listings)
             for (const std::string& piece : l.pieces()) out += piece;
         if (format == "text") out += summary;
-        if (!ms::cli::writeOutput(options.output, out, &error)) return ms::cli::fail(error);
+        if (!ms::cli::writeOutput(options.output, out, &error)) return outputFailed(error);
     }
+    if (unreadable) return ms::cli::kExitInputOutput;
     return counts[0] > 0 ? 1 : 0;
 }
 
@@ -215,6 +250,11 @@ std::function<int()> setupCheck(CLI::App& command) {
     command.add_option("--format", options->format, "Output format")->check(CLI::IsMember({"text", "json"}));
     command.add_option("-o,--output", options->output, "Write the problems to FILE (- for standard output)")
         ->type_name("FILE");
+    command.footer("Exit status: 0 without errors, 1 with errors, 2 bad usage, 4 when a file cannot be read "
+                   "(larger than " +
+                   std::to_string(ms::kMaxScriptFileBytes >> 20) +
+                   " MiB, no permission, a FIFO or device) or the listing cannot be written. "
+                   "A file outside any Envir folder is checked on its own.");
     command.add_option("paths", options->paths, "Scripts, NPC lists or folders to check")
         ->required()
         ->type_name("PATH");

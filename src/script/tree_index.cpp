@@ -104,7 +104,9 @@ public:
         return it->second - (ownLive_ ? script_.model->referenceCount(key) : 0) > 0;
     }
     Target callTarget(const FileCall& call, bool* hasLabel) const override {
-        int target = tree_.resolveCall(call.path);
+        bool known = true;
+        int target = tree_.followCall(call.path, &known);
+        if (!known) return Target::Unknown;
         if (target < 0) return Target::Missing;
         *hasLabel = tree_.scripts_[static_cast<size_t>(target)].model->definitionCount(call.label) > 0;
         return Target::Present;
@@ -142,8 +144,15 @@ std::unique_ptr<LabelScope> TreeIndex::editingScope(int index) const {
     return std::make_unique<Scope>(*this, index, true);
 }
 
+void TreeIndex::buildAlone(const std::string& root) {
+    build(std::string());
+    root_ = root;
+    alone_ = true;
+}
+
 void TreeIndex::build(const std::string& root) {
     root_ = root;
+    alone_ = false;
     scripts_.clear();
     lists_.clear();
     files_.clear();
@@ -204,7 +213,7 @@ void TreeIndex::build(const std::string& root) {
     }
     for (TreeList& list : lists_) {
         std::string bytes;
-        readFileBytes(list.path, bytes);
+        readFileBytes(list.path, bytes, &list.readError, kMaxScriptFileBytes);
         std::string text = scriptTextFromBytes(bytes, &list.encoding);
         for (const LineView& lv : editorLines(text)) {
             std::string_view s = lv.text;
@@ -242,8 +251,8 @@ void TreeIndex::build(const std::string& root) {
 
 int TreeIndex::readScript(const std::string& path, const std::string& relative, ScriptRole role) {
     std::string bytes;
-    readFileBytes(path, bytes);
     TreeScript s;
+    readFileBytes(path, bytes, &s.readError, kMaxScriptFileBytes);
     s.path = path;
     s.relative = relative;
     s.role = role;
@@ -283,8 +292,18 @@ int TreeIndex::lookup(std::string_view relative) const {
     return it == byRelative_.end() ? -1 : it->second;
 }
 
+int TreeIndex::followCall(std::string_view gbkPath, bool* known) const {
+    std::string rel;
+    const int target = resolveCall(gbkPath, &rel);
+    *known = !alone_ && rel != ".." && !rel.starts_with("../") &&
+             (target < 0 || scripts_[static_cast<size_t>(target)].readError.empty());
+    return target;
+}
+
 int TreeIndex::resolveCall(std::string_view gbkPath, std::string* relative) const {
-    std::string rel = "QuestDiary/" + cleanRelative(toUtf8(gbkPath));
+    // The engine opens the envir folder + "QuestDiary\" + the path through Windows, which takes
+    // "." and ".." away before it looks at the disk.
+    std::string rel = collapseDotSegments("QuestDiary/" + cleanRelative(toUtf8(gbkPath)));
     if (relative) *relative = rel;
     auto cached = callCache_.find(rel);
     if (cached != callCache_.end()) return cached->second;
@@ -308,8 +327,9 @@ void TreeIndex::link() {
         const ScriptModel& m = *scripts_[i].model;
         for (int k = 0; k < m.segmentCount(); ++k) {
             for (const FileCall& call : m.segment(k).calls()) {
-                int target = resolveCall(call.path);
-                if (target < 0) missing[i] = true;
+                bool known = true;
+                int target = followCall(call.path, &known);
+                if (target < 0 || !known) missing[i] = true;
                 if (target < 0 || target == static_cast<int>(i)) continue;
                 auto& callers = scripts_[static_cast<size_t>(target)].callers;
                 if (std::find(callers.begin(), callers.end(), static_cast<int>(i)) == callers.end())

@@ -5,8 +5,10 @@
 // MapQuest_def/QManage.txt; the lists are Merchant.txt (scripts Market_Def/<name>-<map>.txt),
 // Npcs.txt (Npc_def/<name>-<map>.txt) and MapQuest.txt (MapQuest_def/<quest>.txt). A #CALL path
 // is taken below QuestDiary. Paths from scripts accept both separators and any ASCII letter case;
-// when two files differ only in case, the first one in sorted order is taken. A root that does
-// not exist gives an empty index; files that cannot be read are kept as empty scripts.
+// when two files differ only in case, the first one in sorted order is taken; "." and ".." are
+// taken away by the text, as the engine's Windows file calls do. A root that does not exist gives
+// an empty index; files that cannot be read (or are larger than kMaxScriptFileBytes) are kept as
+// empty scripts with the reason, and calls into them are not judged.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,7 +27,8 @@ struct TreeScript {
     std::string path;      // file system path
     std::string relative;  // below the root, "/" separators
     ScriptRole role = ScriptRole::Other;
-    std::string encoding;  // empty for GBK, else what the bytes were read as ("UTF-8", "UTF-16")
+    std::string encoding;   // empty for GBK, else what the bytes were read as ("UTF-8", "UTF-16")
+    std::string readError;  // why the file could not be read ("" when it was); the model is then empty
     std::unique_ptr<ScriptModel> model;
     std::vector<int> callers;  // scripts with a #CALL of this one
     int group = 0;             // scripts joined by calls share labels
@@ -41,6 +44,7 @@ struct TreeList {
     std::string path, relative;
     ListKind kind = ListKind::Merchant;
     std::string encoding;
+    std::string readError;
     std::vector<ListEntry> entries;
 };
 
@@ -57,6 +61,9 @@ public:
 
     // Reads every script and list below root.
     void build(const std::string& root);
+    // An index of a file outside any server tree: no folder is read, scripts come only from
+    // addScript, and #CALL targets are not judged (the tree they lead into is not known).
+    void buildAlone(const std::string& root);
     // Adds a file outside the script folders (or returns the index of the one already read).
     int addScript(const std::string& path);
 
@@ -90,6 +97,9 @@ private:
     class Scope;
     void link();
     int lookup(std::string_view relative) const;
+    // resolveCall, and whether the check can tell anything of the target: not when the index is
+    // alone, the path climbs out of the root, or the target could not be read.
+    int followCall(std::string_view gbkPath, bool* known) const;
     int readScript(const std::string& path, const std::string& relative, ScriptRole role);
 
     const CommandCatalog* catalog_;
@@ -101,7 +111,8 @@ private:
     std::unordered_map<std::string, int> byPath_;
     std::vector<std::unordered_map<std::string, int>> groupDefinitions_;
     std::vector<std::unordered_map<std::string, int>> groupReferences_;
-    std::vector<bool> groupMissesCall_;  // some #CALL of the group leads nowhere
+    std::vector<bool> groupMissesCall_;  // some #CALL of the group leads nowhere, or out of sight
+    bool alone_ = false;
     mutable std::unordered_map<std::string, int> callCache_;
 };
 
