@@ -251,9 +251,10 @@ std::function<int()> setupCheck(CLI::App& command) {
     command.add_option("-o,--output", options->output, "Write the problems to FILE (- for standard output)")
         ->type_name("FILE");
     command.footer("Exit status: 0 without errors, 1 with errors, 2 bad usage, 4 when a file cannot be read "
-                   "(larger than " +
-                   std::to_string(ms::kMaxScriptFileBytes >> 20) +
-                   " MiB, no permission, a FIFO or device) or the listing cannot be written. "
+                   "(over " +
+                   std::to_string(ms::kMaxScriptFileBytes >> 20) + " MiB or " +
+                   std::to_string(ms::kMaxScriptLabels) +
+                   " labels, no permission, a FIFO or device) or the listing cannot be written. "
                    "A file outside any Envir folder is checked on its own.");
     command.add_option("paths", options->paths, "Scripts, NPC lists or folders to check")
         ->required()

@@ -68,6 +68,21 @@ std::vector<std::pair<size_t, size_t>> fields(std::string_view s) {
     return out;
 }
 
+// Lines whose first byte after blanks is "[": an upper bound of the segments a model of the text
+// would have, counted without building one.
+size_t labelLineCount(std::string_view text) {
+    size_t count = 0;
+    bool lineStart = true;
+    for (char c : text) {
+        if (c == '\n' || c == '\r') lineStart = true;
+        else if (lineStart && c != ' ' && c != '\t') {
+            count += c == '[';
+            lineStart = false;
+        }
+    }
+    return count;
+}
+
 }  // namespace
 
 std::string scriptTextFromBytes(std::string_view bytes, std::string* encoding) {
@@ -92,12 +107,17 @@ public:
           script_(tree.scripts_[static_cast<size_t>(index)]),
           ownLive_(ownLive) {}
     bool defines(std::string_view key) const override {
+        // A script no call joins to another has only its own labels.
+        if (!tree_.groupShared_[static_cast<size_t>(script_.group)])
+            return !ownLive_ && script_.model->definitionCount(key) > 0;
         const auto& defs = tree_.groupDefinitions_[static_cast<size_t>(script_.group)];
         const auto it = defs.find(std::string(key));
         if (it == defs.end()) return false;
         return it->second - (ownLive_ ? script_.model->definitionCount(key) : 0) > 0;
     }
     bool uses(std::string_view key) const override {
+        if (!tree_.groupShared_[static_cast<size_t>(script_.group)])
+            return !ownLive_ && script_.model->referenceCount(key) > 0;
         const auto& refs = tree_.groupReferences_[static_cast<size_t>(script_.group)];
         const auto it = refs.find(std::string(key));
         if (it == refs.end()) return false;
@@ -257,7 +277,12 @@ int TreeIndex::readScript(const std::string& path, const std::string& relative, 
     s.relative = relative;
     s.role = role;
     s.model = std::make_unique<ScriptModel>(catalog_, ModelDetail::Checks);
-    s.model->takeText(takeScriptText(std::move(bytes), &s.encoding));
+    std::string text = takeScriptText(std::move(bytes), &s.encoding);
+    if (labelLineCount(text) > kMaxScriptLabels) {
+        s.readError = path + ": holds more than " + std::to_string(kMaxScriptLabels) + " labels; not read";
+        std::string().swap(text);
+    }
+    s.model->takeText(std::move(text));
     const int index = static_cast<int>(scripts_.size());
     byRelative_.emplace(lowerAscii(relative), index);
     byPath_.emplace(path, index);
@@ -342,6 +367,7 @@ void TreeIndex::link() {
     groupDefinitions_.clear();
     groupReferences_.clear();
     groupMissesCall_.clear();
+    groupShared_.clear();
     for (size_t i = 0; i < n; ++i) {
         int r = findRoot(static_cast<int>(i));
         auto [it, fresh] = groupOf.emplace(r, static_cast<int>(groupOf.size()));
@@ -349,11 +375,17 @@ void TreeIndex::link() {
             groupDefinitions_.emplace_back();
             groupReferences_.emplace_back();
             groupMissesCall_.push_back(false);
+            groupShared_.push_back(false);
+        } else {
+            groupShared_[static_cast<size_t>(it->second)] = true;
         }
         scripts_[i].group = it->second;
         if (missing[i]) groupMissesCall_[static_cast<size_t>(it->second)] = true;
     }
+    // Only groups of several scripts get tallies of their own: for a script alone they would be
+    // a second copy of its model's, as large as every label it has.
     for (size_t i = 0; i < n; ++i) {
+        if (!groupShared_[static_cast<size_t>(scripts_[i].group)]) continue;
         const ScriptModel& m = *scripts_[i].model;
         auto& defs = groupDefinitions_[static_cast<size_t>(scripts_[i].group)];
         auto& refs = groupReferences_[static_cast<size_t>(scripts_[i].group)];

@@ -23,6 +23,11 @@ namespace ms {
 enum class ScriptRole { Npc, Called, Global, Other };
 enum class ListKind { Merchant, Npcs, MapQuest };
 
+// A script with more labels than this is not read into the index: each label costs about 300
+// bytes of model (a label-only file of 64 MiB would need several GiB), and real scripts have a
+// few thousand at most. It is kept as a script that could not be read.
+inline constexpr size_t kMaxScriptLabels = 200000;
+
 struct TreeScript {
     std::string path;      // file system path
     std::string relative;  // below the root, "/" separators
@@ -112,6 +117,7 @@ private:
     std::vector<std::unordered_map<std::string, int>> groupDefinitions_;
     std::vector<std::unordered_map<std::string, int>> groupReferences_;
     std::vector<bool> groupMissesCall_;  // some #CALL of the group leads nowhere, or out of sight
+    std::vector<bool> groupShared_;      // the group has more than one script
     bool alone_ = false;
     mutable std::unordered_map<std::string, int> callCache_;
 };

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/file_io.h"
+#include "script/tree_index.h"
 #include "shell_command.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
@@ -160,6 +161,14 @@ TEST(ScriptCheck, UnreadableFileIsReportedWithTheInputOutputStatus) {
     dir.write("Envir/Market_Def/good-3.txt", "[@main]\r\n");
     for (const char* name : {"Envir/Market_Def/big-3.txt", "loose/big.txt"})
         std::filesystem::resize_file(dir.write(name, ""), ms::kMaxScriptFileBytes + 1);  // sparse
+    // Every label costs the check memory of its own: past the cap the file is not read at all.
+    auto labels = [](size_t count) {
+        std::string text;
+        for (size_t i = 0; i < count; ++i) text += "[@" + std::to_string(i) + "]\n";
+        return text;
+    };
+    dir.write("loose/many.txt", labels(ms::kMaxScriptLabels + 1));
+    dir.write("loose/enough.txt", ";mirscript-disable unused-label\n" + labels(ms::kMaxScriptLabels));
     struct Row {
         const char* name;
         std::string args;
@@ -172,6 +181,8 @@ TEST(ScriptCheck, UnreadableFileIsReportedWithTheInputOutputStatus) {
          "检查了 1 个文件: 0 个错误, 0 个警告, 0 个提示, 1 个文件无法读取\n"},
         {"TooLargeOutsideATree", "loose/big.txt", "loose/big.txt: is larger than 64 MiB",
          "检查了 0 个文件: 0 个错误, 0 个警告, 0 个提示, 1 个文件无法读取\n"},
+        {"TooManyLabels", "loose/enough.txt loose/many.txt", "loose/many.txt: holds more than 200000 labels",
+         "检查了 1 个文件: 0 个错误, 0 个警告, 0 个提示, 1 个文件无法读取\n"},
 #ifndef _WIN32
         {"Fifo", "fifo.txt", "fifo.txt: is not a regular file", "检查了 0 个文件"},
         {"FifoInATree", "Envir/Market_Def/fifo-3.txt", "fifo-3.txt: is not a regular file",
