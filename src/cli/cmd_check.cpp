@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -146,6 +147,7 @@ int runCheck(const CheckOptions& options) {
     };
     std::vector<bool> scriptDone(tree.scripts().size(), false), listDone(tree.lists().size(), false);
     size_t files = 0, unreadable = 0;
+    std::set<std::string> unlistedFolders;  // below a folder checked, and not listed
     // A file that cannot be read is no checked file with no problems: it is named on standard
     // error and the check ends with the input/output status.
     auto readable = [&](const std::string& given, const fs::path& abs, const std::string& fileAbs,
@@ -181,6 +183,11 @@ int runCheck(const CheckOptions& options) {
             for (size_t i = 0; i < tree.lists().size(); ++i)
                 if (!listDone[i] && below(tree.lists()[i].path, abs))
                     listDone[i] = true, addList(tree.lists()[i].path, static_cast<int>(i));
+            for (const auto& [folderAbs, why] : tree.unreadableFolders()) {
+                if (ms::pathFromUtf8(folderAbs) != abs && !below(folderAbs, abs)) continue;
+                if (!unlistedFolders.insert(folderAbs).second) continue;
+                ms::cli::fail(shownPath(given, abs, folderAbs) + ": cannot read this folder (" + why + ")");
+            }
             if (abs == root)
                 for (const std::string& rel : tree.missingQuickOpenFiles())
                     listing(ms::genericUtf8FromPath(root / ms::pathFromUtf8(rel)))
@@ -219,7 +226,9 @@ int runCheck(const CheckOptions& options) {
     const std::string summary =
         "检查了 " + std::to_string(files) + " 个文件: " + std::to_string(counts[0]) + " 个错误, " +
         std::to_string(counts[1]) + " 个警告, " + std::to_string(counts[2]) + " 个提示" +
-        (unreadable ? ", " + std::to_string(unreadable) + " 个文件无法读取" : "") + "\n";
+        (unreadable ? ", " + std::to_string(unreadable) + " 个文件无法读取" : "") +
+        (unlistedFolders.empty() ? "" : ", " + std::to_string(unlistedFolders.size()) + " 个文件夹无法读取") +
+        "\n";
     if (format != "text") std::fputs(summary.c_str(), stderr);
     if (toStdout) {
         // Piece by piece: the whole listing is never copied into one string.
@@ -237,7 +246,7 @@ int runCheck(const CheckOptions& options) {
         if (format == "text") out += summary;
         if (!ms::cli::writeOutput(options.output, out, &error)) return outputFailed(error);
     }
-    if (unreadable) return ms::cli::kExitInputOutput;
+    if (unreadable || !unlistedFolders.empty()) return ms::cli::kExitInputOutput;
     return counts[0] > 0 ? 1 : 0;
 }
 

@@ -68,6 +68,22 @@ std::vector<std::pair<size_t, size_t>> fields(std::string_view s) {
     return out;
 }
 
+// The regular files below folder, relative to base; links to folders are not followed. A folder
+// that cannot be listed is noted with the reason, and the walk goes on beside it.
+void collectFiles(const fs::path& base, const fs::path& folder, std::vector<std::string>& files,
+                  std::vector<std::pair<std::string, std::string>>& unreadable) {
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::error_code entryEc;
+        if (!it->is_symlink(entryEc) && it->is_directory(entryEc))
+            collectFiles(base, it->path(), files, unreadable);
+        else if (it->is_regular_file(entryEc))
+            files.push_back(genericUtf8FromPath(it->path().lexically_relative(base)));
+    }
+    if (ec) unreadable.emplace_back(genericUtf8FromPath(folder), ec.message());
+}
+
 // Lines whose first byte after blanks is "[": an upper bound of the segments a model of the text
 // would have, counted without building one.
 size_t labelLineCount(std::string_view text) {
@@ -179,18 +195,12 @@ void TreeIndex::build(const std::string& root) {
     byRelative_.clear();
     byPath_.clear();
     callCache_.clear();
+    unreadableFolders_.clear();
 
     std::vector<std::string> all;
     std::error_code ec;
     const fs::path base = pathFromUtf8(root);
-    if (fs::is_directory(base, ec)) {
-        for (auto it =
-                 fs::recursive_directory_iterator(base, fs::directory_options::skip_permission_denied, ec);
-             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-            if (it->is_regular_file(ec))
-                all.push_back(genericUtf8FromPath(it->path().lexically_relative(base)));
-        }
-    }
+    if (fs::is_directory(base, ec)) collectFiles(base, base, all, unreadableFolders_);
     std::sort(all.begin(), all.end());
     for (const std::string& rel : all) files_.emplace(lowerAscii(rel), rel);
 

@@ -76,6 +76,11 @@ public:
     const std::vector<TreeScript>& scripts() const { return scripts_; }
     const std::vector<TreeList>& lists() const { return lists_; }
     int findScript(std::string_view path) const;  // by file system path, -1 when absent
+    // Folders below the root that could not be listed (their files are missing from the index),
+    // each with the reason.
+    const std::vector<std::pair<std::string, std::string>>& unreadableFolders() const {
+        return unreadableFolders_;
+    }
 
     // The script a #CALL path leads to (-1 when none); *relative gets the path it was looked for.
     int resolveCall(std::string_view gbkPath, std::string* relative = nullptr) const;
@@ -117,7 +122,8 @@ private:
     std::vector<std::unordered_map<std::string, int>> groupDefinitions_;
     std::vector<std::unordered_map<std::string, int>> groupReferences_;
     std::vector<bool> groupMissesCall_;  // some #CALL of the group leads nowhere, or out of sight
-    std::vector<bool> groupShared_;      // the group has more than one script
+    std::vector<std::pair<std::string, std::string>> unreadableFolders_;
+    std::vector<bool> groupShared_;  // the group has more than one script
     bool alone_ = false;
     mutable std::unordered_map<std::string, int> callCache_;
 };

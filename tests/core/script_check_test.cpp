@@ -202,21 +202,34 @@ TEST(ScriptCheck, UnreadableFileIsReportedWithTheInputOutputStatus) {
     }
 }
 
-TEST(ScriptCheck, FileWithoutReadPermissionIsReportedNotChecked) {
+TEST(ScriptCheck, FileOrFolderWithoutReadPermissionIsReportedNotChecked) {
     const std::string why = ms::test::unprivilegedUnavailable();
     if (!why.empty()) GTEST_SKIP() << why;
 #ifndef _WIN32
     ms::test::TempDir dir;
     dir.write("Envir/Market_Def/open-3.txt", "[@main]\r\n");
     dir.write("Envir/Market_Def/shut-3.txt", "[@main]\r\n");
+    dir.write("Envir/Market_Def/hidden/x-3.txt", "[@main]\r\n");
     for (const char* folder : {"Envir", "Envir/Market_Def"}) ::chmod(dir.file(folder).c_str(), 0755);
+    ::chmod(dir.file("Envir/Market_Def/hidden").c_str(), 0700);
     ::chmod(dir.file("Envir/Market_Def/open-3.txt").c_str(), 0644);
     ::chmod(dir.file("Envir/Market_Def/shut-3.txt").c_str(), 0600);
-    for (const char* target : {"Envir/Market_Def/shut-3.txt", "Envir"}) {
-        CliRun r = runCheck(dir, target, true);
-        EXPECT_EQ(r.status, 4) << target << ": " << r.err;
-        EXPECT_NE(r.err.find("shut-3.txt: Permission denied"), std::string::npos) << target << ": " << r.err;
-        EXPECT_EQ(r.out.find("shut-3.txt:"), std::string::npos) << target << ": " << r.out;
+    const std::string shutFile = "Envir/Market_Def/shut-3.txt: Permission denied";
+    const std::string shutFolder = "Envir/Market_Def/hidden: cannot read this folder (Permission denied)";
+    struct Row {
+        const char* target;
+        std::string err, summary;
+    } rows[] = {
+        {"Envir/Market_Def/shut-3.txt", "mirscript-cli: " + shutFile + "\n",
+         "检查了 0 个文件: 0 个错误, 0 个警告, 0 个提示, 1 个文件无法读取\n"},
+        {"Envir/Market_Def", "mirscript-cli: " + shutFile + "\nmirscript-cli: " + shutFolder + "\n",
+         "检查了 1 个文件: 0 个错误, 0 个警告, 0 个提示, 1 个文件无法读取, 1 个文件夹无法读取\n"},
+    };
+    for (const Row& row : rows) {
+        CliRun r = runCheck(dir, row.target, true);
+        EXPECT_EQ(r.status, 4) << row.target << ": " << r.err;
+        EXPECT_NE(r.err.find(row.err), std::string::npos) << row.target << ": " << r.err;
+        EXPECT_EQ(r.out, row.summary) << row.target;
     }
 #endif
 }
