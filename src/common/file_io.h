@@ -13,6 +13,10 @@ namespace ms {
 // No file the program reads as data (command data, usage counts) is anywhere near this size; a
 // larger one is refused before it is read.
 inline constexpr size_t kMaxDataFileBytes = size_t{64} << 20;
+// The largest script the editor opens and mirscript-cli reads. Real scripts stay below a few MiB;
+// much larger files cost the editor about ten times their size in memory and a single line of a
+// few GiB aborts the text layout, so they are refused before they are read, with a message.
+inline constexpr size_t kMaxScriptFileBytes = size_t{64} << 20;
 
 // Reads a regular file whole. A folder, FIFO, device or socket is refused (without opening it for a
 // blocking read), and so is a file larger than maxBytes; *error then names the path and the reason.

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "common/gbk_text.h"
 #include "common/utf8_path.h"
@@ -90,6 +91,29 @@ std::string joinPath(std::string_view folder, std::string_view relative) {
     if (a.empty()) return b;
     if (a == "/") return a + b;
     return b.empty() ? a : a + "/" + b;
+}
+
+std::string collapseDotSegments(std::string_view relative) {
+    std::vector<std::string_view> kept;
+    size_t climbs = 0;  // ".." left in front
+    size_t i = 0;
+    while (i <= relative.size()) {
+        size_t slash = relative.find('/', i);
+        if (slash == std::string_view::npos) slash = relative.size();
+        const std::string_view part = relative.substr(i, slash - i);
+        i = slash + 1;
+        if (part.empty() || part == ".") continue;
+        if (part != "..") kept.push_back(part);
+        else if (!kept.empty()) kept.pop_back();
+        else ++climbs;
+    }
+    std::string out;
+    for (size_t k = 0; k < climbs; ++k) out += out.empty() ? ".." : "/..";
+    for (std::string_view part : kept) {
+        if (!out.empty()) out += '/';
+        out += part;
+    }
+    return out;
 }
 
 std::string fileNamePart(std::string_view path) {

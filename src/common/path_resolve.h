@@ -15,6 +15,12 @@ std::string resolvePath(std::string_view path);
 // exactly one "/" between them.
 std::string joinPath(std::string_view folder, std::string_view relative);
 
+// A relative path with "/" separators, its "." and ".." taken away by the text alone, as Windows
+// does before a path reaches the disk: "QuestDiary/./b.txt" and "QuestDiary/sub/../b.txt" are
+// "QuestDiary/b.txt" whether "sub" exists or not. A ".." that climbs above the start stays in
+// front ("QuestDiary/../../b.txt" is "../b.txt").
+std::string collapseDotSegments(std::string_view relative);
+
 // Text after the last "/" or "\" (the whole text when it has neither).
 std::string fileNamePart(std::string_view path);
 // Text up to and including the last "/" or "\" (empty when it has neither).

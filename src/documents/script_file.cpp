@@ -1,7 +1,14 @@
 #include "documents/script_file.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "common/file_io.h"
 #include "common/file_text.h"
 #include "common/text_codec.h"
+#include "common/utf8_path.h"
 
 namespace ms {
 
@@ -17,6 +24,43 @@ const char* scriptEncodingName(std::string_view bytes, bool detectSignature) {
         if (b0 == 0xEF && b1 == 0xBB) return "UTF-8";
     }
     return "GBK";
+}
+
+namespace {
+// The reason of a failed read is only text; a second open tells a missing permission apart.
+bool readableHere(const std::filesystem::path& native) {
+#ifdef _WIN32
+    FILE* f = ::_wfopen(native.c_str(), L"rb");
+#else
+    FILE* f = std::fopen(native.c_str(), "rb");
+#endif
+    const bool denied = !f && errno == EACCES;
+    if (f) std::fclose(f);
+    return !denied;
+}
+}  // namespace
+
+bool readScriptFile(const std::string& path, std::string& bytes, std::string* error) {
+    std::string why;
+    if (readFileBytes(path, bytes, &why, kMaxScriptFileBytes)) return true;
+    if (!error) return false;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path native = pathFromUtf8(path);
+    const fs::file_status status = fs::status(native, ec);
+    if (fs::is_directory(status)) {
+        *error = path + ": 这是文件夹，不是文件";
+    } else if (fs::exists(status) && !fs::is_regular_file(status)) {
+        *error = path + ": 不是普通文件（管道、设备或套接字），不读取";
+    } else if (fs::is_regular_file(status) && fs::file_size(native, ec) > kMaxScriptFileBytes && !ec) {
+        *error = path + ": 文件大于 " + std::to_string(kMaxScriptFileBytes >> 20) +
+                 " MiB，编辑器不打开这么大的脚本";
+    } else if (fs::is_regular_file(status) && !readableHere(native)) {
+        *error = path + ": 没有读取这个文件的权限";
+    } else {
+        *error = why;
+    }
+    return false;
 }
 
 std::string withTxtSuffix(const std::string& path) {

@@ -15,6 +15,11 @@ std::string decodeScriptBytes(std::string_view bytes, bool detectSignature = tru
 // The name of the encoding decodeScriptBytes reads those bytes as: "UTF-16LE", "UTF-8" or "GBK".
 const char* scriptEncodingName(std::string_view bytes, bool detectSignature = true);
 
+// Reads a file the editor opens: a regular file of at most kMaxScriptFileBytes (common/file_io.h).
+// On failure *error says why, in Chinese where the reason is known (too large, a folder, a FIFO
+// or device, no permission), after the path.
+bool readScriptFile(const std::string& path, std::string& bytes, std::string* error);
+
 // The path a new document is saved under: ".txt" appended unless the name already ends in
 // exactly ".txt" (case matters, so "a.TXT" becomes "a.TXT.txt").
 std::string withTxtSuffix(const std::string& path);

@@ -68,6 +68,37 @@ std::vector<std::pair<size_t, size_t>> fields(std::string_view s) {
     return out;
 }
 
+// The regular files below folder, relative to base; links to folders are not followed. A folder
+// that cannot be listed is noted with the reason, and the walk goes on beside it.
+void collectFiles(const fs::path& base, const fs::path& folder, std::vector<std::string>& files,
+                  std::vector<std::pair<std::string, std::string>>& unreadable) {
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::error_code entryEc;
+        if (!it->is_symlink(entryEc) && it->is_directory(entryEc))
+            collectFiles(base, it->path(), files, unreadable);
+        else if (it->is_regular_file(entryEc))
+            files.push_back(genericUtf8FromPath(it->path().lexically_relative(base)));
+    }
+    if (ec) unreadable.emplace_back(genericUtf8FromPath(folder), ec.message());
+}
+
+// Lines whose first byte after blanks is "[": an upper bound of the segments a model of the text
+// would have, counted without building one.
+size_t labelLineCount(std::string_view text) {
+    size_t count = 0;
+    bool lineStart = true;
+    for (char c : text) {
+        if (c == '\n' || c == '\r') lineStart = true;
+        else if (lineStart && c != ' ' && c != '\t') {
+            count += c == '[';
+            lineStart = false;
+        }
+    }
+    return count;
+}
+
 }  // namespace
 
 std::string scriptTextFromBytes(std::string_view bytes, std::string* encoding) {
@@ -92,19 +123,26 @@ public:
           script_(tree.scripts_[static_cast<size_t>(index)]),
           ownLive_(ownLive) {}
     bool defines(std::string_view key) const override {
+        // A script no call joins to another has only its own labels.
+        if (!tree_.groupShared_[static_cast<size_t>(script_.group)])
+            return !ownLive_ && script_.model->definitionCount(key) > 0;
         const auto& defs = tree_.groupDefinitions_[static_cast<size_t>(script_.group)];
         const auto it = defs.find(std::string(key));
         if (it == defs.end()) return false;
         return it->second - (ownLive_ ? script_.model->definitionCount(key) : 0) > 0;
     }
     bool uses(std::string_view key) const override {
+        if (!tree_.groupShared_[static_cast<size_t>(script_.group)])
+            return !ownLive_ && script_.model->referenceCount(key) > 0;
         const auto& refs = tree_.groupReferences_[static_cast<size_t>(script_.group)];
         const auto it = refs.find(std::string(key));
         if (it == refs.end()) return false;
         return it->second - (ownLive_ ? script_.model->referenceCount(key) : 0) > 0;
     }
     Target callTarget(const FileCall& call, bool* hasLabel) const override {
-        int target = tree_.resolveCall(call.path);
+        bool known = true;
+        int target = tree_.followCall(call.path, &known);
+        if (!known) return Target::Unknown;
         if (target < 0) return Target::Missing;
         *hasLabel = tree_.scripts_[static_cast<size_t>(target)].model->definitionCount(call.label) > 0;
         return Target::Present;
@@ -142,26 +180,27 @@ std::unique_ptr<LabelScope> TreeIndex::editingScope(int index) const {
     return std::make_unique<Scope>(*this, index, true);
 }
 
+void TreeIndex::buildAlone(const std::string& root) {
+    build(std::string());
+    root_ = root;
+    alone_ = true;
+}
+
 void TreeIndex::build(const std::string& root) {
     root_ = root;
+    alone_ = false;
     scripts_.clear();
     lists_.clear();
     files_.clear();
     byRelative_.clear();
     byPath_.clear();
     callCache_.clear();
+    unreadableFolders_.clear();
 
     std::vector<std::string> all;
     std::error_code ec;
     const fs::path base = pathFromUtf8(root);
-    if (fs::is_directory(base, ec)) {
-        for (auto it =
-                 fs::recursive_directory_iterator(base, fs::directory_options::skip_permission_denied, ec);
-             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-            if (it->is_regular_file(ec))
-                all.push_back(genericUtf8FromPath(it->path().lexically_relative(base)));
-        }
-    }
+    if (fs::is_directory(base, ec)) collectFiles(base, base, all, unreadableFolders_);
     std::sort(all.begin(), all.end());
     for (const std::string& rel : all) files_.emplace(lowerAscii(rel), rel);
 
@@ -204,7 +243,7 @@ void TreeIndex::build(const std::string& root) {
     }
     for (TreeList& list : lists_) {
         std::string bytes;
-        readFileBytes(list.path, bytes);
+        readFileBytes(list.path, bytes, &list.readError, kMaxScriptFileBytes);
         std::string text = scriptTextFromBytes(bytes, &list.encoding);
         for (const LineView& lv : editorLines(text)) {
             std::string_view s = lv.text;
@@ -242,13 +281,18 @@ void TreeIndex::build(const std::string& root) {
 
 int TreeIndex::readScript(const std::string& path, const std::string& relative, ScriptRole role) {
     std::string bytes;
-    readFileBytes(path, bytes);
     TreeScript s;
+    readFileBytes(path, bytes, &s.readError, kMaxScriptFileBytes);
     s.path = path;
     s.relative = relative;
     s.role = role;
     s.model = std::make_unique<ScriptModel>(catalog_, ModelDetail::Checks);
-    s.model->takeText(takeScriptText(std::move(bytes), &s.encoding));
+    std::string text = takeScriptText(std::move(bytes), &s.encoding);
+    if (labelLineCount(text) > kMaxScriptLabels) {
+        s.readError = path + ": holds more than " + std::to_string(kMaxScriptLabels) + " labels; not read";
+        std::string().swap(text);
+    }
+    s.model->takeText(std::move(text));
     const int index = static_cast<int>(scripts_.size());
     byRelative_.emplace(lowerAscii(relative), index);
     byPath_.emplace(path, index);
@@ -283,8 +327,18 @@ int TreeIndex::lookup(std::string_view relative) const {
     return it == byRelative_.end() ? -1 : it->second;
 }
 
+int TreeIndex::followCall(std::string_view gbkPath, bool* known) const {
+    std::string rel;
+    const int target = resolveCall(gbkPath, &rel);
+    *known = !alone_ && rel != ".." && !rel.starts_with("../") &&
+             (target < 0 || scripts_[static_cast<size_t>(target)].readError.empty());
+    return target;
+}
+
 int TreeIndex::resolveCall(std::string_view gbkPath, std::string* relative) const {
-    std::string rel = "QuestDiary/" + cleanRelative(toUtf8(gbkPath));
+    // The engine opens the envir folder + "QuestDiary\" + the path through Windows, which takes
+    // "." and ".." away before it looks at the disk.
+    std::string rel = collapseDotSegments("QuestDiary/" + cleanRelative(toUtf8(gbkPath)));
     if (relative) *relative = rel;
     auto cached = callCache_.find(rel);
     if (cached != callCache_.end()) return cached->second;
@@ -308,8 +362,9 @@ void TreeIndex::link() {
         const ScriptModel& m = *scripts_[i].model;
         for (int k = 0; k < m.segmentCount(); ++k) {
             for (const FileCall& call : m.segment(k).calls()) {
-                int target = resolveCall(call.path);
-                if (target < 0) missing[i] = true;
+                bool known = true;
+                int target = followCall(call.path, &known);
+                if (target < 0 || !known) missing[i] = true;
                 if (target < 0 || target == static_cast<int>(i)) continue;
                 auto& callers = scripts_[static_cast<size_t>(target)].callers;
                 if (std::find(callers.begin(), callers.end(), static_cast<int>(i)) == callers.end())
@@ -322,6 +377,7 @@ void TreeIndex::link() {
     groupDefinitions_.clear();
     groupReferences_.clear();
     groupMissesCall_.clear();
+    groupShared_.clear();
     for (size_t i = 0; i < n; ++i) {
         int r = findRoot(static_cast<int>(i));
         auto [it, fresh] = groupOf.emplace(r, static_cast<int>(groupOf.size()));
@@ -329,11 +385,17 @@ void TreeIndex::link() {
             groupDefinitions_.emplace_back();
             groupReferences_.emplace_back();
             groupMissesCall_.push_back(false);
+            groupShared_.push_back(false);
+        } else {
+            groupShared_[static_cast<size_t>(it->second)] = true;
         }
         scripts_[i].group = it->second;
         if (missing[i]) groupMissesCall_[static_cast<size_t>(it->second)] = true;
     }
+    // Only groups of several scripts get tallies of their own: for a script alone they would be
+    // a second copy of its model's, as large as every label it has.
     for (size_t i = 0; i < n; ++i) {
+        if (!groupShared_[static_cast<size_t>(scripts_[i].group)]) continue;
         const ScriptModel& m = *scripts_[i].model;
         auto& defs = groupDefinitions_[static_cast<size_t>(scripts_[i].group)];
         auto& refs = groupReferences_[static_cast<size_t>(scripts_[i].group)];

@@ -37,7 +37,7 @@ struct LoadedFile {
 bool readDocumentFile(const std::string& path, LoadedFile& out, std::string* error,
                       const TextEncoding* forced = nullptr) {
     std::string bytes;
-    if (!readFileBytes(path, bytes, error)) return false;
+    if (!readScriptFile(path, bytes, error)) return false;
     // A save of this file killed before its rename left its temporary file beside it.
     removeLeftSaveFiles(path);
     out.text = forced ? decodeFileBytesAs(bytes, *forced) : decodeFileBytes(bytes);
@@ -453,7 +453,7 @@ bool DocumentController::readNamedFile(const std::string& resolved, std::string&
     // A missing file is a new one; a folder, FIFO or device is refused without waiting on it.
     std::string error;
     if (!fileExists(resolved) && !isDirectory(resolved)) return true;
-    if (readFileBytes(resolved, bytes, &error)) return true;
+    if (readScriptFile(resolved, bytes, &error)) return true;
     info(QStringLiteral("无法读取文件:\r\n") + q(error));
     return false;
 }
