@@ -198,6 +198,7 @@ void EditorControl::setDocumentText(const std::string& utf8) {
     SendScintilla(Base::SCI_GOTOPOS, 0UL);
     reportChange();
     loading_ = false;
+    emit documentLoaded();
 }
 
 long EditorControl::length() const { return SendScintilla(Base::SCI_GETLENGTH); }

@@ -115,6 +115,8 @@ signals:
     void leftButtonReleased(QPoint pos, Qt::KeyboardModifiers modifiers);
     void rightButtonPressed(QPoint pos, Qt::KeyboardModifiers modifiers);
     void textEdited();
+    // setDocumentText put another text in: what was shown about the old one no longer applies.
+    void documentLoaded();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
