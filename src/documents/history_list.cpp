@@ -71,7 +71,7 @@ std::vector<std::string> HistoryList::itemTexts(const std::vector<std::string>& 
         auto clashes = [&](int n) {
             const std::string_view mine = lastParts(path, n);
             for (const std::string& other : paths)
-                if (other != path && sameName(lastParts(other, n), mine)) return true;
+                if (!sameName(other, path) && sameName(lastParts(other, n), mine)) return true;
             return false;
         };
         while (clashes(parts) && lastParts(path, parts) != path) ++parts;

@@ -29,7 +29,8 @@ TEST(HistoryList, LoadsOnlyTheStoredCountAndKeepsEmptyEntries) {
 }
 
 TEST(HistoryList, ItemsOfTheSameNameShowFoldersUntilTheyDiffer) {
-    // Names alike but for letter case or the kind of separator are alike to a Windows user.
+    // Names alike but for letter case or the kind of separator are alike to a Windows user; a
+    // folder is added until the names differ.
     const std::vector<std::string> paths = {
         "/srv/Mir200/Envir/MapQuest_def/A.TXT",
         "/srv/Mir200/Envir/Market_Def/a.txt",
@@ -45,6 +46,9 @@ TEST(HistoryList, ItemsOfTheSameNameShowFoldersUntilTheyDiffer) {
     };
     EXPECT_EQ(HistoryList::itemTexts(paths), expected);
     EXPECT_TRUE(HistoryList::itemTexts({}).empty());
+    // One file under two spellings is no clash.
+    EXPECT_EQ(HistoryList::itemTexts({"/srv/MARKET_DEF/B-NPC.TXT", "/srv/market_def/b-Npc.txt"}),
+              (std::vector<std::string>{"B-NPC.TXT", "b-Npc.txt"}));
 }
 
 TEST(HistoryList, MissingOrDamagedCountReadsSafely) {

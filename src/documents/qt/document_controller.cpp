@@ -197,9 +197,18 @@ bool DocumentController::showIfOpenElsewhere(const std::string& path) {
     const int open = documentOfFile(path);
     if (open == 0 || open == set_.current()) return false;
     // Two tabs of one file would be edited and saved against each other.
-    switchTo(open);
-    if (set_.current() == open) emit fileRead(q(set_.at(open).path));
+    showOpenDocument(open);
     return true;
+}
+
+void DocumentController::showOpenDocument(int i) {
+    switchTo(i);
+    if (set_.current() != i) return;
+    const DocumentEntry& entry = set_.at(i);
+    // Opening a file asks for what it holds: a copy without changes of the user's is read again
+    // when another program changed the file. Changes of the user's stay (a save then asks).
+    if (entry.saved && changedOnDisk(entry.disk, entry.path)) loadFileIntoCurrent(entry.path, false);
+    emit fileRead(q(set_.at(i).path));
 }
 
 void DocumentController::openIntoWithDialog() {
@@ -240,8 +249,10 @@ bool DocumentController::loadFileIntoCurrent(const std::string& path, bool remem
     showFileInfo(set_.current());
     showTitles();
     editor_.emptyUndoBuffer();
-    if (remember) emit fileOpened(q(resolved));
-    emit fileRead(q(resolved));
+    if (remember) {
+        emit fileOpened(q(resolved));
+        emit fileRead(q(resolved));
+    }
     emit documentStateChanged();
     return true;
 }
@@ -532,8 +543,7 @@ void DocumentController::addFromPath(const std::string& path) {
     // A file handed over during a conversion run opens once the run has written its result.
     if (set_.deferOpen(path)) return;
     if (const int open = documentOfFile(path)) {
-        switchTo(open);
-        if (set_.current() == open) emit fileRead(q(set_.at(open).path));
+        showOpenDocument(open);
         return;
     }
     const std::string resolved = resolvePath(path);

@@ -48,8 +48,8 @@ public:
     void setRunActive(bool active);
     // Selects the current document's tab, leaving the browser page.
     void showCurrentTab();
-    // Opens a file in a new tab; a file already open (however its path is spelled) only has its
-    // tab selected.
+    // Opens a file in a new tab; a file already open (however its path is spelled) has its tab
+    // selected instead, read again when it has no changes and another program changed the file.
     void addFromPath(const std::string& path);
     // The document holding the file path names, by the file's identity; 0 when none does.
     int documentOfFile(const std::string& path) const;
@@ -113,6 +113,8 @@ private:
     // After a save that replaced characters GBK cannot hold, document i shows what was written.
     void takeWrittenText(int i, const std::string& utf8);
     void closeFirst();
+    // Selects document i, which holds a file being opened again.
+    void showOpenDocument(int i);
     void rememberFolder(const std::string& path);
     std::string saveFolder() const;
 
