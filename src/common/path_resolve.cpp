@@ -126,4 +126,13 @@ std::string folderPart(std::string_view path) {
     return p == std::string_view::npos ? std::string() : std::string(path.substr(0, p + 1));
 }
 
+bool sameFile(std::string_view a, std::string_view b) {
+    const std::string ra = resolvePath(a);
+    const std::string rb = resolvePath(b);
+    if (ra == rb) return true;
+    std::error_code ec;
+    const bool same = std::filesystem::equivalent(pathFromUtf8(ra), pathFromUtf8(rb), ec);
+    return !ec && same;
+}
+
 }  // namespace ms

@@ -11,6 +11,11 @@ namespace ms {
 std::string normalizeSeparators(std::string_view path);
 std::string resolvePath(std::string_view path);
 
+// Whether two paths name the same file however they are spelled (links, "..", letter case on a
+// case-blind disk): the file system's identity of both, device and file number. Paths of which
+// one does not exist compare by their resolved text.
+bool sameFile(std::string_view a, std::string_view b);
+
 // Joins a folder and a relative part taken from a script or setting ("\Mir200\Envir" style):
 // exactly one "/" between them.
 std::string joinPath(std::string_view folder, std::string_view relative);

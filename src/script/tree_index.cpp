@@ -101,6 +101,35 @@ size_t labelLineCount(std::string_view text) {
 
 }  // namespace
 
+bool listKindOfName(std::string_view fileName, ListKind& kind) {
+    const std::string low = lowerAscii(fileName);
+    if (low == "merchant.txt") kind = ListKind::Merchant;
+    else if (low == "npcs.txt") kind = ListKind::Npcs;
+    else if (low == "mapquest.txt") kind = ListKind::MapQuest;
+    else return false;
+    return true;
+}
+
+std::string listLineTarget(ListKind kind, std::string_view s, size_t* nameField) {
+    const auto f = fields(s);
+    if (f.empty() || s[f[0].first] == ';') return {};
+    auto field = [&](size_t k) { return s.substr(f[k].first, f[k].second); };
+    if (nameField) *nameField = 0;
+    if (kind == ListKind::Merchant && f.size() >= 2)
+        return "Market_Def/" + cleanRelative(toUtf8(field(0))) + "-" + toUtf8(field(1)) + ".txt";
+    if (kind == ListKind::Npcs && f.size() >= 3)
+        return "Npc_def/" + cleanRelative(toUtf8(field(0))) + "-" + toUtf8(field(2)) + ".txt";
+    if (kind == ListKind::MapQuest && f.size() >= 6) {
+        std::string_view quest = field(5);
+        if (quest.size() >= 2 && quest.front() == '[' && quest.back() == ']')
+            quest = quest.substr(1, quest.size() - 2);
+        if (quest.empty() || quest == "*") return {};
+        if (nameField) *nameField = 5;
+        return "MapQuest_def/" + cleanRelative(toUtf8(quest)) + ".txt";
+    }
+    return {};
+}
+
 std::string scriptTextFromBytes(std::string_view bytes, std::string* encoding) {
     return takeScriptText(std::string(bytes), encoding);
 }
@@ -222,10 +251,7 @@ void TreeIndex::build(const std::string& root) {
         const std::string full = genericUtf8FromPath(base / pathFromUtf8(rel));
         if (slash == std::string::npos && layout) {
             TreeList list;
-            if (low == "merchant.txt") list.kind = ListKind::Merchant;
-            else if (low == "npcs.txt") list.kind = ListKind::Npcs;
-            else if (low == "mapquest.txt") list.kind = ListKind::MapQuest;
-            else continue;
+            if (!listKindOfName(low, list.kind)) continue;
             list.path = full;
             list.relative = rel;
             lists_.push_back(std::move(list));
@@ -247,25 +273,10 @@ void TreeIndex::build(const std::string& root) {
         std::string text = scriptTextFromBytes(bytes, &list.encoding);
         for (const LineView& lv : editorLines(text)) {
             std::string_view s = lv.text;
-            auto f = fields(s);
-            if (f.empty() || s[f[0].first] == ';') continue;
-            auto field = [&](size_t k) { return s.substr(f[k].first, f[k].second); };
-            std::string target;
             size_t nameField = 0;
-            if (list.kind == ListKind::Merchant && f.size() >= 2) {
-                target = "Market_Def/" + cleanRelative(toUtf8(field(0))) + "-" + toUtf8(field(1)) + ".txt";
-            } else if (list.kind == ListKind::Npcs && f.size() >= 3) {
-                target = "Npc_def/" + cleanRelative(toUtf8(field(0))) + "-" + toUtf8(field(2)) + ".txt";
-            } else if (list.kind == ListKind::MapQuest && f.size() >= 6) {
-                std::string_view quest = field(5);
-                if (quest.size() >= 2 && quest.front() == '[' && quest.back() == ']')
-                    quest = quest.substr(1, quest.size() - 2);
-                if (quest.empty() || quest == "*") continue;
-                target = "MapQuest_def/" + cleanRelative(toUtf8(quest)) + ".txt";
-                nameField = 5;
-            } else {
-                continue;
-            }
+            std::string target = listLineTarget(list.kind, s, &nameField);
+            if (target.empty()) continue;
+            const auto f = fields(s);
             ListEntry e;
             e.line = lv.line;
             e.column = characterColumn(s, static_cast<int>(f[nameField].first));

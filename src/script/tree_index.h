@@ -53,6 +53,12 @@ struct TreeList {
     std::vector<ListEntry> entries;
 };
 
+// Whether a file name (any letter case) is one of the lists, and which.
+bool listKindOfName(std::string_view fileName, ListKind& kind);
+// The script a line of a list (GBK) points at, below the Envir folder ("Market_Def/<name>-<map>.txt");
+// empty for a comment or a line naming none. *nameField gets the field that names it.
+std::string listLineTarget(ListKind kind, std::string_view gbkLine, size_t* nameField = nullptr);
+
 // How a file's bytes become GBK script text: read by the editor's rule (decodeFileBytes), text
 // that was not GBK converted; *encoding names what it was converted from ("UTF-8", "UTF-16").
 std::string scriptTextFromBytes(std::string_view bytes, std::string* encoding);

@@ -418,6 +418,9 @@ private slots:
         QVERIFY(!test::writeHomeFile(home_, "state/mirscript/recovery/i-gone01/copy-1.rec",
                                      recoveryHeader(copy, copy.text.size()) + copy.text)
                      .isEmpty());
+        // As the editor writes them: a copy others can read would not be trusted.
+        for (const char* name : {"lock", "copy-1.rec"})
+            QFile::setPermissions(left + "/" + name, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         // Another program changes the file after the crash.
         const std::string outside = original + "outside\n";
         QVERIFY(!test::writeHomeFile(home_, "utf8.txt", outside).isEmpty());
