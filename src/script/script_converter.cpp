@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "script/line_classifier.h"
+
 namespace ms {
 
 namespace {
@@ -102,13 +104,11 @@ size_t firstSpaceAtCharStart(std::string_view s) {
 
 enum class LineKind { Other, OpensSay, OpensCommands };
 
-// Section markers as convertCommands reads them: the first two bytes as read, or the whole
-// line after leading blanks for the ELSE markers.
-LineKind markerAsRead(std::string_view line, std::string_view afterBlanks) {
-    if (startsWith2(line, '#', 'S') || startsWith2(line, '[', '@') || afterBlanks == "#ELSESAY")
-        return LineKind::OpensSay;
-    if (startsWith2(line, '#', 'I') || startsWith2(line, '#', 'A') || afterBlanks == "#ELSEACT")
-        return LineKind::OpensCommands;
+// Section markers as the shared line classifier reads them.
+LineKind markerAsRead(std::string_view line) {
+    const LineClass c = classifyLine(line).kind;
+    if (opensDialog(c)) return LineKind::OpensSay;
+    if (opensCommands(c)) return LineKind::OpensCommands;
     return LineKind::Other;
 }
 
@@ -166,7 +166,7 @@ GbkText ScriptConverter::convertCommands(std::string_view text, size_t lineCount
 
         const size_t blanks = leadingBlankBytes(line);
         std::string_view b = line.substr(blanks);
-        LineKind kind = markerAsRead(line, b);
+        LineKind kind = markerAsRead(line);
         if (kind != LineKind::Other) {
             inside = kind == LineKind::OpensCommands;
             continue;
@@ -237,12 +237,13 @@ TidyResult ScriptConverter::tidy(std::string_view text, size_t lineCount, const 
         out.resize(o + keep - lead);
         std::string_view t(out.data() + o, out.size() - o);
 
-        if (startsWith2(t, '[', '@')) {
+        const LineClass marker = classifyLine(t).kind;
+        if (marker == LineClass::Label) {
             result.labels.push_back({GbkText(t), static_cast<int>(std::min<size_t>(editorLine, INT32_MAX))});
             inside = false;
-        } else if (startsWith2(t, '#', 'S') || t == "#ELSESAY") {
+        } else if (opensDialog(marker)) {
             inside = false;
-        } else if (startsWith2(t, '#', 'A') || startsWith2(t, '#', 'I') || t == "#ELSEACT") {
+        } else if (opensCommands(marker)) {
             inside = true;
         } else if (inside) {
             // Runs of spaces become one space; the line has no blank at either end already.

@@ -56,10 +56,13 @@ const ConvertCase kConvertCases[] = {
      kGive + " 1\r\n[@MAIN]\r\n" + kGive + " 1\r\n#IF\r\nGIVE 1\r\n#ACT\r\nTAKE " + kGold + " 1\r\n#SAY\r\n" +
          kGive + " 1"},
     {"LabelEndsSection", E, "#ACT\n[@next]\n" + kGive + " 1", "#ACT\r\n[@NEXT]\r\n" + kGive + " 1"},
-    {"ElseSayMustBeExact", E, "#ACT\n#ELSESAY \n" + kGive + " 1\n#ELSESAY\n" + kGive + " 2",
-     "#ACT\r\n#ELSESAY \r\nGIVE 1\r\n#ELSESAY\r\n" + kGive + " 2"},
+    // Markers are read as the engines read them: trimmed, in any letter case, as the first word.
+    {"ElseSayWithATrailingBlank", E, "#ACT\n#ELSESAY \n" + kGive + " 1\n#ELSESAY\n" + kGive + " 2",
+     "#ACT\r\n#ELSESAY \r\n" + kGive + " 1\r\n#ELSESAY\r\n" + kGive + " 2"},
+    {"ElseSayMustBeTheWholeWord", E, "#ACT\n#ELSESAYS\n" + kGive + " 1", "#ACT\r\n#ELSESAYS\r\nGIVE 1"},
     {"ElseActOpensCommands", E, "#SAY\n  #ELSEACT\n" + kGive + " 1", "#SAY\r\n  #ELSEACT\r\nGIVE 1"},
-    {"IndentedIfIsNoMarker", E, "#SAY\n  #IF\n" + kGive + " 1", "#SAY\r\n  #IF\r\n" + kGive + " 1"},
+    {"IndentedIfIsAMarker", E, "#SAY\n  #IF\n" + kGive + " 1", "#SAY\r\n  #IF\r\nGIVE 1"},
+    {"LowerCaseSayIsAMarker", E, "#ACT\n#say\n" + kGive + " 1", "#ACT\r\n#SAY\r\n" + kGive + " 1"},
     {"WordAloneLookedUpWhole", E, "#ACT\n" + kGive + "\n" + kGive + kWide, "#ACT\r\nGIVE\r\nGIVE"},
     {"TabKeepsArgumentsInTheWord", E, "#ACT\n" + kGive + "\t1", "#ACT\r\n" + kGive + "\t1"},
     {"IndentedCommandHasEmptyWord", E, "#ACT\n  " + kGive + " 1", "#ACT\r\n  " + kGive + " 1"},
