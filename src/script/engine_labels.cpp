@@ -146,6 +146,8 @@ constexpr std::string_view kEvents[] = {
     "@REVUNMASTER",
     "@CREATEHEROOK",
     "@CREATEHEROFAIL",
+    "@CREATEINGHERO",
+    "@DELETEHEROOK",
 };
 
 // Families of numbered events: the name followed by a number (or by nothing).
@@ -160,8 +162,13 @@ bool listed(const std::string_view (&list)[N], std::string_view key) {
     return std::find(std::begin(list), std::end(list), key) != std::end(list);
 }
 
-bool numberedEvent(std::string_view key) {
-    for (std::string_view family : kNumbered) {
+// The castle officer takes the guard or archer number from the label itself.
+constexpr std::string_view kHandledNumbered[] = {"@HIREARCHERNOW", "@HIREGUARDNOW", "@REPAIRWALLNOW"};
+
+// The name of one of the families followed by a number (or by nothing).
+template <size_t N>
+bool numbered(const std::string_view (&families)[N], std::string_view key) {
+    for (std::string_view family : families) {
         if (key.substr(0, family.size()) != family) continue;
         std::string_view rest = key.substr(family.size());
         if (std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; })) return true;
@@ -171,11 +178,14 @@ bool numberedEvent(std::string_view key) {
 
 }  // namespace
 
-bool handledByEngine(std::string_view key) { return listed(kHandled, key) || key.substr(0, 2) == "~@"; }
+bool handledByEngine(std::string_view key) {
+    return listed(kHandled, key) || key.substr(0, 2) == "~@" || numbered(kHandledNumbered, key);
+}
 
 bool calledByEngine(std::string_view key) {
     if (key.substr(0, 2) == "@@" || key.substr(0, 2) == "~@") return true;
-    return listed(kHandled, key) || listed(kEvents, key) || numberedEvent(key);
+    return listed(kHandled, key) || listed(kEvents, key) || numbered(kNumbered, key) ||
+           numbered(kHandledNumbered, key);
 }
 
 }  // namespace ms
