@@ -152,9 +152,10 @@ constexpr std::string_view kEvents[] = {
 
 // Families of numbered events: the name followed by a number (or by nothing).
 constexpr std::string_view kNumbered[] = {
-    "@ONTIMER",      "@STDMODEFUNC",  "@STDMODEFUNCEX", "@PLAYLEVELUPEX", "@USERCMD",      "@MAGSELFFUNC",
-    "@MAGTAGFUNC",   "@MAGTAGFUNCEX", "@MAGMONFUNC",    "@TAKEON",        "@TAKEOFF",      "@GROUPITEMON",
-    "@GROUPITEMOFF", "@EMAILITEM",    "@INPUTSTRING",   "@BUTTONCLICK",   "@CLOSEARRBUFF",
+    "@ONTIMER",     "@STDMODEFUNC",  "@STDMODEFUNCEX", "@PLAYLEVELUPEX", "@USERCMD",
+    "@MAGSELFFUNC", "@MAGTAGFUNC",   "@MAGTAGFUNCEX",  "@MAGMONFUNC",    "@TAKEON",
+    "@TAKEOFF",     "@GROUPITEMON",  "@GROUPITEMOFF",  "@EMAILITEM",     "@INPUTSTRING",
+    "@BUTTONCLICK", "@CLOSEARRBUFF", "@INPUTINTEGER",  "@ITEMINTOBOX",   "@ITEMOUTBOX",
 };
 
 template <size_t N>

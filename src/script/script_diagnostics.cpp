@@ -186,8 +186,8 @@ private:
     }
 
     // How often the label of segment index is defined in its own called block ("[@name] { ...
-    // }"); segments outside every block count as one scope. Blocks are found once, and only
-    // for a file with duplicates.
+    // }"); the blocks' heads and the segments outside every block count as one scope. Blocks are found once,
+    // and only for a file with duplicates.
     int definitionsInBlock(int index) {
         if (blockOf_.empty()) {
             blockOf_.assign(static_cast<size_t>(model_.segmentCount()), -1);
@@ -201,7 +201,9 @@ private:
                     if (c == LineClass::OpenBrace && open < 0) open = blockHere = k;
                     else if (c == LineClass::CloseBrace) open = -1;
                 }
-                blockOf_[static_cast<size_t>(k)] = blockHere;
+                // A block's head is what a #CALL looks for in the whole file: it shares the file's
+                // scope with the labels outside every block.
+                blockOf_[static_cast<size_t>(k)] = blockHere == k ? -1 : blockHere;
             }
         }
         const GbkText& key = model_.segment(index).key;

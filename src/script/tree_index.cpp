@@ -200,7 +200,11 @@ public:
     }
 
 private:
-    const CallScope* callScope() const { return tree_.callScopes_[index_].get(); }
+    // A file that other scripts call (outside QuestDiary too, "..\\Market_Def\\x.txt") runs
+    // inside its callers: it is judged with its whole call group, like a called file.
+    const CallScope* callScope() const {
+        return script_.callers.empty() ? tree_.callScopes_[index_].get() : nullptr;
+    }
 
     const TreeIndex& tree_;
     const TreeScript& script_;

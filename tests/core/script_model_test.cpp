@@ -206,6 +206,9 @@ TEST(ScriptModel, CalledBlocksAreScopesOfTheirOwn) {
     // Read block by block, as a #CALL copies it: only the second block has two.
     scope.blocks = true;
     EXPECT_EQ(listing(check(blocks, scope)), "7:0 duplicate-label\n9:0 duplicate-label\n");
+    // Two blocks of one name: a #CALL finds only the first.
+    EXPECT_EQ(listing(check("[@a]\r\n{\r\nx\r\n}\r\n[@a]\r\n{\r\ny\r\n}\r\n", scope)),
+              "0:0 duplicate-label\n4:0 duplicate-label\n");
 }
 
 TEST(ScriptModel, ALineOfManyButtonsCostsOneWalk) {
