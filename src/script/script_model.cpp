@@ -58,6 +58,21 @@ bool isLabelLine(std::string_view t) {
     return t.size() >= 2 && t[0] == '[' && (t[1] == '@' || (t[1] == '~' && t.size() >= 3 && t[2] == '@'));
 }
 
+// The ">" closing the tag whose text starts at from, or npos: a variable "<$...>" inside a tag
+// ("<ImgEx:1|<$STR(S1)>/@x>") is filled in before the tag is read and closes only itself.
+size_t tagClose(std::string_view line, size_t from, size_t end) {
+    int nested = 0;
+    for (size_t i = from; i < end; ++i) {
+        if (line[i] == '<' && i + 1 < end && line[i + 1] == '$') {
+            ++nested;
+        } else if (line[i] == '>') {
+            if (nested == 0) return i;
+            --nested;
+        }
+    }
+    return std::string_view::npos;
+}
+
 // A reference's text without trailing blanks.
 std::string_view referenceName(std::string_view target) {
     while (!target.empty() && (target.back() == ' ' || target.back() == '\t')) target.remove_suffix(1);
@@ -646,11 +661,10 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble, ParseScratch& 
             // Dialog text kept in a variable ("MOV S1 <OK/@x>") names its buttons' labels too.
             const size_t argsBegin = tokens.size() > w + 1 ? tokens[w + 1].begin : e;
             for (size_t k = line.find('<', argsBegin); k < e; k = line.find('<', k + 1)) {
-                const size_t close = line.find('>', k + 1);
-                if (close >= e) break;
+                const size_t close = tagClose(line, k + 1, e);
+                if (close == std::string_view::npos) break;
                 const std::string_view inner = line.substr(k + 1, close - k - 1);
-                if (inner.find('/') == std::string_view::npos || inner.find('<') != std::string_view::npos)
-                    continue;
+                if (inner.find('/') == std::string_view::npos) continue;
                 const size_t at = k + 1;
                 readTag(
                     inner, [&](size_t pos) { return std::pair<int, int>(rel, static_cast<int>(at + pos)); },
@@ -692,14 +706,16 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble, ParseScratch& 
             // joins the text lines before it reads the tags, so a tag may end on a later line.
             size_t k = b;
             if (openTag.active) {
-                const size_t close = line.find('>', b);
-                const size_t reopen = line.find('<', b);
+                const size_t close = tagClose(line, b, e);
+                size_t reopen = line.find('<', b);
+                while (reopen < e && reopen + 1 < e && line[reopen + 1] == '$')
+                    reopen = line.find('<', reopen + 1);
                 // A "<" before the ">" starts a tag of its own: the open one lacks its ">".
                 if (reopen < e && reopen < close) closeOpenTag();
             }
             if (openTag.active) {
-                const size_t close = line.find('>', b);
-                if (close == std::string_view::npos || close >= e) {
+                const size_t close = tagClose(line, b, e);
+                if (close == std::string_view::npos) {
                     openTag.pieces.push_back({rel, b, openTag.inner.size()});
                     openTag.inner.append(line.substr(b, e - b));
                     k = e;
@@ -726,8 +742,8 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble, ParseScratch& 
                     k += charLength(line, k);
                     continue;
                 }
-                size_t close = line.find('>', k + 1);
-                if (close == std::string_view::npos || close >= e) {
+                size_t close = tagClose(line, k + 1, e);
+                if (close == std::string_view::npos) {
                     openTag.active = true;
                     openTag.pieces.push_back({rel, k + 1, 0});
                     openTag.inner.assign(line.substr(k + 1, e - k - 1));

@@ -175,6 +175,12 @@ INSTANTIATE_TEST_SUITE_P(
         ProblemCase{"NewTagBeforeTheClose", "[@main]\r\n<a/@main\r\n<b/@main>\r\n", "1:0 unbalanced-tag\n"},
         ProblemCase{"ColouredWordsGoNowhere", "[@main]\r\nrestores <600/@> points\r\n", ""},
         ProblemCase{"ButtonKeptInAVariable", "[@main]\r\n#ACT\r\nmov S1 <ok/@x>\r\n[@x]\r\ny\r\n", ""},
+        ProblemCase{
+            "VariableInsideAButton",
+            "[@main]\r\n<img:1|<$STR(S1)>/@x> <a/@y>\r\n#ACT\r\nmov S2 <b|<$STR(S3)>/@y>\r\n[@x]\r\n[@y]\r\n",
+            ""},
+        ProblemCase{"VariablesInATagOverLines", "[@main]\r\n<t:a|<$STR(N1)>\r\n^b<$STR(N2)>/@x>\r\n[@x]\r\n",
+                    ""},
         ProblemCase{"LabelHeldInAVariable", "[@main]\r\n#ACT\r\ngoto @<$STR(S1)>\r\n", ""},
         ProblemCase{
             "MessageBoxNoNeedsNoLabel",
