@@ -73,6 +73,17 @@ size_t tagClose(std::string_view line, size_t from, size_t end) {
     return std::string_view::npos;
 }
 
+// What of a reference is known before the script runs: a label held in a variable
+// ("@<$STR(S1)>") is not, parameters filled from one ("@x(<$STR(S1)>)") leave "@x". Empty when
+// nothing is.
+std::string_view knownPart(std::string_view target) {
+    const size_t variable = target.find('<');
+    if (variable == std::string_view::npos) return target;
+    const size_t cut = target.find_first_of("&({");
+    if (cut == std::string_view::npos || cut < 2 || cut > variable) return {};
+    return target.substr(0, cut);
+}
+
 // A reference's text without trailing blanks.
 std::string_view referenceName(std::string_view target) {
     while (!target.empty() && (target.back() == ' ' || target.back() == '\t')) target.remove_suffix(1);
@@ -479,10 +490,9 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble, ParseScratch& 
             f.span = tagSpan;
             return;
         }
-        if (target[0] != '@' || startsWithUpper(target, "@MOVE(") ||
-            target.find('<') != std::string_view::npos)
-            return;
-        const std::string_view name = referenceName(target);
+        if (target[0] != '@' || startsWithUpper(target, "@MOVE(")) return;
+        const std::string_view name = knownPart(referenceName(target));
+        if (name.empty()) return;
         const auto [refLine, refOffset] = placeOf(slash + 1 + tb.begin);
         LabelRef& ref = sc.refs.emplace_back();
         ref.span = {refLine, refOffset, static_cast<int>(name.size())};
@@ -633,9 +643,8 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble, ParseScratch& 
             for (size_t k = w + 1; k < tokens.size(); ++k) {
                 ScriptSpan arg{rel, static_cast<int>(tokens[k].begin), static_cast<int>(tokens[k].length)};
                 std::string_view a = line.substr(tokens[k].begin, tokens[k].length);
-                if (a.size() > 1 && a[0] == '@' && a.find('<') == std::string_view::npos) {
-                    // A label held in a variable ("@<$STR(S1)>") is known only when the script runs.
-                    const std::string_view name = referenceName(a);
+                const std::string_view name = a.size() > 1 && a[0] == '@' ? knownPart(referenceName(a)) : "";
+                if (!name.empty()) {
                     LabelRef& ref = sc.refs.emplace_back();
                     ref.span = {rel, arg.offset, static_cast<int>(name.size())};
                     ref.key = toUpperAscii(name);

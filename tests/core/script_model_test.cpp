@@ -181,6 +181,10 @@ INSTANTIATE_TEST_SUITE_P(
             ""},
         ProblemCase{"VariablesInATagOverLines", "[@main]\r\n<t:a|<$STR(N1)>\r\n^b<$STR(N2)>/@x>\r\n[@x]\r\n",
                     ""},
+        ProblemCase{"ParametersFromAVariable",
+                    "[@main]\r\n#ACT\r\nmov S1 <i|/@pick(<$STR(S2)>,x)>\r\ngoto "
+                    "@go&<$STR(S3)>\r\n[@pick]\r\n[@go]\r\n",
+                    ""},
         ProblemCase{"LabelHeldInAVariable", "[@main]\r\n#ACT\r\ngoto @<$STR(S1)>\r\n", ""},
         ProblemCase{
             "MessageBoxNoNeedsNoLabel",
