@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "script/line_classifier.h"
+
 namespace ms {
 
 namespace {
@@ -109,20 +111,6 @@ size_t lengthWithoutLayoutBlanks(std::string_view s) {
     return keep;
 }
 
-enum class LineKind { Other, OpensSay, OpensCommands, OpensData };
-
-// Section markers as convertCommands reads them (upper-cased): the first two bytes, or the
-// whole line after leading blanks for the ELSE markers. A bracketed header that is not a label
-// ([goods], [Trade]) starts data that is no command.
-LineKind markerAsRead(std::string_view line, std::string_view afterBlanks) {
-    if (startsWith2(line, '#', 'S') || startsWith2(line, '[', '@') || afterBlanks == "#ELSESAY")
-        return LineKind::OpensSay;
-    if (startsWith2(line, '#', 'I') || startsWith2(line, '#', 'A') || afterBlanks == "#ELSEACT")
-        return LineKind::OpensCommands;
-    if (!line.empty() && line[0] == '[') return LineKind::OpensData;
-    return LineKind::Other;
-}
-
 }  // namespace
 
 size_t countEditorLines(std::string_view text) {
@@ -174,15 +162,17 @@ GbkText ScriptConverter::convertCommands(std::string_view text, size_t lineCount
         out.append(line.text);
         out.append(line.end);
         if (line.text.empty()) continue;
+        // Sections as the engines read them; a bracketed header that is not a label ([goods])
+        // starts data that is no command. A #CALL line's word is a command word of the table.
+        const LineClass kind = classifyLine(line.text).kind;
+        if (opensCommands(kind) || opensDialog(kind) || kind == LineClass::Header) {
+            inside = opensCommands(kind);
+            continue;
+        }
+        if (!inside || (kind != LineClass::Other && kind != LineClass::Call)) continue;
         upperInto(upper, line.text);
         const size_t blanks = layoutBlankBytes(upper);
         const std::string_view b = std::string_view(upper).substr(blanks);
-        const LineKind kind = markerAsRead(upper, b);
-        if (kind != LineKind::Other) {
-            inside = kind == LineKind::OpensCommands;
-            continue;
-        }
-        if (!inside) continue;
 
         // A command line: the word, after the blanks and an "H." prefix, runs to the first
         // space or tab. Only the word changes; every other byte stays as it was.
@@ -227,20 +217,21 @@ TidyResult ScriptConverter::tidy(std::string_view text, size_t lineCount, const 
         const std::string_view trimmed = line.text.substr(lead, keep - lead);
 
         // Tidy lays out what the engine reads as structure and commands; dialog text the
-        // players read and data lines ([goods] and the like) keep every byte.
+        // players read, comments and data lines ([goods] and the like) keep every byte.
+        const LineClass marker = classifyLine(t).kind;
         bool layout = true;
-        if (startsWith2(t, '[', '@')) {
+        if (marker == LineClass::Label) {
             result.labels.push_back(
                 {GbkText(trimmed), static_cast<int>(std::min<size_t>(editorLine, INT32_MAX))});
             inside = false;
-        } else if (startsWith2(t, '#', 'S') || t == "#ELSESAY") {
+        } else if (opensDialog(marker)) {
             inside = false;
-        } else if (startsWith2(t, '#', 'A') || startsWith2(t, '#', 'I') || t == "#ELSEACT") {
+        } else if (opensCommands(marker)) {
             inside = true;
-        } else if (!t.empty() && t[0] == '[') {
+        } else if (marker == LineClass::Header) {
             inside = false;
             layout = false;
-        } else if (!inside) {
+        } else if (!inside || marker == LineClass::Comment) {
             layout = false;
         }
         if (!layout) {

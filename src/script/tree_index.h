@@ -1,18 +1,22 @@
 #pragma once
 // TreeIndex: the scripts and lists of one server folder (an "Envir"), parsed once so that a check
-// can follow calls between files. Scripts are the .txt files below Market_Def, MapQuest_def,
-// QuestDiary, Robot_def and Npc_def; the global scripts are Market_Def/QFunction-0.txt and
-// MapQuest_def/QManage.txt; the lists are Merchant.txt (scripts Market_Def/<name>-<map>.txt),
-// Npcs.txt (Npc_def/<name>-<map>.txt) and MapQuest.txt (MapQuest_def/<quest>.txt). A #CALL path
-// is taken below QuestDiary. Paths from scripts accept both separators and any ASCII letter case;
-// when two files differ only in case, the first one in sorted order is taken; "." and ".." are
-// taken away by the text, as the engine's Windows file calls do. A root that does not exist gives
-// an empty index; files that cannot be read (or are larger than kMaxScriptFileBytes) are kept as
-// empty scripts with the reason, and calls into them are not judged.
+// can follow calls between files. A #CALL copies one block of the called file into the NPC: from
+// the called label's line to the first line starting with "}". An NPC's labels are its own and
+// those of the blocks it calls, transitively; a called file's labels are checked against every
+// script joined to it by calls, since its blocks run inside each NPC that calls them. Scripts are the .txt
+// files below Market_Def, MapQuest_def, QuestDiary and Npc_def, and Robot_def/RobotManage.txt; the global
+// scripts are the ones the engines load by a fixed path (QFunction-0, QManage, RobotManage and a few engines'
+// own); the lists are Merchant.txt (scripts Market_Def/<name>-<map>.txt), Npcs.txt (Npc_def/<name>-<map>.txt)
+// and MapQuest.txt (MapQuest_def/<quest>.txt). A #CALL path is taken below QuestDiary. Paths from scripts
+// accept both separators and any ASCII letter case; when two files differ only in case, the first one in
+// sorted order is taken; "." and ".." are taken away by the text, as the engine's Windows file calls do. A
+// root that does not exist gives an empty index; files that cannot be read (or are larger than
+// kMaxScriptFileBytes) are kept as empty scripts with the reason, and calls into them are not judged.
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "script/script_diagnostics.h"
@@ -61,6 +65,8 @@ std::string listLineTarget(ListKind kind, std::string_view gbkLine, size_t* name
 
 // How a file's bytes become GBK script text: read by the editor's rule (decodeFileBytes), text
 // that was not GBK converted; *encoding names what it was converted from ("UTF-8", "UTF-16").
+// Bytes with a NUL that are not UTF-16 give no text and kBinaryEncoding.
+inline constexpr const char* kBinaryEncoding = "binary";
 std::string scriptTextFromBytes(std::string_view bytes, std::string* encoding);
 // The same, taking the bytes: GBK text is handed back without a copy.
 std::string takeScriptText(std::string bytes, std::string* encoding);
@@ -131,6 +137,15 @@ private:
     std::vector<std::pair<std::string, std::string>> unreadableFolders_;
     std::vector<bool> groupShared_;  // the group has more than one script
     bool alone_ = false;
+    // What an NPC (any script not below QuestDiary) gets from the blocks its #CALLs copy in,
+    // followed through the blocks' own calls; null for the called files themselves.
+    struct CallScope {
+        std::unordered_set<std::string> defines, uses;
+        bool incomplete = false;  // some #CALL reached leads to no file or no block
+    };
+    std::vector<std::unique_ptr<CallScope>> callScopes_;
+    std::vector<bool> listed_;  // per script: named by Merchant.txt or Npcs.txt (empty without lists)
+    void buildCallScope(int index);
     mutable std::unordered_map<std::string, int> callCache_;
 };
 
