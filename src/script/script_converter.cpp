@@ -134,11 +134,16 @@ ScriptConverter::ScriptConverter(const CommandTable& table) {
     std::vector<std::string> upperKeywords, upperNames;
     upperKeywords.reserve(table.records().size());
     upperNames.reserve(table.records().size());
+    // A name holding a line break (a damaged command set) would split the line it is written
+    // into: it is never written.
+    auto usable = [](const std::string& name) {
+        return name.find_first_of("\r\n") == std::string::npos ? name : std::string();
+    };
     for (const CommandRecord& r : table.records()) {
         upperInto(upperKeywords.emplace_back(), r.keyword);
         upperInto(upperNames.emplace_back(), r.chineseName);
-        toEnglish_.targets.push_back(r.keyword);
-        toChinese_.targets.push_back(r.chineseName);
+        toEnglish_.targets.push_back(usable(r.keyword));
+        toChinese_.targets.push_back(usable(r.chineseName));
     }
     toEnglish_.sources = WordIndex(std::vector<std::string_view>(upperNames.begin(), upperNames.end()));
     toChinese_.sources = WordIndex(std::vector<std::string_view>(upperKeywords.begin(), upperKeywords.end()));
@@ -234,6 +239,8 @@ TidyResult ScriptConverter::tidy(std::string_view text, size_t lineCount, const 
         } else if (!inside || marker == LineClass::Comment) {
             layout = false;
         }
+        // A line emptied between a lone CR and an LF would join the two into one CR LF line end.
+        if (t.empty() && !out.empty() && out.back() == '\r' && line.end.starts_with('\n')) layout = false;
         if (!layout) {
             out.append(line.text);
             out.append(line.end);

@@ -142,6 +142,7 @@ const TidyCase kTidyCases[] = {
     // A lone CR ends a line, as in the editor: each label is on its own line, and every line
     // keeps its line end.
     {"LoneCrEndsALine", "[@a]\r[@b]", "[@a]\r[@b]", {{"[@a]", 0}, {"[@b]", 1}}},
+    {"BlankLineAfterALoneCrKeepsItsBlanks", "#IF\rx\r\t\ny", "#IF\rx\r\t\ny", {}},
     {"CrCrLfIsTwoLines",
      "[@a] \r\r\n#ACT\r give  1 \n[@b]",
      "[@a]\r\r\n#ACT\rgive 1\n[@b]",
@@ -195,6 +196,12 @@ TEST(ScriptConverter, LineCountArgumentOnlyPacesTheTicks) {
         EXPECT_EQ(convertCommands("a\nb\rc", lines, table, ConvertDirection::ToEnglish), "a\nb\rc");
         EXPECT_EQ(tidy("#IF\r a\n b ", lines).text, "#IF\ra\nb");
     }
+}
+
+TEST(ScriptConverter, ANameWithALineBreakIsNeverWritten) {
+    CommandTable table = makeTable();
+    table.records().push_back({"XX", "BROKEN\r\nLINE", "\xc6\xc6", "", 0});  // 破
+    EXPECT_EQ(convertCommands("#ACT\n\xc6\xc6 1", 2, table, ConvertDirection::ToEnglish), "#ACT\n\xc6\xc6 1");
 }
 
 TEST(ScriptConverter, ConvertedLinesCounted) {
