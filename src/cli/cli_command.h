@@ -2,7 +2,9 @@
 // Subcommands of mirscript-cli register themselves from their own files on one shared CLI11
 // parser. Conventions: script bytes are GBK; "-" names standard input or output wherever a file
 // is read or written; exit 0 on success, 1 for unreadable or unusable input, 2 for bad usage, 3
-// when --check finds a file that would change; each failure is one line on stderr naming the file.
+// when --check finds a file that would change (check: 4 when a file cannot be read or its
+// listing cannot be written); each failure is one line on stderr naming the file. Scripts larger
+// than kMaxScriptFileBytes (common/file_io.h) are refused, as the editor refuses them.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -23,7 +25,7 @@ inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitWouldChange = 3;
 // check only: an input or output failure (a file that cannot be read, a listing not written).
-inline constexpr int kExitIo = 4;
+inline constexpr int kExitInputOutput = 4;
 
 using Args = std::vector<std::string>;
 // Declares a subcommand's options on its parser and returns what runs it once they are parsed.

@@ -109,7 +109,7 @@ int rewriteScripts(const ScriptRunOptions& options, const FileTransform& transfo
     size_t rewritten = 0;
     for (const std::string& path : files) {
         std::string bytes, error;
-        if (!readFileBytes(path, bytes, &error)) {
+        if (!readFileBytes(path, bytes, &error, kMaxScriptFileBytes)) {
             status = fail(error);
             continue;
         }
@@ -141,7 +141,11 @@ int rewriteScripts(const ScriptRunOptions& options, const FileTransform& transfo
 }
 
 bool readScriptStdin(std::string& bytes) {
-    if (!readStdin(bytes)) return false;
+    std::string error;
+    if (!readInput("-", bytes, &error, kMaxScriptFileBytes)) {
+        fail(error);
+        return false;
+    }
     const std::string what = notGbkText(bytes);
     if (what.empty()) return true;
     fail("standard input is not GBK text (" + what + ")");

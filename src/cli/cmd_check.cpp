@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -37,16 +38,22 @@ bool isEnvirName(const fs::path& p) {
     return name == "envir";
 }
 
+// The Envir folder that is abs or holds it; empty when there is none.
+fs::path envirHolding(const fs::path& abs) {
+    for (fs::path p = abs; !p.empty(); p = p.parent_path()) {
+        if (isEnvirName(p)) return p;
+        if (p == p.parent_path()) break;
+    }
+    return {};
+}
+
 // The Envir folder holding path; else an Envir (or Mir200/Envir) inside it; else the path itself
 // (its folder for a file).
 fs::path defaultRoot(const fs::path& path) {
     std::error_code ec;
     fs::path abs = fs::weakly_canonical(path, ec);
     if (ec) abs = fs::absolute(path);
-    for (fs::path p = abs; !p.empty(); p = p.parent_path()) {
-        if (isEnvirName(p)) return p;
-        if (p == p.parent_path()) break;
-    }
+    if (fs::path envir = envirHolding(abs); !envir.empty()) return envir;
     if (fs::is_directory(abs, ec)) {
         for (const char* inner : {"Envir", "Mir200/Envir"}) {
             fs::path candidate = ms::pathFromUtf8(ms::resolvePath(ms::utf8FromPath(abs / inner)));
@@ -70,6 +77,12 @@ bool below(const std::string& fileAbs, const fs::path& folder) {
     std::string f = ms::genericUtf8FromPath(folder);
     if (!f.empty() && f.back() != '/') f += '/';
     return fileAbs.compare(0, f.size(), f) == 0;
+}
+
+// A listing that cannot be written is an input/output failure, not a problem found.
+int outputFailed(const std::string& error) {
+    ms::cli::fail(error);
+    return ms::cli::kExitInputOutput;
 }
 
 struct CheckOptions {
@@ -139,7 +152,7 @@ int writeStarter(const CheckOptions& options, const fs::path& root) {
     std::string error;
     if (!ms::cli::writeOutput(ms::utf8FromPath(file), ms::starterPolicyText(), &error)) {
         std::fprintf(stderr, "mirscript-cli: %s\n", error.c_str());
-        return ms::cli::kExitIo;
+        return ms::cli::kExitInputOutput;
     }
     std::fprintf(stderr, "mirscript-cli: wrote %s\n", ms::utf8FromPath(file).c_str());
     (void)options;
@@ -199,7 +212,14 @@ int runCheck(const CheckOptions& options) {
         targets.push_back({p, ec ? fs::absolute(resolved) : abs});
     }
     fs::path root;
-    if (!rootOption.empty()) {
+    // Files outside any Envir are checked on their own: their folder may be a home or download
+    // folder of any size, and it is not a tree whose calls could be followed.
+    const bool alone = rootOption.empty() && std::all_of(targets.begin(), targets.end(), [&](const auto& t) {
+                           return !fs::is_directory(t.second, ec) && envirHolding(t.second).empty();
+                       });
+    if (alone) {
+        root = targets.front().second.parent_path();
+    } else if (!rootOption.empty()) {
         root = fs::weakly_canonical(ms::pathFromUtf8(ms::resolvePath(rootOption)), ec);
         if (ec || !fs::is_directory(root, ec)) {
             std::fprintf(stderr, "mirscript-cli: %s: not a folder\n", rootOption.c_str());
@@ -286,7 +306,8 @@ int runCheck(const CheckOptions& options) {
     for (const std::string& word : policy.extraCommands) catalog.add(word, "", ms::CommandKind::Both);
 
     ms::TreeIndex tree(&catalog);
-    tree.build(ms::utf8FromPath(root));
+    if (alone) tree.buildAlone(ms::utf8FromPath(root));
+    else tree.build(ms::utf8FromPath(root));
 
     // One listing per file, its lines written as its problems are found: a large script's
     // problems are never held as records of their own.
@@ -306,7 +327,18 @@ int runCheck(const CheckOptions& options) {
         return ms::cli::writeOutput(options.output, piece, &error);
     };
     std::vector<bool> scriptDone(tree.scripts().size(), false), listDone(tree.lists().size(), false);
-    size_t files = 0;
+    size_t files = 0, unreadable = 0;
+    std::set<std::string> unlistedFolders;  // below a folder checked, and not listed
+    // A file that cannot be read is no checked file with no problems: it is named on standard
+    // error and the check ends with the input/output status.
+    auto readable = [&](const std::string& given, const fs::path& abs, const std::string& fileAbs,
+                        const std::string& readError) {
+        if (readError.empty()) return true;
+        ++unreadable;
+        const std::string shown = shownPath(given, abs, fileAbs);
+        ms::cli::fail(readError.starts_with(fileAbs) ? shown + readError.substr(fileAbs.size()) : readError);
+        return false;
+    };
     for (const auto& [given, abs] : targets) {
         const bool folder = fs::is_directory(abs, ec);
         auto listing = [&](const std::string& fileAbs) -> ms::ProblemListing& {
@@ -332,6 +364,7 @@ int runCheck(const CheckOptions& options) {
         };
         auto addScript = [&](const std::string& fileAbs, int index) {
             if (leftOut(fileAbs)) return;
+            if (!readable(given, abs, fileAbs, tree.scripts()[static_cast<size_t>(index)].readError)) return;
             ++files;
             ms::ProblemListing& l = listing(fileAbs);
             ms::PolicySink sink = policySink(l, fileAbs);
@@ -339,6 +372,7 @@ int runCheck(const CheckOptions& options) {
         };
         auto addList = [&](const std::string& fileAbs, int index) {
             if (leftOut(fileAbs)) return;
+            if (!readable(given, abs, fileAbs, tree.lists()[static_cast<size_t>(index)].readError)) return;
             ++files;
             ms::ProblemListing& l = listing(fileAbs);
             ms::PolicySink sink = policySink(l, fileAbs);
@@ -351,6 +385,11 @@ int runCheck(const CheckOptions& options) {
             for (size_t i = 0; i < tree.lists().size(); ++i)
                 if (!listDone[i] && below(tree.lists()[i].path, abs))
                     listDone[i] = true, addList(tree.lists()[i].path, static_cast<int>(i));
+            for (const auto& [folderAbs, why] : tree.unreadableFolders()) {
+                if (ms::pathFromUtf8(folderAbs) != abs && !below(folderAbs, abs)) continue;
+                if (!unlistedFolders.insert(folderAbs).second) continue;
+                ms::cli::fail(shownPath(given, abs, folderAbs) + ": cannot read this folder (" + why + ")");
+            }
             if (abs == root)
                 for (const std::string& rel : tree.missingQuickOpenFiles()) {
                     const std::string fileAbs = ms::genericUtf8FromPath(root / ms::pathFromUtf8(rel));
@@ -388,42 +427,35 @@ int runCheck(const CheckOptions& options) {
     for (const ms::ProblemListing& l : listings)
         for (ms::Severity s : {ms::Severity::Error, ms::Severity::Warning, ms::Severity::Note})
             counts[static_cast<int>(s)] += l.count(s);
-    const std::string summary = "检查了 " + std::to_string(files) + " 个文件: " + std::to_string(counts[0]) +
-                                " 个错误, " + std::to_string(counts[1]) + " 个警告, " +
-                                std::to_string(counts[2]) + " 个提示\n";
+    const std::string summary =
+        "检查了 " + std::to_string(files) + " 个文件: " + std::to_string(counts[0]) + " 个错误, " +
+        std::to_string(counts[1]) + " 个警告, " + std::to_string(counts[2]) + " 个提示" +
+        (unreadable ? ", " + std::to_string(unreadable) + " 个文件无法读取" : "") +
+        (unlistedFolders.empty() ? "" : ", " + std::to_string(unlistedFolders.size()) + " 个文件夹无法读取") +
+        "\n";
     if (format != "text") std::fputs(summary.c_str(), stderr);
     if (!options.writeBaseline.empty() &&
-        !ms::cli::writeOutput(options.writeBaseline, ms::Baseline::write(std::move(recorded)), &error)) {
-        std::fprintf(stderr, "mirscript-cli: %s\n", error.c_str());
-        return ms::cli::kExitIo;
-    }
+        !ms::cli::writeOutput(options.writeBaseline, ms::Baseline::write(std::move(recorded)), &error))
+        return outputFailed(error);
     if (format == "sarif") {
-        if (!ms::cli::writeOutput(options.output, sarifLog(listings), &error)) {
-            std::fprintf(stderr, "mirscript-cli: %s\n", error.c_str());
-            return ms::cli::kExitIo;
-        }
+        if (!ms::cli::writeOutput(options.output, sarifLog(listings), &error)) return outputFailed(error);
     } else if (toStdout) {
         // Piece by piece: the whole listing is never copied into one string.
-        auto failed = [&] {
-            std::fprintf(stderr, "mirscript-cli: %s\n", error.c_str());
-            return ms::cli::kExitIo;
-        };
         for (ms::ProblemListing& l : listings) {
-            if (!l.flush()) return failed();
+            if (!l.flush()) return outputFailed(error);
             for (const std::string& piece : l.pieces())
-                if (!piece.empty() && !write(piece)) return failed();
+                if (!piece.empty() && !write(piece)) return outputFailed(error);
         }
-        if (format == "text" && !ms::cli::writeOutput(options.output, summary, &error)) return failed();
+        if (format == "text" && !ms::cli::writeOutput(options.output, summary, &error))
+            return outputFailed(error);
     } else {
         std::string out;
         for (const ms::ProblemListing& l : listings)
             for (const std::string& piece : l.pieces()) out += piece;
         if (format == "text") out += summary;
-        if (!ms::cli::writeOutput(options.output, out, &error)) {
-            std::fprintf(stderr, "mirscript-cli: %s\n", error.c_str());
-            return ms::cli::kExitIo;
-        }
+        if (!ms::cli::writeOutput(options.output, out, &error)) return outputFailed(error);
     }
+    if (unreadable || !unlistedFolders.empty()) return ms::cli::kExitInputOutput;
     return counts[0] > 0 ? 1 : 0;
 }
 
@@ -475,7 +507,11 @@ std::function<int()> setupCheck(CLI::App& command) {
     command.footer(
         "Exit status: 0 no problem at error level; 1 problems at error level; 2 a usage error, or a check\n"
         "that cannot check (no command data for the engine, an unusable configuration or baseline);\n"
-        "4 an input or output failure (a file that cannot be read, a listing that cannot be written).\n"
+        "4 an input or output failure (a file that cannot be read: over " +
+        std::to_string(ms::kMaxScriptFileBytes >> 20) + " MiB or " + std::to_string(ms::kMaxScriptLabels) +
+        " labels, no permission,\na FIFO or device; a listing that cannot be written). A file outside any "
+        "Envir folder is\n"
+        "checked on its own.\n"
         "Codes: undefined-label duplicate-label missing-file empty-condition unbalanced-tag unknown-command\n"
         "wrong-section argument-count unused-label not-gbk.");
     return [options] { return runCheck(*options); };

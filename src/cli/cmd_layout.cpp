@@ -7,6 +7,7 @@
 
 #include "app/base_folder.h"
 #include "cli/cli_command.h"
+#include "common/file_io.h"
 #include "common/path_resolve.h"
 #include "common/settings.h"
 #include "common/text_codec.h"
@@ -84,7 +85,8 @@ struct LayoutOptions {
 
 int runLayout(const LayoutOptions& options) {
     std::string text, error;
-    if (!ms::cli::readInput(options.input, text, &error)) return ms::cli::fail(error);
+    if (!ms::cli::readInput(options.input, text, &error, ms::kMaxScriptFileBytes))
+        return ms::cli::fail(error);
     std::string out;
     for (const ms::DialogRun& run : ms::DialogLayout(text, options.metrics, options.engine))
         out += runJson(run);

@@ -55,7 +55,7 @@ int listLabels(const TidyOptions& options) {
         // Several files: each line starts with the file's path and a tab.
         for (const std::string& path : files) {
             std::string bytes;
-            if (!ms::readFileBytes(path, bytes, &error)) {
+            if (!ms::readFileBytes(path, bytes, &error, ms::kMaxScriptFileBytes)) {
                 status = ms::cli::fail(error);
                 continue;
             }

@@ -122,6 +122,11 @@ int main(int argc, char** argv) {
 #endif
     CLI::App app("Converts, tidies and inspects GBK NPC scripts and command data files.", "mirscript-cli");
     app.set_version_flag("--version", std::string("mirscript-cli ") + MIRSCRIPT_VERSION);
+    app.footer("Scripts larger than " + std::to_string(ms::kMaxScriptFileBytes >> 20) +
+               " MiB (the editor's limit too), and FIFOs, devices and folders in place of a script, "
+               "are refused with a message.\nExit status: 0 success, 1 unusable input, 2 bad usage, 3 when "
+               "--check finds a file that would change; check: 1 when it finds errors, 4 when a file "
+               "cannot be read or the listing cannot be written.");
     app.require_subcommand(1, 1);
     std::map<std::string, std::function<int()>> runners;
     for (const auto& [name, entry] : commands())

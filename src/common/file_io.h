@@ -13,6 +13,10 @@ namespace ms {
 // No file the program reads as data (command data, usage counts) is anywhere near this size; a
 // larger one is refused before it is read.
 inline constexpr size_t kMaxDataFileBytes = size_t{64} << 20;
+// The largest script the editor opens and mirscript-cli reads. Real scripts stay below a few MiB;
+// much larger files cost the editor about ten times their size in memory and a single line of a
+// few GiB aborts the text layout, so they are refused before they are read, with a message.
+inline constexpr size_t kMaxScriptFileBytes = size_t{64} << 20;
 
 // Reads a regular file whole. A folder, FIFO, device or socket is refused (without opening it for a
 // blocking read), and so is a file larger than maxBytes; *error then names the path and the reason.
@@ -32,25 +36,47 @@ bool isDirectory(const std::string& path);
 // untouched, no temporary file remains, and *error names the path and the reason.
 bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 
+// Removes what saves of path that were killed before they finished left beside it (their
+// temporary files, holding the new contents); nothing of a save still under way is touched.
+// Every save does this; opening a file does it too.
+void removeLeftSaveFiles(const std::string& path);
+
 // An in-place save that never completed (the program was killed or the machine stopped while it
 // overwrote the file): the old bytes of target, kept before the overwrite began.
 struct UnfinishedSave {
     std::string record;  // where the copy is kept
-    std::string target;
+    std::string target;  // absolute
     std::string oldBytes;
+    // What the file holds once the save is over: its size, CRC-32 and 64-bit FNV-1a hash.
+    uint64_t newSize = 0;
+    uint32_t newCrc = 0;
+    uint64_t newHash = 0;
 };
+// A record's bytes. It is written under a temporary name, synced and only then renamed to a name
+// the reader looks at; it ends with a CRC-32 of everything before, so a record cut short or
+// damaged is never taken for one:
+//   MIRSCRIPT-UNFINISHED-SAVE 2\n target <n>\n <n bytes>\n new <size> <crc32> <fnv64>\n
+//   old <n> <crc32>\n <n bytes>\n end <crc32 of all before>\n
+std::string unfinishedSaveRecord(const std::string& target, std::string_view oldBytes,
+                                 std::string_view newBytes);
+// False for anything that is not a whole, checked record naming an absolute path.
+bool parseUnfinishedSaveRecord(std::string_view bytes, UnfinishedSave& save);
 // The folder that keeps the copies: set by start-up and tests; by default the user's state folder.
 void setUnfinishedSaveFolder(const std::string& folder);
 std::string unfinishedSaveFolder();
-// Copies whose save is not under way in a running process. Unreadable records are skipped. A
-// folder or record that is not this user's alone (another owner, a link, access for others) is
-// never read: *ignored gets one sentence for each.
+// Copies whose save is not under way in a running process and whose file is torn (neither wholly
+// old nor wholly new: the records of those are removed without a word). Records that do not
+// check are skipped; the temporary files of records never finished are removed. A folder or
+// record that is not this user's alone (another owner, a link, access for others) is never read:
+// *ignored gets one sentence for each.
 std::vector<UnfinishedSave> findUnfinishedSaves(std::vector<std::string>* ignored = nullptr);
 // Writes the old bytes back over target, then forgets the record.
 bool restoreUnfinishedSave(const UnfinishedSave& save, std::string* error = nullptr);
 void discardUnfinishedSave(const UnfinishedSave& save);
 // Tests only: called after the copy is kept, before an in-place overwrite begins.
 void setInPlaceSaveHookForTests(void (*hook)(const std::string& target));
+// Tests only: called when a save's temporary file is complete, before it replaces the file.
+void setReplaceSaveHookForTests(void (*hook)(const std::string& target));
 
 // For files written in the background (settings, usage counts): a failed write is reported once
 // per path and run, on standard error, not at every write. True when this call reported it.

@@ -37,6 +37,13 @@ enum class ReplaceResult { Done, KeepIdentityInPlace, Failed };
 ReplaceResult replaceFile(const std::string& target, std::string_view bytes, const FileState& state,
                           std::string& error);
 
+// Removes the temporary files that saves of target killed before their rename left beside it;
+// those of a save still under way stay (POSIX: they are locked; Windows: only those untouched
+// for ten minutes go).
+void removeStaleTemporaries(const std::string& target);
+// Tests only: called in replaceFile once the temporary file is complete, before its rename.
+void setReplaceHookForTests(void (*hook)(const std::string& target));
+
 // Overwrites an existing file's contents without replacing the file, and syncs it.
 bool overwriteInPlace(const std::string& target, std::string_view bytes, std::string& error);
 

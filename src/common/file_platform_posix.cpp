@@ -1,6 +1,7 @@
 // File operations on Linux and other POSIX systems.
 #ifndef _WIN32
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -12,7 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <random>
 #include <system_error>
+#include <vector>
 
 #include "common/file_attributes.h"
 #include "common/file_platform.h"
@@ -23,6 +27,8 @@
 namespace ms::platform {
 
 namespace {
+
+void (*replaceHook)(const std::string&) = nullptr;
 
 std::string reason(const std::string& path, int err) { return path + ": " + std::strerror(err); }
 
@@ -54,9 +60,17 @@ bool writeAll(int fd, std::string_view bytes, off_t offset, bool positioned) {
     return true;
 }
 
-// The temporary name is fixed for each target (so the next save of the file clears one left by a
-// killed run) and short (so that it fits beside a name of any legal length).
-std::string temporaryName(const std::string& name) {
+struct Fd {
+    int fd = -1;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// The temporary names of a target share a short prefix made from its name, so that the next save
+// of the file finds those a killed run left, and a random tail, so that two saves of one file at
+// once never write into each other's file. Short, so that they fit beside a name of any length.
+std::string temporaryPrefix(const std::string& name) {
     uint32_t h = 2166136261u;
     for (unsigned char c : name) h = (h ^ c) * 16777619u;
     char buf[16];
@@ -64,18 +78,47 @@ std::string temporaryName(const std::string& name) {
     return buf;
 }
 
+std::string randomTail() {
+    static std::mt19937_64 random{std::random_device{}() ^ static_cast<uint64_t>(::getpid())};
+    static std::mutex mutex;
+    std::lock_guard<std::mutex> lock(mutex);
+    std::string tail = ".";
+    for (int i = 0; i < 8; ++i) tail += "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
+    return tail;
+}
+
+// Removes the temporary files of earlier saves of name that are no longer being written: a save
+// holds a lock on its temporary file from before the file has a name until it is renamed, so a
+// file whose lock can be had belongs to a run that ended (a kill, a power cut) before its rename.
+void removeStaleTemporaries(int dirfd, const std::string& name) {
+    const std::string prefix = temporaryPrefix(name);
+    const int listed = ::dup(dirfd);
+    if (listed < 0) return;
+    DIR* dir = ::fdopendir(listed);
+    if (!dir) {
+        ::close(listed);
+        return;
+    }
+    ::rewinddir(dir);
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string found = entry->d_name;
+        if (!found.starts_with(prefix)) continue;
+        Fd f;
+        f.fd = ::openat(dirfd, found.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat st {};
+        if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        if (::flock(f.fd, LOCK_EX | LOCK_NB) == 0) stale.push_back(found);
+    }
+    ::closedir(dir);
+    for (const std::string& found : stale) ::unlinkat(dirfd, found.c_str(), 0);
+}
+
 mode_t defaultMode() {
     mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
 }
-
-struct Fd {
-    int fd = -1;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
 
 bool syncFolderFd(int dirfd) {
     // Some file systems cannot sync a folder; the rename itself has happened then.
@@ -189,7 +232,6 @@ ReplaceResult replaceFile(const std::string& target, std::string_view bytes, con
                           std::string& error) {
     const std::string folder = folderOf(target);
     const std::string name = nameOf(target);
-    const std::string temp = temporaryName(name);
     Fd dir;
     dir.fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir.fd < 0) {
@@ -197,18 +239,28 @@ ReplaceResult replaceFile(const std::string& target, std::string_view bytes, con
         return ReplaceResult::Failed;
     }
     const bool existed = state.kind == FileKind::Regular;
-    ::unlinkat(dir.fd, temp.c_str(), 0);  // left by a run that was killed during its save
+    removeStaleTemporaries(dir.fd, name);
 
-    // An unnamed file leaves nothing behind when the process is killed while writing it.
+    // An unnamed file leaves nothing behind when the process is killed while writing it; it is
+    // given its name, already locked, only once its bytes are on disk.
+    std::string temp;
     bool named = false;
     Fd file;
 #ifdef O_TMPFILE
     file.fd = ::openat(dir.fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
 #endif
-    if (file.fd < 0) {
-        file.fd = ::openat(dir.fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        named = true;
-    }
+    auto createNamed = [&] {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            temp = temporaryPrefix(name) + randomTail();
+            file.fd =
+                ::openat(dir.fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (file.fd >= 0 || errno != EEXIST) break;
+        }
+        named = file.fd >= 0;
+        if (named) ::flock(file.fd, LOCK_EX);
+    };
+    if (file.fd < 0) createNamed();
+    else ::flock(file.fd, LOCK_EX);
     auto fail = [&](int err) {
         if (named) ::unlinkat(dir.fd, temp.c_str(), 0);
         error = reason(target, err);
@@ -234,11 +286,17 @@ ReplaceResult replaceFile(const std::string& target, std::string_view bytes, con
     if (::fsync(file.fd) != 0) return fail(errno);
     if (!named) {
         const std::string self = "/proc/self/fd/" + std::to_string(file.fd);
-        if (::linkat(AT_FDCWD, self.c_str(), dir.fd, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-            // No /proc: write it again under the hidden name.
+        bool linked = false;
+        for (int attempt = 0; attempt < 20 && !linked; ++attempt) {
+            temp = temporaryPrefix(name) + randomTail();
+            linked = ::linkat(AT_FDCWD, self.c_str(), dir.fd, temp.c_str(), AT_SYMLINK_FOLLOW) == 0;
+            if (!linked && errno != EEXIST) break;
+        }
+        if (!linked) {
+            // No /proc: write it again under a hidden name.
             ::close(file.fd);
-            file.fd = ::openat(dir.fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            named = true;
+            file.fd = -1;
+            createNamed();
             if (file.fd < 0) return fail(errno);
             if (!writeAll(file.fd, bytes, 0, false)) return fail(errno);
             if (existed && ::fchown(file.fd, state.owner, state.group) != 0) {
@@ -255,17 +313,30 @@ ReplaceResult replaceFile(const std::string& target, std::string_view bytes, con
         }
         named = true;
     }
-    int closed = ::close(file.fd);
-    file.fd = -1;
-    if (closed != 0) return fail(errno);
+    if (replaceHook) replaceHook(target);
+    // The descriptor, and with it the lock, stays open until the rename is done.
     if (::renameat(dir.fd, temp.c_str(), dir.fd, name.c_str()) != 0) return fail(errno);
     named = false;
+    int closed = ::close(file.fd);
+    file.fd = -1;
+    if (closed != 0) {
+        error = reason(target, errno);
+        return ReplaceResult::Failed;
+    }
     if (!syncFolderFd(dir.fd)) {
         error = reason(target, errno);
         return ReplaceResult::Failed;  // the new contents are in place; only their durability is in doubt
     }
     return ReplaceResult::Done;
 }
+
+void removeStaleTemporaries(const std::string& target) {
+    Fd dir;
+    dir.fd = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir.fd >= 0) removeStaleTemporaries(dir.fd, nameOf(target));
+}
+
+void setReplaceHookForTests(void (*hook)(const std::string& target)) { replaceHook = hook; }
 
 bool overwriteInPlace(const std::string& target, std::string_view bytes, std::string& error) {
     Fd f;
@@ -298,7 +369,9 @@ bool createRecord(const std::string& folder, std::string_view bytes, HeldRecord&
         error = reason(folder, errno ? errno : EACCES);
         return false;
     }
-    std::string pattern = folder + "/save-XXXXXX";
+    // Written and synced under a name the reader passes over, then renamed: a record cut short by
+    // a kill or a power cut never carries the name of a whole one.
+    std::string pattern = folder + "/tmp-XXXXXX";
     int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
         error = reason(folder, errno);
@@ -308,9 +381,28 @@ bool createRecord(const std::string& folder, std::string_view bytes, HeldRecord&
     record.path = pattern;
     Fd dir;
     dir.fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (::flock(fd, LOCK_EX) != 0 || !writeAll(fd, bytes, 0, false) || ::fsync(fd) != 0 || dir.fd < 0 ||
-        !syncFolderFd(dir.fd)) {
+    if (::flock(fd, LOCK_EX) != 0 || !writeAll(fd, bytes, 0, false) || ::fsync(fd) != 0 || dir.fd < 0) {
         error = reason(pattern, errno);
+        releaseRecord(record, true);
+        return false;
+    }
+    // Linked, not renamed, so that a record left by an earlier run under the same name is never
+    // replaced. The lock belongs to the file, so no reader ever sees the new name unlocked.
+    std::string final;
+    for (int attempt = 0;; ++attempt) {
+        final = folder + "/save-" + pattern.substr(pattern.size() - 6) +
+                (attempt ? "-" + std::to_string(attempt) : std::string());
+        if (::link(pattern.c_str(), final.c_str()) == 0) break;
+        if (errno != EEXIST || attempt == 100) {
+            error = reason(final, errno);
+            releaseRecord(record, true);
+            return false;
+        }
+    }
+    ::unlink(pattern.c_str());
+    record.path = final;
+    if (!syncFolderFd(dir.fd)) {
+        error = reason(final, errno);
         releaseRecord(record, true);
         return false;
     }

@@ -9,7 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <random>
 #include <system_error>
+#include <vector>
 
 #include "common/file_platform.h"
 #include "common/utf8_path.h"
@@ -74,12 +77,25 @@ bool writeAll(HANDLE h, std::string_view bytes) {
     return true;
 }
 
-std::string temporaryName(const std::string& name) {
+void (*replaceHook)(const std::string&) = nullptr;
+
+// A prefix made from the target's name, so the next save finds what a killed run left, and a
+// random tail, so two saves of one file never share a temporary file.
+std::string temporaryPrefix(const std::string& name) {
     uint32_t h = 2166136261u;
     for (unsigned char c : name) h = (h ^ c) * 16777619u;
     char buf[16];
-    std::snprintf(buf, sizeof buf, "~ms%08x.tmp", h);
+    std::snprintf(buf, sizeof buf, "~ms%08x", h);
     return buf;
+}
+
+std::string temporaryName(const std::string& name) {
+    static std::mt19937_64 random{std::random_device{}() ^ static_cast<uint64_t>(::GetCurrentProcessId())};
+    static std::mutex mutex;
+    std::lock_guard<std::mutex> lock(mutex);
+    std::string tail = ".";
+    for (int i = 0; i < 8; ++i) tail += "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
+    return temporaryPrefix(name) + tail + ".tmp";
 }
 
 }  // namespace
@@ -173,10 +189,10 @@ bool readRegular(const std::string& path, std::string& out, size_t maxBytes, std
 
 ReplaceResult replaceFile(const std::string& target, std::string_view bytes, const FileState& state,
                           std::string& error) {
+    removeStaleTemporaries(target);
     const std::string temp = folderOf(target) + "\\" + temporaryName(nameOf(target));
     const std::wstring wtemp = wide(temp);
     const std::wstring wtarget = wide(target);
-    ::DeleteFileW(wtemp.c_str());  // left by a run that was killed during its save
     {
         Handle h;
         h.h = ::CreateFileW(wtemp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -194,6 +210,7 @@ ReplaceResult replaceFile(const std::string& target, std::string_view bytes, con
         }
     }
     ::SetFileAttributesW(wtemp.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (replaceHook) replaceHook(target);
     // ReplaceFileW keeps the replaced file's attributes, security descriptor and creation time.
     BOOL ok = state.kind == FileKind::Regular
                   ? ::ReplaceFileW(wtarget.c_str(), wtemp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
@@ -209,6 +226,37 @@ ReplaceResult replaceFile(const std::string& target, std::string_view bytes, con
     }
     return ReplaceResult::Done;
 }
+
+void removeStaleTemporaries(const std::string& target) {
+    // A temporary file is open without sharing while it is written, and then replaces the file
+    // at once; one untouched for ten minutes belongs to a save that ended without its rename.
+    constexpr ULONGLONG kStale = 10ull * 60 * 10000000;  // in the 100 ns units of FILETIME
+    FILETIME nowTime;
+    ::GetSystemTimeAsFileTime(&nowTime);
+    auto ticks = [](const FILETIME& t) {
+        return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    };
+    const ULONGLONG now = ticks(nowTime);
+    const std::string folder = folderOf(target);
+    WIN32_FIND_DATAW found;
+    HANDLE find =
+        ::FindFirstFileW(wide(folder + "\\" + temporaryPrefix(nameOf(target)) + "*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return;
+    std::vector<std::wstring> names;
+    do {
+        if (!(found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+            now > ticks(found.ftLastWriteTime) + kStale)
+            names.push_back(found.cFileName);
+    } while (::FindNextFileW(find, &found));
+    ::FindClose(find);
+    for (const std::wstring& name : names) {
+        const std::wstring path = wide(folder) + L"\\" + name;
+        ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        ::DeleteFileW(path.c_str());
+    }
+}
+
+void setReplaceHookForTests(void (*hook)(const std::string& target)) { replaceHook = hook; }
 
 bool overwriteInPlace(const std::string& target, std::string_view bytes, std::string& error) {
     Handle h;

@@ -142,10 +142,10 @@ std::string encodeFileText(std::string_view utf8, FileEncoding encoding, size_t*
         out += utf8;
         break;
     case TextEncoding::Utf16Le:
-        out += encodeUtf16(utf8, false);
+        out += encodeUtf16(utf8, false, replaced);
         break;
     case TextEncoding::Utf16Be:
-        out += encodeUtf16(utf8, true);
+        out += encodeUtf16(utf8, true, replaced);
         break;
     case TextEncoding::Gbk:
         break;
@@ -169,6 +169,17 @@ std::string encodingName(FileEncoding encoding) {
         break;
     }
     return encoding.signature ? name + " (BOM)" : name;
+}
+
+bool encodingFromName(std::string_view name, FileEncoding& encoding) {
+    for (TextEncoding e :
+         {TextEncoding::Gbk, TextEncoding::Utf8, TextEncoding::Utf16Le, TextEncoding::Utf16Be})
+        for (bool signature : {false, true})
+            if (!(e == TextEncoding::Gbk && signature) && encodingName({e, signature}) == name) {
+                encoding = {e, signature};
+                return true;
+            }
+    return false;
 }
 
 }  // namespace ms

@@ -34,10 +34,14 @@ FileText decodeFileBytes(std::string_view bytes);
 FileText decodeFileBytesAs(std::string_view bytes, TextEncoding encoding);
 
 // The bytes of text written in an encoding, signature included when asked. For GBK, characters
-// without a form become "?" and are counted in *replaced; the others never replace anything.
+// without a form become "?" and are counted in *replaced; for UTF-16, bytes that are not UTF-8
+// (other than the stray units and odd last byte a UTF-16 file was read with) become U+FFFD and
+// are counted. UTF-8 text is written as it is.
 std::string encodeFileText(std::string_view utf8, FileEncoding encoding, size_t* replaced = nullptr);
 
 // Short name for messages and the window: "GBK", "UTF-8", "UTF-8 (BOM)", "UTF-16LE", ...
 std::string encodingName(FileEncoding encoding);
+// The encoding encodingName gives that name; false (encoding untouched) for any other text.
+bool encodingFromName(std::string_view name, FileEncoding& encoding);
 
 }  // namespace ms

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "common/gbk_text.h"
 #include "common/utf8_path.h"
@@ -92,6 +93,29 @@ std::string joinPath(std::string_view folder, std::string_view relative) {
     return b.empty() ? a : a + "/" + b;
 }
 
+std::string collapseDotSegments(std::string_view relative) {
+    std::vector<std::string_view> kept;
+    size_t climbs = 0;  // ".." left in front
+    size_t i = 0;
+    while (i <= relative.size()) {
+        size_t slash = relative.find('/', i);
+        if (slash == std::string_view::npos) slash = relative.size();
+        const std::string_view part = relative.substr(i, slash - i);
+        i = slash + 1;
+        if (part.empty() || part == ".") continue;
+        if (part != "..") kept.push_back(part);
+        else if (!kept.empty()) kept.pop_back();
+        else ++climbs;
+    }
+    std::string out;
+    for (size_t k = 0; k < climbs; ++k) out += out.empty() ? ".." : "/..";
+    for (std::string_view part : kept) {
+        if (!out.empty()) out += '/';
+        out += part;
+    }
+    return out;
+}
+
 std::string fileNamePart(std::string_view path) {
     size_t p = path.find_last_of("/\\");
     return std::string(p == std::string_view::npos ? path : path.substr(p + 1));
@@ -100,6 +124,15 @@ std::string fileNamePart(std::string_view path) {
 std::string folderPart(std::string_view path) {
     size_t p = path.find_last_of("/\\");
     return p == std::string_view::npos ? std::string() : std::string(path.substr(0, p + 1));
+}
+
+bool sameFile(std::string_view a, std::string_view b) {
+    const std::string ra = resolvePath(a);
+    const std::string rb = resolvePath(b);
+    if (ra == rb) return true;
+    std::error_code ec;
+    const bool same = std::filesystem::equivalent(pathFromUtf8(ra), pathFromUtf8(rb), ec);
+    return !ec && same;
 }
 
 }  // namespace ms

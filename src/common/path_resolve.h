@@ -11,9 +11,20 @@ namespace ms {
 std::string normalizeSeparators(std::string_view path);
 std::string resolvePath(std::string_view path);
 
+// Whether two paths name the same file however they are spelled (links, "..", letter case on a
+// case-blind disk): the file system's identity of both, device and file number. Paths of which
+// one does not exist compare by their resolved text.
+bool sameFile(std::string_view a, std::string_view b);
+
 // Joins a folder and a relative part taken from a script or setting ("\Mir200\Envir" style):
 // exactly one "/" between them.
 std::string joinPath(std::string_view folder, std::string_view relative);
+
+// A relative path with "/" separators, its "." and ".." taken away by the text alone, as Windows
+// does before a path reaches the disk: "QuestDiary/./b.txt" and "QuestDiary/sub/../b.txt" are
+// "QuestDiary/b.txt" whether "sub" exists or not. A ".." that climbs above the start stays in
+// front ("QuestDiary/../../b.txt" is "../b.txt").
+std::string collapseDotSegments(std::string_view relative);
 
 // Text after the last "/" or "\" (the whole text when it has neither).
 std::string fileNamePart(std::string_view path);

@@ -183,9 +183,26 @@ size_t countUnencodable(std::string_view utf8) {
 
 namespace {
 
-std::string utf16Decode(std::string_view bytes, bool bigEndian, bool stopAtZero) {
+// Bytes of a UTF-16 file that are no character: a surrogate without its partner, and a last
+// byte without its pair. Files keep them, byte for byte, in the editor text as byte sequences no
+// valid UTF-8 text holds (and no character typed or pasted can give): a lone surrogate unit u as
+// the three bytes UTF-8 would give it were it a character (ED A0..BF 80..BF), the odd last byte b
+// as an overlong three-byte form (E0 80..83 80..BF). The editor shows them as bytes.
+void appendLoneUnit(std::string& out, char16_t u) {
+    out.push_back(static_cast<char>(0xE0 | (u >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+}
+
+void appendOddByte(std::string& out, unsigned char b) {
+    out.push_back(static_cast<char>(0xE0));
+    out.push_back(static_cast<char>(0x80 | (b >> 6)));
+    out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
+}
+
+std::string utf16Decode(std::string_view bytes, bool bigEndian, bool stopAtZero, bool keepStray) {
     std::string out;
-    reserveLarge(out, bytes.size());
+    reserveLarge(out, bytes.size() + bytes.size() / 2);
     const size_t units = bytes.size() / 2;
     auto unitAt = [&](size_t k) -> char16_t {
         const auto first = static_cast<unsigned char>(bytes[2 * k]);
@@ -194,7 +211,7 @@ std::string utf16Decode(std::string_view bytes, bool bigEndian, bool stopAtZero)
     };
     for (size_t k = 0; k < units; ++k) {
         const char16_t u = unitAt(k);
-        if (u == 0 && stopAtZero) break;
+        if (u == 0 && stopAtZero) return out;
         if (u >= 0xD800 && u <= 0xDBFF && k + 1 < units) {
             const char16_t low = unitAt(k + 1);
             if (low >= 0xDC00 && low <= 0xDFFF) {
@@ -203,31 +220,61 @@ std::string utf16Decode(std::string_view bytes, bool bigEndian, bool stopAtZero)
                 continue;
             }
         }
-        appendUtf8(out, (u >= 0xD800 && u <= 0xDFFF) ? kInvalid : u);
+        if (u >= 0xD800 && u <= 0xDFFF) {
+            if (keepStray) appendLoneUnit(out, u);
+            else appendUtf8(out, kInvalid);
+        } else {
+            appendUtf8(out, u);
+        }
     }
+    if (keepStray && bytes.size() % 2 != 0) appendOddByte(out, static_cast<unsigned char>(bytes.back()));
     return out;
 }
 
 }  // namespace
 
-std::string utf16ToUtf8(std::string_view bytes) { return utf16Decode(bytes, false, true); }
+std::string utf16ToUtf8(std::string_view bytes) { return utf16Decode(bytes, false, true, false); }
 
 std::string decodeUtf16(std::string_view bytes, bool bigEndian) {
-    return utf16Decode(bytes, bigEndian, false);
+    return utf16Decode(bytes, bigEndian, false, true);
 }
 
-std::string encodeUtf16(std::string_view utf8, bool bigEndian) {
+std::string encodeUtf16(std::string_view utf8, bool bigEndian, size_t* replaced) {
     std::string out;
     out.reserve(utf8.size() * 2);
+    size_t bad = 0;
     auto put = [&](char32_t unit) {
         const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
         out.push_back(bigEndian ? high : low);
         out.push_back(bigEndian ? low : high);
     };
+    auto byteAt = [&](size_t k) { return static_cast<unsigned char>(utf8[k]); };
+    auto continuation = [&](size_t k) { return k < utf8.size() && (byteAt(k) & 0xC0) == 0x80; };
     size_t i = 0;
     while (i < utf8.size()) {
+        const unsigned char c = byteAt(i);
+        if ((c == 0xED || c == 0xE0) && continuation(i + 1) && continuation(i + 2)) {
+            const unsigned second = byteAt(i + 1), third = byteAt(i + 2);
+            if (c == 0xED && second >= 0xA0) {  // a lone surrogate kept from the file
+                put(static_cast<char32_t>(0xD000 | ((second & 0x3F) << 6) | (third & 0x3F)));
+                i += 3;
+                continue;
+            }
+            if (c == 0xE0 && second <= 0x83) {
+                // The odd last byte of the file: only the end of the text can hold it again.
+                if (i + 3 == utf8.size()) {
+                    out.push_back(static_cast<char>(((second & 0x03) << 6) | (third & 0x3F)));
+                } else {
+                    put(kInvalid);
+                    ++bad;
+                }
+                i += 3;
+                continue;
+            }
+        }
         bool invalid = false;
         const char32_t cp = nextCodePoint(utf8, i, &invalid);
+        if (invalid) ++bad;
         if (cp >= 0x10000) {
             put(0xD800 + ((cp - 0x10000) >> 10));
             put(0xDC00 + ((cp - 0x10000) & 0x3FF));
@@ -235,6 +282,7 @@ std::string encodeUtf16(std::string_view utf8, bool bigEndian) {
             put(cp);
         }
     }
+    if (replaced) *replaced = bad;
     return out;
 }
 

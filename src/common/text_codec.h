@@ -34,12 +34,16 @@ size_t countUnencodable(std::string_view utf8);
 // odd last byte is dropped.
 std::string utf16ToUtf8(std::string_view bytes);
 
-// Decodes UTF-16 of either byte order, U+0000 included; unpaired surrogates become U+FFFD and an
-// odd last byte is dropped.
+// Decodes a UTF-16 file of either byte order, U+0000 included. What is no character keeps its
+// bytes: an unpaired surrogate unit u becomes the bytes ED A0..BF 80..BF (u's form were it a
+// character), an odd last byte b the bytes E0 80..83 80..BF (an overlong form of b). Neither is
+// valid UTF-8, so no text typed or pasted gives them; encodeUtf16 writes them back as they were.
 std::string decodeUtf16(std::string_view bytes, bool bigEndian);
 
-// Encodes UTF-8 as UTF-16 of either byte order; invalid UTF-8 bytes become U+FFFD.
-std::string encodeUtf16(std::string_view utf8, bool bigEndian);
+// Encodes UTF-8 as UTF-16 of either byte order; the forms decodeUtf16 keeps stray units and an
+// odd last byte in become those bytes again (an odd byte only at the very end of the text).
+// Anything else that is not valid UTF-8 becomes U+FFFD and is counted in *replaced.
+std::string encodeUtf16(std::string_view utf8, bool bigEndian, size_t* replaced = nullptr);
 
 // Length the editor would give the text: the UTF-8 byte count of toUtf8(gbk).
 size_t utf8Length(std::string_view gbk);

@@ -45,6 +45,13 @@ bool DocumentSet::remove(int i) {
     return true;
 }
 
+bool DocumentSet::reset(int i) {
+    if (!valid(i)) return false;
+    entries_[static_cast<size_t>(i - 1)] = DocumentEntry{};
+    entries_[static_cast<size_t>(i - 1)].id = nextId_++;
+    return true;
+}
+
 bool DocumentSet::maySwitchTo(int tab) const {
     if (tab == 0) return true;
     return valid(tab) && (!runActive_ || tab == current_);

@@ -51,6 +51,9 @@ public:
     // Removes document i (2..count()); current moves with the documents after it and becomes
     // i - 1 when it was i. False for document 1 or an index out of range.
     bool remove(int i);
+    // Makes document i an empty new document under a fresh id (closing document 1, which cannot
+    // be removed). False for an index out of range.
+    bool reset(int i);
 
     // The tab and close rules. Tab 0 (the browser page) can always be shown; a document can be
     // switched to when it exists and no run holds the current one.

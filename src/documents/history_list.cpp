@@ -39,4 +39,45 @@ std::string HistoryList::at(int position) const {
 
 std::string HistoryList::itemText(std::string_view path) { return fileNamePart(path); }
 
+namespace {
+// The path from its n-th separator counted from the end; the whole path when it has fewer.
+std::string_view lastParts(std::string_view path, int n) {
+    size_t end = path.size();
+    for (int i = 0; i < n; ++i) {
+        const size_t cut = end == 0 ? std::string_view::npos : path.find_last_of("\\/", end - 1);
+        if (cut == std::string_view::npos) return path;
+        end = cut;
+    }
+    return path.substr(end + 1);
+}
+
+// Alike as a Windows user reads names: letter case and the kind of separator do not count.
+bool sameName(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        auto plain = [](char c) {
+            if (c == '\\') return '/';
+            return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        };
+        return plain(x) == plain(y);
+    });
+}
+}  // namespace
+
+std::vector<std::string> HistoryList::itemTexts(const std::vector<std::string>& paths) {
+    std::vector<std::string> texts;
+    texts.reserve(paths.size());
+    for (const std::string& path : paths) {
+        int parts = 1;
+        auto clashes = [&](int n) {
+            const std::string_view mine = lastParts(path, n);
+            for (const std::string& other : paths)
+                if (!sameName(other, path) && sameName(lastParts(other, n), mine)) return true;
+            return false;
+        };
+        while (clashes(parts) && lastParts(path, parts) != path) ++parts;
+        texts.emplace_back(lastParts(path, parts));
+    }
+    return texts;
+}
+
 }  // namespace ms

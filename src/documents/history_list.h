@@ -29,6 +29,10 @@ public:
 
     // Text of a combo item: the file-name part of a path (after its last "\" or "/").
     static std::string itemText(std::string_view path);
+    // Texts of the items of a whole list: each the file name, or for a name that another entry
+    // shares (letter case and separators aside; one path spelled two ways is no clash), as many
+    // of its last folders as tell it apart ("Market_Def\a.txt").
+    static std::vector<std::string> itemTexts(const std::vector<std::string>& paths);
 
 private:
     std::vector<std::string> entries_;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -28,7 +29,8 @@ namespace ms {
 
 namespace {
 
-constexpr std::string_view kMagic = "mirscript-recovery 1\n";
+constexpr std::string_view kMagic = "mirscript-recovery 2\n";
+constexpr std::string_view kFirstMagic = "mirscript-recovery 1\n";
 constexpr const char* kLockName = "lock";
 constexpr std::string_view kCopySuffix = ".rec";
 
@@ -58,6 +60,41 @@ bool takeField(std::string_view& rest, std::string_view name, bool withBytes, st
     value = rest.substr(0, static_cast<size_t>(number));
     rest.remove_prefix(static_cast<size_t>(number));
     return true;
+}
+
+// "disk <size> <modified> <hash>\n" (modified may be negative), advancing rest.
+bool takeStamp(std::string_view& rest, DiskStamp& stamp) {
+    rest.remove_prefix(5);
+    const char* end = rest.data() + rest.size();
+    auto [p1, e1] = std::from_chars(rest.data(), end, stamp.size);
+    if (e1 != std::errc() || p1 == end || *p1 != ' ') return false;
+    auto [p2, e2] = std::from_chars(p1 + 1, end, stamp.modified);
+    if (e2 != std::errc() || p2 == end || *p2 != ' ') return false;
+    auto [p3, e3] = std::from_chars(p2 + 1, end, stamp.hash);
+    if (e3 != std::errc() || p3 == end || *p3 != '\n') return false;
+    rest.remove_prefix(static_cast<size_t>(p3 + 1 - rest.data()));
+    stamp.known = true;
+    return true;
+}
+
+bool lineEndFromName(std::string_view name, LineEnd& end) {
+    for (LineEnd e : {LineEnd::CrLf, LineEnd::Lf, LineEnd::Cr})
+        if (lineEndName(e) == name) {
+            end = e;
+            return true;
+        }
+    return false;
+}
+
+// "/..." anywhere; on Windows also "C:\..." and "\\server\...".
+bool absolutePath(std::string_view path) {
+    if (path.empty()) return false;
+    if (path[0] == '/') return true;
+#ifdef _WIN32
+    if (path[0] == '\\') return true;
+    if (path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) return true;
+#endif
+    return false;
 }
 
 // The names in folder (no "." or ".."); empty when it cannot be read.
@@ -332,6 +369,10 @@ std::string recoveryHeader(const RecoveryCopy& meta, size_t textLength) {
     std::string out(kMagic);
     appendField(out, "path", meta.path);
     appendField(out, "encoding", meta.encoding);
+    appendField(out, "lineend", lineEndName(meta.lineEnd));
+    if (meta.disk.known)
+        out += "disk " + std::to_string(meta.disk.size) + " " + std::to_string(meta.disk.modified) + " " +
+               std::to_string(meta.disk.hash) + "\n";
     out += "caret " + std::to_string(meta.caret < 0 ? 0 : meta.caret) + "\n";
     if (meta.base != 0) out += "base " + std::to_string(meta.base) + "\n";
     out += "text " + std::to_string(textLength) + "\n";
@@ -339,23 +380,36 @@ std::string recoveryHeader(const RecoveryCopy& meta, size_t textLength) {
 }
 
 bool parseRecoveryCopy(std::string_view bytes, RecoveryCopy& copy) {
-    if (bytes.substr(0, kMagic.size()) != kMagic) return false;
+    const bool first = bytes.substr(0, kFirstMagic.size()) == kFirstMagic;
+    if (!first && bytes.substr(0, kMagic.size()) != kMagic) return false;
     std::string_view rest = bytes.substr(kMagic.size());
-    std::string_view path, encoding, text;
+    std::string_view path, encoding, lineEnd, text;
     long long n = 0, caret = 0;
     if (!takeField(rest, "path", true, path, n) || rest.substr(0, 1) != "\n") return false;
     rest.remove_prefix(1);
     if (!takeField(rest, "encoding", true, encoding, n) || rest.substr(0, 1) != "\n") return false;
     rest.remove_prefix(1);
+    RecoveryCopy read;
+    if (!first) {
+        if (!takeField(rest, "lineend", true, lineEnd, n) || rest.substr(0, 1) != "\n") return false;
+        rest.remove_prefix(1);
+        if (!lineEndFromName(lineEnd, read.lineEnd)) return false;
+        if (rest.substr(0, 5) == "disk " && !takeStamp(rest, read.disk)) return false;
+    }
     if (!takeField(rest, "caret", false, text, caret)) return false;
     long long base = 0;
     if (rest.substr(0, 5) == "base " && !takeField(rest, "base", false, text, base)) return false;
     if (!takeField(rest, "text", true, text, n) || !rest.empty()) return false;
-    copy.base = static_cast<uint64_t>(base);
-    copy.path = path;
-    copy.encoding = encoding;
-    copy.caret = static_cast<long>(caret);
-    copy.text = text;
+    // Restored into a path that depends on where the editor starts, a copy would be saved over
+    // some other file.
+    if (!path.empty() && !absolutePath(path)) return false;
+    read.base = static_cast<uint64_t>(base);
+    read.path = path;
+    read.encoding = encoding;
+    read.caret = static_cast<long>(caret);
+    read.text = text;
+    if (first) read.lineEnd = majorityLineEnd(read.text);
+    copy = std::move(read);
     return true;
 }
 

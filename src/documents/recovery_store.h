@@ -14,28 +14,38 @@
 #include <string_view>
 #include <vector>
 
+#include "documents/disk_stamp.h"
+#include "documents/line_ends.h"
+
 namespace ms {
 
 class PageBuffer;
 
-// One document's copy: the text exactly as the editor holds it (UTF-8), its path (empty for a
-// document never saved), the encoding it is saved in, and the caret (a byte position). A copy
-// with a base number other than 0 may be extended by a journal of later edits that names the
-// same base (recovery_journal.h); reading a copy applies its journal.
+// One document's copy: the text exactly as the editor holds it (UTF-8), the caret (a byte
+// position), and what the document knows of its file, so that a restored document saves as any
+// other: its absolute path (empty for a document never saved), the encoding it was read as (an
+// encodingName()), its line end, and the file as last read or written. A copy with a base
+// number other than 0 may be extended by a journal of later edits that names the same base
+// (recovery_journal.h); reading a copy applies its journal.
 struct RecoveryCopy {
     std::string path;
     std::string encoding;
     long caret = 0;
     std::string text;
     uint64_t base = 0;
+    LineEnd lineEnd = LineEnd::CrLf;
+    DiskStamp disk;
 };
 
-// The copy's file: a header line, three fields with their byte length, then the text.
-//   mirscript-recovery 1\n path <n>\n <n bytes>\n encoding <n>\n <n bytes>\n caret <c>\n [base <b>\n] text
-//   <n>\n <n bytes>
+// The copy's file: a header line, fields with their byte length, then the text.
+//   mirscript-recovery 2\n path <n>\n <n bytes>\n encoding <n>\n <n bytes>\n lineend <n>\n <n bytes>\n
+//   [disk <size> <modified> <hash>\n] caret <c>\n [base <b>\n] text <n>\n <n bytes>
+// Copies of the first version (without lineend and disk) are still read: their line end is the
+// one most of their lines use, their file stamp unknown.
 // textHead + textTail is the text, so an editor can pass the two halves of its gap buffer.
 std::string recoveryHeader(const RecoveryCopy& meta, size_t textLength);
-// False for anything that is not a whole copy (a torn write, another file).
+// False for anything that is not a whole copy (a torn write, another file), and for a copy whose
+// path is not absolute.
 bool parseRecoveryCopy(std::string_view bytes, RecoveryCopy& copy);
 
 // The recovery folder for this user, created if needed and checked. Empty with *error when it

@@ -36,6 +36,9 @@ public:
 
     virtual int firstVisibleLine() const = 0;
     virtual void lineScroll(int columns, int lines) = 0;
+    // Unfolds what hides a line (a folded segment); answers its place among the lines shown,
+    // which is what lineScroll counts. Without folding, the line itself.
+    virtual int showLine(int line) { return line; }
 
     // Finds utf8 in [start, end); flags as above (without kMatchCase ASCII case is ignored).
     virtual bool findText(int flags, long start, long end, const std::string& utf8, long& foundStart,

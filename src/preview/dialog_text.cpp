@@ -1,15 +1,22 @@
 #include "preview/dialog_text.h"
 
+#include <algorithm>
+
+#include "script/line_classifier.h"
+
 namespace ms {
 
 GbkText cutDialogText(std::string_view textAfterLock) {
-    int cut = -1;
-    for (std::string_view marker : {"[@", "#s", "#A", "#i", "#E"}) {
-        int at = findText(textAfterLock, marker, 1, true);
-        if (at >= 1 && (cut < 0 || at < cut)) cut = at;
+    const std::string_view text = textAfterLock;
+    for (size_t begin = 0; begin < text.size();) {
+        size_t end = begin;
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+        const ClassifiedLine line = classifyLine(text.substr(begin, end - begin));
+        if (line.kind == LineClass::Label || isSectionMarker(line.kind))
+            return GbkText(text.substr(0, begin + line.begin));
+        begin = end + static_cast<size_t>(std::max(1, lineEndLength(text, end)));
     }
-    if (cut < 0) return GbkText(textAfterLock);
-    return GbkText(textAfterLock.substr(0, static_cast<size_t>(cut - 1)));
+    return GbkText(text);
 }
 
 int lineEndLength(std::string_view text, size_t at) {

@@ -7,9 +7,10 @@
 
 namespace ms {
 
-// Keeps the bytes before the earliest "[@", "#s", "#A", "#i" or "#E" (ASCII case ignored, at
-// character starts only): the next label, "#SAY", "#ACT", "#IF", "#ELSESAY", "#ELSEACT". Other
-// lines, "#CALL" among them, stay part of the dialog.
+// Keeps the bytes before the first line that the script's line classifier takes for a label or
+// a section marker ("#SAY", "#ACT", "#IF", "#ELSESAY", "#ELSEACT", "#OR" in any letter case),
+// from where its text starts. Other lines, "#CALL" among them, stay part of the dialog, and so
+// does a marker in the middle of a line, as the engines read it.
 GbkText cutDialogText(std::string_view textAfterLock);
 
 // Length of the line end that starts at byte `at` of text (CR LF 2, a lone CR or LF 1, else 0),

@@ -146,13 +146,48 @@ constexpr std::string_view kEvents[] = {
     "@REVUNMASTER",
     "@CREATEHEROOK",
     "@CREATEHEROFAIL",
+    "@CREATEINGHERO",
+    "@DELETEHEROOK",
+    // Entered by the hero, duel, box and deal code of mir2-heroes (GotoLable with a fixed name).
+    "@AISTART",
+    "@AISTOP",
+    "@ATTACK",
+    "@CHANGEITEMS",
+    "@CREATEHEROFAILEX",
+    "@DEFEAT",
+    "@DELETEHEROFAIL",
+    "@DROPUSEITEMS",
+    "@GOTODUELMAP",
+    "@HAVEHERO",
+    "@HEROGETEXP",
+    "@HEROLEVELUP",
+    "@HEROLOGOUT",
+    "@HEROLOGIN",
+    "@HERONAMEEXISTS",
+    "@HERONAMEFILTER",
+    "@HEROOVERCHRCOUNT",
+    "@LOGOUTHEROFIRST",
+    "@MAGIC",
+    "@MASTEROK",
+    "@NOTHAVEHERO",
+    "@ONHORSE",
+    "@OPENBOX",
+    "@SAYMSGFILTER",
+    "@SCATTERBAGITEMS",
+    "@SETHERONAME",
+    "@VICTORY",
+    "@DEALGOLDFAIL",
+    "@DEALGOLDINPUTFAIL",
+    "@DEALGOLDPLAYERROR",
+    "@DEALGOLDPOST",
 };
 
 // Families of numbered events: the name followed by a number (or by nothing).
 constexpr std::string_view kNumbered[] = {
-    "@ONTIMER",      "@STDMODEFUNC",  "@STDMODEFUNCEX", "@PLAYLEVELUPEX", "@USERCMD",      "@MAGSELFFUNC",
-    "@MAGTAGFUNC",   "@MAGTAGFUNCEX", "@MAGMONFUNC",    "@TAKEON",        "@TAKEOFF",      "@GROUPITEMON",
-    "@GROUPITEMOFF", "@EMAILITEM",    "@INPUTSTRING",   "@BUTTONCLICK",   "@CLOSEARRBUFF",
+    "@ONTIMER",     "@STDMODEFUNC",  "@STDMODEFUNCEX", "@PLAYLEVELUPEX", "@USERCMD",
+    "@MAGSELFFUNC", "@MAGTAGFUNC",   "@MAGTAGFUNCEX",  "@MAGMONFUNC",    "@TAKEON",
+    "@TAKEOFF",     "@GROUPITEMON",  "@GROUPITEMOFF",  "@EMAILITEM",     "@INPUTSTRING",
+    "@BUTTONCLICK", "@CLOSEARRBUFF", "@INPUTINTEGER",  "@ITEMINTOBOX",   "@ITEMOUTBOX",
 };
 
 template <size_t N>
@@ -160,8 +195,13 @@ bool listed(const std::string_view (&list)[N], std::string_view key) {
     return std::find(std::begin(list), std::end(list), key) != std::end(list);
 }
 
-bool numberedEvent(std::string_view key) {
-    for (std::string_view family : kNumbered) {
+// The castle officer takes the guard or archer number from the label itself.
+constexpr std::string_view kHandledNumbered[] = {"@HIREARCHERNOW", "@HIREGUARDNOW", "@REPAIRWALLNOW"};
+
+// The name of one of the families followed by a number (or by nothing).
+template <size_t N>
+bool numbered(const std::string_view (&families)[N], std::string_view key) {
+    for (std::string_view family : families) {
         if (key.substr(0, family.size()) != family) continue;
         std::string_view rest = key.substr(family.size());
         if (std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; })) return true;
@@ -171,11 +211,14 @@ bool numberedEvent(std::string_view key) {
 
 }  // namespace
 
-bool handledByEngine(std::string_view key) { return listed(kHandled, key) || key.substr(0, 2) == "~@"; }
+bool handledByEngine(std::string_view key) {
+    return listed(kHandled, key) || key.substr(0, 2) == "~@" || numbered(kHandledNumbered, key);
+}
 
 bool calledByEngine(std::string_view key) {
     if (key.substr(0, 2) == "@@" || key.substr(0, 2) == "~@") return true;
-    return listed(kHandled, key) || listed(kEvents, key) || numberedEvent(key);
+    return listed(kHandled, key) || listed(kEvents, key) || numbered(kNumbered, key) ||
+           numbered(kHandledNumbered, key);
 }
 
 }  // namespace ms

@@ -7,20 +7,24 @@ namespace ms {
 
 namespace {
 
-bool findFromCaret(TextBuffer& buffer, const std::string& utf8, long& start, long& end) {
-    return buffer.findText(TextBuffer::kMatchCase, buffer.currentPos(), buffer.length(), utf8, start, end);
+bool findFromCaret(TextBuffer& buffer, const std::string& utf8, long& start, long& end,
+                   bool matchCase = true) {
+    return buffer.findText(matchCase ? TextBuffer::kMatchCase : 0, buffer.currentPos(), buffer.length(), utf8,
+                           start, end);
 }
 
+// A line inside a folded segment is unfolded first: the user asked to see it.
 void scrollLineToTop(TextBuffer& buffer, int line) {
+    const int shown = buffer.showLine(line);
     buffer.lineScroll(0, -buffer.lineCount());
-    buffer.lineScroll(0, line);
+    buffer.lineScroll(0, shown);
 }
 
 }  // namespace
 
 int requestedLine(const std::string& utf8) { return readIntegerWide(toGbk(utf8)); }
 
-FindOutcome findOrGoToLine(TextBuffer& buffer, const std::string& utf8) {
+FindOutcome findOrGoToLine(TextBuffer& buffer, const std::string& utf8, bool matchCase) {
     if (utf8.empty()) return FindOutcome::Nothing;
     int line = requestedLine(utf8);
     if (line > 0) {
@@ -28,7 +32,7 @@ FindOutcome findOrGoToLine(TextBuffer& buffer, const std::string& utf8) {
         return FindOutcome::WentToLine;
     }
     long start = 0, end = 0;
-    if (!findFromCaret(buffer, utf8, start, end)) return FindOutcome::NotFound;
+    if (!findFromCaret(buffer, utf8, start, end, matchCase)) return FindOutcome::NotFound;
     buffer.setSel(start, end);
     scrollLineToTop(buffer, buffer.lineFromPosition(start));
     return FindOutcome::Found;

@@ -1,7 +1,8 @@
 #pragma once
 // Find, go to line and replace on the code editor's text. All searches run forward from the
-// caret to the end of the document, with case taken into account and no whole-word rule; none
-// wraps around. Texts are UTF-8; an empty search text finds nothing and changes nothing.
+// caret to the end of the document, with no whole-word rule; none wraps around. Find takes case
+// into account only when asked (the server does not); replace always does. Texts are UTF-8; an empty search
+// text finds nothing and changes nothing.
 #include <string>
 
 #include "editing/text_buffer.h"
@@ -21,8 +22,8 @@ enum class FindOutcome { Nothing, WentToLine, Found, NotFound };
 
 // A positive number scrolls so that line n (1-based) is the first visible line, caret unmoved;
 // other text is searched from the caret and the match selected (caret at its end) and scrolled
-// to the top of the view. Empty text does nothing.
-FindOutcome findOrGoToLine(TextBuffer& buffer, const std::string& utf8);
+// to the top of the view. Empty text does nothing. Without matchCase ASCII letters match either case.
+FindOutcome findOrGoToLine(TextBuffer& buffer, const std::string& utf8, bool matchCase = true);
 
 // Replaces every occurrence after the caret; each search starts after the text just put in, so
 // a replacement containing the searched text never loops. Returns the count.

@@ -48,6 +48,10 @@ LabelTarget labelTargetAt(const ScriptModel& model, int line, int offset) {
             target.kind = LabelTarget::Kind::Label;
         }
         target.key = ref.key;
+        const std::string_view base = labelBaseKey(ref.key);
+        if (target.kind == LabelTarget::Kind::Label && base.size() != ref.key.size() &&
+            model.definitionCount(ref.key) == 0 && model.definitionCount(base) > 0)
+            target.key = GbkText(base);
         return target;
     }
     for (const FileCall& call : seg.calls()) {
@@ -76,7 +80,10 @@ std::vector<LabelPlace> labelPlaces(const ScriptModel& model, std::string_view k
         if (seg.key == key) out.push_back({definitionName(model, s), true});
         const int base = model.segmentFirstLine(s);
         for (const LabelRef& ref : seg.refs) {
-            if (ref.kind == RefKind::Call || ref.key != key) continue;
+            if (ref.kind == RefKind::Call) continue;
+            // "@x&1" and "@x(1)" name "@x" unless a label has the whole name.
+            if (ref.key != key && (labelBaseKey(ref.key) != key || model.definitionCount(ref.key) > 0))
+                continue;
             ScriptSpan span = ref.span;
             span.line += base;
             out.push_back({span, false});

@@ -1,5 +1,7 @@
 #include "script/refresh_pass.h"
 
+#include "script/line_classifier.h"
+
 namespace ms {
 
 RefreshPlan planRefresh(const std::vector<WindowLine>& lines, int firstWindowLine,
@@ -7,7 +9,7 @@ RefreshPlan planRefresh(const std::vector<WindowLine>& lines, int firstWindowLin
     RefreshPlan plan;
     for (size_t k = 0; k < lines.size(); ++k) {
         const std::string_view t = lines[k].trimmed();
-        if (t.size() < 2 || t[0] != '[' || t[1] != '@') continue;
+        if (classifyLine(t).kind != LineClass::Label) continue;
         LabelUpdate u = index.recordLabel(GbkText(t), firstWindowLine + static_cast<int>(k));
         if (u.changedAnything()) plan.labelUpdates.push_back(u);
     }

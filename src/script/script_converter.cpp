@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "script/line_classifier.h"
+
 namespace ms {
 
 namespace {
@@ -109,20 +111,6 @@ size_t lengthWithoutLayoutBlanks(std::string_view s) {
     return keep;
 }
 
-enum class LineKind { Other, OpensSay, OpensCommands, OpensData };
-
-// Section markers as convertCommands reads them (upper-cased): the first two bytes, or the
-// whole line after leading blanks for the ELSE markers. A bracketed header that is not a label
-// ([goods], [Trade]) starts data that is no command.
-LineKind markerAsRead(std::string_view line, std::string_view afterBlanks) {
-    if (startsWith2(line, '#', 'S') || startsWith2(line, '[', '@') || afterBlanks == "#ELSESAY")
-        return LineKind::OpensSay;
-    if (startsWith2(line, '#', 'I') || startsWith2(line, '#', 'A') || afterBlanks == "#ELSEACT")
-        return LineKind::OpensCommands;
-    if (!line.empty() && line[0] == '[') return LineKind::OpensData;
-    return LineKind::Other;
-}
-
 }  // namespace
 
 size_t countEditorLines(std::string_view text) {
@@ -146,11 +134,16 @@ ScriptConverter::ScriptConverter(const CommandTable& table) {
     std::vector<std::string> upperKeywords, upperNames;
     upperKeywords.reserve(table.records().size());
     upperNames.reserve(table.records().size());
+    // A name holding a line break (a damaged command set) would split the line it is written
+    // into: it is never written.
+    auto usable = [](const std::string& name) {
+        return name.find_first_of("\r\n") == std::string::npos ? name : std::string();
+    };
     for (const CommandRecord& r : table.records()) {
         upperInto(upperKeywords.emplace_back(), r.keyword);
         upperInto(upperNames.emplace_back(), r.chineseName);
-        toEnglish_.targets.push_back(r.keyword);
-        toChinese_.targets.push_back(r.chineseName);
+        toEnglish_.targets.push_back(usable(r.keyword));
+        toChinese_.targets.push_back(usable(r.chineseName));
     }
     toEnglish_.sources = WordIndex(std::vector<std::string_view>(upperNames.begin(), upperNames.end()));
     toChinese_.sources = WordIndex(std::vector<std::string_view>(upperKeywords.begin(), upperKeywords.end()));
@@ -174,15 +167,17 @@ GbkText ScriptConverter::convertCommands(std::string_view text, size_t lineCount
         out.append(line.text);
         out.append(line.end);
         if (line.text.empty()) continue;
+        // Sections as the engines read them; a bracketed header that is not a label ([goods])
+        // starts data that is no command. A #CALL line's word is a command word of the table.
+        const LineClass kind = classifyLine(line.text).kind;
+        if (opensCommands(kind) || opensDialog(kind) || kind == LineClass::Header) {
+            inside = opensCommands(kind);
+            continue;
+        }
+        if (!inside || (kind != LineClass::Other && kind != LineClass::Call)) continue;
         upperInto(upper, line.text);
         const size_t blanks = layoutBlankBytes(upper);
         const std::string_view b = std::string_view(upper).substr(blanks);
-        const LineKind kind = markerAsRead(upper, b);
-        if (kind != LineKind::Other) {
-            inside = kind == LineKind::OpensCommands;
-            continue;
-        }
-        if (!inside) continue;
 
         // A command line: the word, after the blanks and an "H." prefix, runs to the first
         // space or tab. Only the word changes; every other byte stays as it was.
@@ -227,22 +222,25 @@ TidyResult ScriptConverter::tidy(std::string_view text, size_t lineCount, const 
         const std::string_view trimmed = line.text.substr(lead, keep - lead);
 
         // Tidy lays out what the engine reads as structure and commands; dialog text the
-        // players read and data lines ([goods] and the like) keep every byte.
+        // players read, comments and data lines ([goods] and the like) keep every byte.
+        const LineClass marker = classifyLine(t).kind;
         bool layout = true;
-        if (startsWith2(t, '[', '@')) {
+        if (marker == LineClass::Label) {
             result.labels.push_back(
                 {GbkText(trimmed), static_cast<int>(std::min<size_t>(editorLine, INT32_MAX))});
             inside = false;
-        } else if (startsWith2(t, '#', 'S') || t == "#ELSESAY") {
+        } else if (opensDialog(marker)) {
             inside = false;
-        } else if (startsWith2(t, '#', 'A') || startsWith2(t, '#', 'I') || t == "#ELSEACT") {
+        } else if (opensCommands(marker)) {
             inside = true;
-        } else if (!t.empty() && t[0] == '[') {
+        } else if (marker == LineClass::Header) {
             inside = false;
             layout = false;
-        } else if (!inside) {
+        } else if (!inside || marker == LineClass::Comment) {
             layout = false;
         }
+        // A line emptied between a lone CR and an LF would join the two into one CR LF line end.
+        if (t.empty() && !out.empty() && out.back() == '\r' && line.end.starts_with('\n')) layout = false;
         if (!layout) {
             out.append(line.text);
             out.append(line.end);

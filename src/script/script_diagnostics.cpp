@@ -7,6 +7,7 @@
 
 #include "common/text_codec.h"
 #include "script/engine_labels.h"
+#include "script/line_classifier.h"
 
 namespace ms {
 
@@ -76,7 +77,8 @@ public:
             if (s.line >= 0) suppressed_.push_back({base + s.line, s.codes});
 
         if (!seg.key.empty()) {
-            const int defs = model_.definitionCount(seg.key);
+            int defs = model_.definitionCount(seg.key);
+            if (defs > 1 && scope_.blockScoped()) defs = definitionsInBlock(index);
             if (defs > 1)
                 add("duplicate-label", base, seg.labelSpan, [&](Message& m) {
                     m << "标签 ";
@@ -91,10 +93,16 @@ public:
                 });
         }
         for (const LabelRef& ref : seg.refs) {
-            if (ref.kind == RefKind::Call) continue;
-            if (!scope_.reportUndefined()) continue;
-            if (model_.definitionCount(ref.key) > 0 || handledByEngine(ref.key) || scope_.defines(ref.key))
-                continue;
+            if (ref.kind == RefKind::Call || ref.target == RefTarget::Optional) continue;
+            if (ref.target == RefTarget::Manager) {
+                if (scope_.managerDefines(ref.key) != LabelScope::Target::Missing) continue;
+            } else {
+                if (!scope_.reportUndefined()) continue;
+                const ReferenceKeys named = referenceKeys(ref.key);
+                bool found = false;
+                for (int k = 0; k < named.count && !found; ++k) found = defined(named.keys[k]);
+                if (found) continue;
+            }
             add("undefined-label", base, ref.span, [&](Message& m) {
                 m << "标签 ";
                 m.gbk(ref.key) << " 不存在";
@@ -173,6 +181,39 @@ public:
     }
 
 private:
+    bool defined(std::string_view key) const {
+        return model_.definitionCount(key) > 0 || handledByEngine(key) || scope_.defines(key);
+    }
+
+    // How often the label of segment index is defined in its own called block ("[@name] { ...
+    // }"); the blocks' heads and the segments outside every block count as one scope. Blocks are found once,
+    // and only for a file with duplicates.
+    int definitionsInBlock(int index) {
+        if (blockOf_.empty()) {
+            blockOf_.assign(static_cast<size_t>(model_.segmentCount()), -1);
+            int open = -1;
+            for (int k = 0; k < model_.segmentCount(); ++k) {
+                const ScriptSegment& seg = model_.segment(k);
+                int blockHere = open;
+                for (int l = 0; l < seg.lineCount; ++l) {
+                    if (seg.lines[static_cast<size_t>(l)].kind != LineKind::Brace) continue;
+                    const LineClass c = classifyLine(seg.line(l)).kind;
+                    if (c == LineClass::OpenBrace && open < 0) open = blockHere = k;
+                    else if (c == LineClass::CloseBrace) open = -1;
+                }
+                // A block's head is what a #CALL looks for in the whole file: it shares the file's
+                // scope with the labels outside every block.
+                blockOf_[static_cast<size_t>(k)] = blockHere == k ? -1 : blockHere;
+            }
+        }
+        const GbkText& key = model_.segment(index).key;
+        const int block = blockOf_[static_cast<size_t>(index)];
+        int count = 0;
+        for (int k = 0; k < model_.segmentCount(); ++k)
+            if (blockOf_[static_cast<size_t>(k)] == block && model_.segment(k).key == key) ++count;
+        return count;
+    }
+
     // A problem of the current segment; its message lies in messages_.
     struct Pending {
         std::string_view code;
@@ -198,6 +239,23 @@ private:
         return codes.empty() || std::find(codes.begin(), codes.end(), code) != codes.end();
     }
 
+    // Character columns counted on from the last one asked for on the same line, so a line of a
+    // hundred thousand buttons costs one walk, not one walk per button.
+    int columnOf(int line, std::string_view text, int byteOffset) {
+        const size_t want = std::min(text.size(), static_cast<size_t>(std::max(0, byteOffset)));
+        if (line != columnLine_ || text.data() != columnText_ || want < columnByte_) {
+            columnLine_ = line;
+            columnText_ = text.data();
+            columnByte_ = 0;
+            column_ = 0;
+        }
+        while (columnByte_ < want) {
+            columnByte_ += charLength(text, columnByte_);
+            ++column_;
+        }
+        return column_;
+    }
+
     // The message is built only for a problem that is not silenced.
     template <typename Build>
     void add(std::string_view code, int base, const ScriptSpan& span, Build build) {
@@ -211,8 +269,8 @@ private:
         p.code = code;
         p.severity = defaultSeverity(code);
         p.line = line;
-        p.column = characterColumn(text, span.offset);
-        p.length = characterColumn(text, span.offset + span.length) - p.column;
+        p.column = columnOf(line, text, span.offset);
+        p.length = columnOf(line, text, span.offset + span.length) - p.column;
         const size_t begin = messages_.size();
         Message m(messages_);
         build(m);
@@ -225,6 +283,11 @@ private:
     ProblemSink& sink_;
     const ScriptSegment* seg_ = nullptr;
     std::vector<Pending> pending_;
+    std::vector<int> blockOf_;
+    int columnLine_ = -1;
+    const char* columnText_ = nullptr;
+    size_t columnByte_ = 0;
+    int column_ = 0;
     std::string messages_;
     std::vector<std::vector<std::string>> fileWide_;
     std::vector<std::pair<int, std::vector<std::string>>> suppressed_;
@@ -301,6 +364,14 @@ Diagnostic notGbkDiagnostic(std::string_view encoding) {
     d.code = "not-gbk";
     d.severity = Severity::Note;
     d.message = "文件不是 GBK 编码(按 " + std::string(encoding) + " 读取)，服务端会按 GBK 读它";
+    return d;
+}
+
+Diagnostic binaryFileDiagnostic() {
+    Diagnostic d;
+    d.code = "not-gbk";
+    d.severity = Severity::Note;
+    d.message = "文件含有 NUL 字节，不是文本脚本，没有检查";
     return d;
 }
 

@@ -43,6 +43,11 @@ public:
     virtual bool reportUndefined() const { return true; }
     // False for the global scripts, whose labels the engine enters by itself.
     virtual bool reportUnused() const { return true; }
+    // True for a file of called blocks ("[@name] { ... }"): each block is copied into its caller
+    // on its own, so the same label in two blocks is no duplicate.
+    virtual bool blockScoped() const { return false; }
+    // Whether QManage, where "GMEXECUTE 开始提问 @x" runs @x, defines the label.
+    virtual Target managerDefines(std::string_view /*key*/) const { return Target::Unknown; }
 };
 
 // One problem as the checks find it. The views are valid only while ProblemSink::add runs.
@@ -73,6 +78,8 @@ std::vector<Diagnostic> diagnoseSegments(const ScriptModel& model, int first, in
 
 // The note for a file read as something other than GBK (encoding: "UTF-8", "UTF-16").
 Diagnostic notGbkDiagnostic(std::string_view encoding);
+// The note for a file with NUL bytes that is not UTF-16: not a script, so not checked.
+Diagnostic binaryFileDiagnostic();
 // A missing file named by a line of an NPC or map list (or a quick-open path).
 Diagnostic missingFileDiagnostic(int line, int column, int length, std::string_view pathUtf8);
 

@@ -3,14 +3,9 @@
 #include <optional>
 #include <string_view>
 
-namespace ms {
+#include "script/line_classifier.h"
 
-namespace {
-bool opensDialog(std::string_view t, std::string_view p) { return p == "#S" || t == "#ELSESAY"; }
-bool opensCommands(std::string_view t, std::string_view p) {
-    return p == "#A" || p == "#I" || t == "#ELSEACT";
-}
-}  // namespace
+namespace ms {
 
 std::vector<LineStyleRun> commandWordRuns(const std::vector<WindowLine>& lines, int firstWindowLine,
                                           const CommandWordSet& words) {
@@ -21,15 +16,16 @@ std::vector<LineStyleRun> commandWordRuns(const std::vector<WindowLine>& lines, 
         const std::string_view t = line.trimmed();
         if (t.empty()) continue;
         std::string_view p = t.substr(0, 2);
-        if (opensDialog(t, p)) {
+        const LineClass c = classifyLine(t).kind;
+        if (opensDialog(c)) {
             state = Section::Dialog;
             continue;
         }
-        if (opensCommands(t, p)) {
+        if (opensCommands(c)) {
             state = Section::Command;
             continue;
         }
-        if (state != Section::Command) continue;
+        if (state != Section::Command || c != LineClass::Other) continue;
         // A trail byte is never 0x20, so the first space byte is a real space.
         std::string_view w = t.substr(0, t.find(' '));
         if (p == "H.") w.remove_prefix(2);
@@ -53,14 +49,14 @@ std::vector<BlockStyleRun> dialogBlockRuns(const std::vector<WindowLine>& lines,
     const int count = static_cast<int>(lines.size());
     for (int k = 1; k <= count; ++k) {
         const std::string_view t = lines[static_cast<size_t>(k - 1)].trimmed();
-        std::string_view p = t.substr(0, 2);
+        const LineClass c = classifyLine(t).kind;
         const int line = firstWindowLine + k - 1;
-        if (opensDialog(t, p) || p == "[@") {
+        if (opensDialog(c)) {
             if (open) close(line - 1);
             open = line + 1;
             continue;
         }
-        if (opensCommands(t, p) && open) {
+        if (opensCommands(c) && open) {
             close(line - 1);
             open.reset();
         }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "script/line_classifier.h"
+
 namespace ms {
 
 namespace {
@@ -50,8 +52,42 @@ bool equalsUpper(std::string_view s, std::string_view upper) {
     return s.size() == upper.size() && startsWithUpper(s, upper);
 }
 
-bool isLabelLine(std::string_view trimmed) {
-    return trimmed.size() >= 2 && trimmed[0] == '[' && trimmed[1] == '@';
+// The classifier's label rule, for a line whose leading blanks are already skipped: the split
+// asks it of every line, before the line is classified.
+bool isLabelLine(std::string_view t) {
+    return t.size() >= 2 && t[0] == '[' && (t[1] == '@' || (t[1] == '~' && t.size() >= 3 && t[2] == '@'));
+}
+
+// The ">" closing the tag whose text starts at from, or npos: a variable "<$...>" inside a tag
+// ("<ImgEx:1|<$STR(S1)>/@x>") is filled in before the tag is read and closes only itself.
+size_t tagClose(std::string_view line, size_t from, size_t end) {
+    int nested = 0;
+    for (size_t i = from; i < end; ++i) {
+        if (line[i] == '<' && i + 1 < end && line[i + 1] == '$') {
+            ++nested;
+        } else if (line[i] == '>') {
+            if (nested == 0) return i;
+            --nested;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// What of a reference is known before the script runs: a label held in a variable
+// ("@<$STR(S1)>") is not, parameters filled from one ("@x(<$STR(S1)>)") leave "@x". Empty when
+// nothing is.
+std::string_view knownPart(std::string_view target) {
+    const size_t variable = target.find('<');
+    if (variable == std::string_view::npos) return target;
+    const size_t cut = target.find_first_of("&({");
+    if (cut == std::string_view::npos || cut < 2 || cut > variable) return {};
+    return target.substr(0, cut);
+}
+
+// A reference's text without trailing blanks.
+std::string_view referenceName(std::string_view target) {
+    while (!target.empty() && (target.back() == ' ' || target.back() == '\t')) target.remove_suffix(1);
+    return target;
 }
 
 // Length of the line end at i (CR LF, LF or CR), 0 when none.
@@ -258,6 +294,23 @@ GbkText labelKey(std::string_view text) {
     return toUpperAscii(text);
 }
 
+std::string_view labelBaseKey(std::string_view key) {
+    const size_t cut = key.find_first_of("&({");
+    if (cut == std::string_view::npos || cut < 2) return key;
+    key = key.substr(0, cut);
+    while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.remove_suffix(1);
+    return key;
+}
+
+ReferenceKeys referenceKeys(std::string_view key) {
+    ReferenceKeys out;
+    out.keys[out.count++] = key;
+    const std::string_view base = labelBaseKey(key);
+    if (base.size() != key.size()) out.keys[out.count++] = base;
+    if (base.size() > 2 && base[0] == '@' && base[1] == '@') out.keys[out.count++] = base.substr(1);
+    return out;
+}
+
 int characterColumn(std::string_view line, int byteOffset) {
     int column = 0;
     const size_t end = std::min(line.size(), static_cast<size_t>(std::max(0, byteOffset)));
@@ -348,100 +401,210 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble, ParseScratch& 
         pendingIf = -1;
     };
 
+    auto parseCallLine = [&](std::string_view t, int rel, int ib) {
+        FileCall call;
+        call.extended = startsWithUpper(t, "#CALLX");
+        size_t open = t.find('[');
+        size_t shut = open == std::string_view::npos ? open : t.find(']', open + 1);
+        size_t after = 5 + (call.extended ? 1 : 0);
+        if (open != std::string_view::npos && shut != std::string_view::npos) {
+            std::string_view inner = t.substr(open + 1, shut - open - 1);
+            size_t pb, pe;
+            trimmedBounds(inner, pb, pe);
+            call.path.assign(inner.substr(pb, pe - pb));
+            call.span = {rel, ib + static_cast<int>(open + 1 + pb), static_cast<int>(pe - pb)};
+            after = shut + 1;
+        } else {
+            call.span = {rel, ib, static_cast<int>(t.size())};
+        }
+        tokenize(t, after, tokens);
+        const int callIndex = static_cast<int>(sc.calls.size());
+        if (!tokens.empty() && t[tokens[0].begin] == '@') {
+            std::string_view lab = t.substr(tokens[0].begin, tokens[0].length);
+            call.label = toUpperAscii(lab);
+            LabelRef ref;
+            ref.span = {rel, ib + static_cast<int>(tokens[0].begin), static_cast<int>(lab.size())};
+            ref.key = call.label;
+            ref.kind = RefKind::Call;
+            ref.call = callIndex;
+            sc.refs.push_back(std::move(ref));
+        }
+        sc.calls.push_back(std::move(call));
+    };
+
+    // A "<" not closed on its line: the tag goes on over the next text lines.
+    struct TagPiece {
+        int rel;
+        size_t lineOffset;  // where the piece starts in its line
+        size_t innerPos;    // where it starts in the joined tag
+    };
+    struct OpenTag {
+        bool active = false;
+        std::string inner;
+        std::vector<TagPiece> pieces;
+        size_t firstLength = 0;  // of the tag's part on its first line, "<" included
+        void clear() {
+            active = false;
+            inner.clear();
+            pieces.clear();
+        }
+    } openTag;
+    auto closeOpenTag = [&]() {
+        if (!openTag.active) return;
+        LocalFinding& f = sc.findings.emplace_back();
+        f.problem = LocalProblem::UnbalancedTag;
+        f.span = {openTag.pieces.front().rel, static_cast<int>(openTag.pieces.front().lineOffset) - 1,
+                  static_cast<int>(openTag.firstLength)};
+        openTag.clear();
+    };
+    // One tag's text between "<" and ">"; placeOf maps a byte of it to (line, offset).
+    auto readTag = [&](std::string_view inner, auto placeOf, ScriptSpan tagSpan, bool buttonsOnly = false) {
+        if (!inner.empty() && inner[0] == '$') {
+            if (!full || buttonsOnly) return;
+            VariableUse& v = sc.variables.emplace_back();
+            v.span = tagSpan;
+            v.name = toUpperAscii(inner);
+            return;
+        }
+        // The target is the part after a "/" that starts with "@" and runs to the next "/" or
+        // the ">"; a caption may hold a "/" of its own, colour and font tags have no "@".
+        size_t slash = std::string_view::npos, last = std::string_view::npos;
+        for (size_t q = 0; q < inner.size(); q += charLength(inner, q)) {
+            if (inner[q] != '/') continue;
+            last = q;
+            const size_t at = q + 1 + leadingBlankLength(inner.substr(q + 1));
+            if (slash == std::string_view::npos && at < inner.size() && inner[at] == '@') slash = q;
+        }
+        if (slash == std::string_view::npos) slash = last;
+        if (slash == std::string_view::npos) return;
+        std::string_view target = inner.substr(slash + 1);
+        target = target.substr(0, target.find('/'));
+        const ClassifiedLine tb = classifyLine(target);
+        target = tb.trimmed(target);
+        if (buttonsOnly && (target.empty() || target[0] != '@')) return;
+        // "<600点/@>" is the old way of colouring words: a button that goes nowhere on purpose.
+        if (target == "@") return;
+        if (target.empty() || target == "@@") {
+            LocalFinding& f = sc.findings.emplace_back();
+            f.problem = LocalProblem::ButtonWithoutTarget;
+            f.span = tagSpan;
+            return;
+        }
+        if (target[0] != '@' || startsWithUpper(target, "@MOVE(")) return;
+        const std::string_view name = knownPart(referenceName(target));
+        if (name.empty()) return;
+        const auto [refLine, refOffset] = placeOf(slash + 1 + tb.begin);
+        LabelRef& ref = sc.refs.emplace_back();
+        ref.span = {refLine, refOffset, static_cast<int>(name.size())};
+        ref.key = toUpperAscii(name);
+        ref.kind = RefKind::Button;
+        if (full) {
+            DialogButton& button = sc.buttons.emplace_back();
+            button.span = tagSpan;
+            button.caption.assign(inner.substr(0, slash));
+            button.key = ref.key;
+        }
+    };
+
     int rel = 0;
     for (const LineCut& cut : sc.cuts) {
         const size_t i = cut.begin;
         std::string_view line = text.substr(i, cut.end - i);
         ScriptLineInfo info;
         info.begin = static_cast<uint32_t>(i);
-        size_t b, e;
-        trimmedBounds(line, b, e);
+        const ClassifiedLine cls = classifyLine(line);
+        const size_t b = cls.begin, e = cls.end;
         std::string_view t = line.substr(b, e - b);
         const int ib = static_cast<int>(b);
+        if (cls.kind != LineClass::Other && cls.kind != LineClass::Blank && cls.kind != LineClass::Comment)
+            closeOpenTag();
 
-        if (t.empty()) {
+        switch (cls.kind) {
+        case LineClass::Blank:
             info.kind = LineKind::Blank;
-        } else if (rel == 0 && !preamble && isLabelLine(t)) {
-            info.kind = LineKind::Label;
-            seg.labelLength = static_cast<uint32_t>(t.size());
-            seg.key = labelKey(t);
-            size_t close = t.find(']');
-            seg.labelSpan = {0, ib, static_cast<int>(close == std::string_view::npos ? t.size() : close + 1)};
-            section = SectionKind::Text;
-        } else if (t[0] == ';') {
-            info.kind = LineKind::Comment;
-            parseSuppression(t, rel, sc.suppressions);
-        } else if (startsWithUpper(t, "#CALL")) {
-            info.kind = LineKind::Call;
-            FileCall call;
-            call.extended = startsWithUpper(t, "#CALLX");
-            size_t open = t.find('[');
-            size_t shut = open == std::string_view::npos ? open : t.find(']', open + 1);
-            size_t after = 5 + (call.extended ? 1 : 0);
-            if (open != std::string_view::npos && shut != std::string_view::npos) {
-                std::string_view inner = t.substr(open + 1, shut - open - 1);
-                size_t pb, pe;
-                trimmedBounds(inner, pb, pe);
-                call.path.assign(inner.substr(pb, pe - pb));
-                call.span = {rel, ib + static_cast<int>(open + 1 + pb), static_cast<int>(pe - pb)};
-                after = shut + 1;
+            break;
+        case LineClass::Label:
+            if (rel == 0 && !preamble) {
+                info.kind = LineKind::Label;
+                seg.labelLength = static_cast<uint32_t>(t.size());
+                seg.key = labelKey(t);
+                size_t close = t.find(']');
+                seg.labelSpan = {0, ib,
+                                 static_cast<int>(close == std::string_view::npos ? t.size() : close + 1)};
+                section = SectionKind::Text;
             } else {
-                call.span = {rel, ib, static_cast<int>(t.size())};
+                // Only a label at a segment's first line opens one; elsewhere (an edit in
+                // progress) it reads as a header.
+                info.kind = LineKind::Header;
+                section = SectionKind::Header;
+                pendingIf = -1;
             }
-            tokenize(t, after, tokens);
-            const int callIndex = static_cast<int>(sc.calls.size());
-            if (!tokens.empty() && t[tokens[0].begin] == '@') {
-                std::string_view lab = t.substr(tokens[0].begin, tokens[0].length);
-                call.label = toUpperAscii(lab);
-                LabelRef ref;
-                ref.span = {rel, ib + static_cast<int>(tokens[0].begin), static_cast<int>(lab.size())};
-                ref.key = call.label;
-                ref.kind = RefKind::Call;
-                ref.call = callIndex;
-                sc.refs.push_back(std::move(ref));
-            }
-            sc.calls.push_back(std::move(call));
-        } else if (equalsUpper(t, "#OR")) {
+            break;
+        case LineClass::Comment:
+            info.kind = LineKind::Comment;
+            if (t[0] == ';') parseSuppression(t, rel, sc.suppressions);
+            break;
+        case LineClass::Call:
+            info.kind = LineKind::Call;
+            parseCallLine(t, rel, ib);
+            // The loader puts "#ACT" and a GOTO to the called label in the line's place.
+            section = SectionKind::Act;
+            pendingIf = -1;
+            break;
+        case LineClass::Or:
             // Engines with "#OR" take the conditions after it as alternatives to those before.
             info.kind = LineKind::Marker;
             section = SectionKind::If;
-        } else if (t[0] == '[') {
-            // "[goods]", "[recipe]" and the like: item lists of a shop, read to the next label.
+            break;
+        case LineClass::Header:
+            // "[goods]" holds a shop's item list up to the next label. The engines take any other
+            // bracketed line ("[$CREATEHERO]") for a label of its own, with dialog text after it.
             info.kind = LineKind::Header;
-            section = SectionKind::Header;
+            section = equalsUpper(t, "[GOODS]") ? SectionKind::Header : SectionKind::Text;
             pendingIf = -1;
-        } else if (t == "{" || t == "}") {
+            break;
+        case LineClass::OpenBrace:
+        case LineClass::CloseBrace:
             info.kind = LineKind::Brace;
-        } else if (t[0] == '#' && (startsWithUpper(t, "#S") || equalsUpper(t, "#ELSESAY"))) {
+            break;
+        case LineClass::Say:
+        case LineClass::ElseSay:
             info.kind = LineKind::Marker;
-            section = equalsUpper(t, "#ELSESAY") ? SectionKind::ElseSay : SectionKind::Say;
+            section = cls.kind == LineClass::ElseSay ? SectionKind::ElseSay : SectionKind::Say;
             pendingIf = -1;
-        } else if (startsWithUpper(t, "#INCLUDE")) {
-            // A definitions file pulled in at load time; it opens no section.
+            break;
+        case LineClass::Include:
+        case LineClass::Directive:
+            // A definitions file or a setting read at load time; it opens no section.
             info.kind = LineKind::Header;
-        } else if (t[0] == '#' &&
-                   (startsWithUpper(t, "#A") || startsWithUpper(t, "#I") || equalsUpper(t, "#ELSEACT"))) {
+            break;
+        case LineClass::If:
             info.kind = LineKind::Marker;
-            if (startsWithUpper(t, "#I")) {
-                // "#INCLUDE" opens a command section for the converter too, but only a real #IF
-                // waits for its #ACT or #SAY.
-                closeIf();
-                section = SectionKind::If;
-                if (equalsUpper(t.substr(0, std::min<size_t>(t.size(), 3)), "#IF") &&
-                    (t.size() == 3 || t[3] == ' ' || t[3] == '\t')) {
-                    pendingIf = rel;
-                    pendingIfSpan = {rel, ib, static_cast<int>(t.size())};
-                }
-            } else {
-                section = equalsUpper(t, "#ELSEACT") ? SectionKind::ElseAct : SectionKind::Act;
-                pendingIf = -1;
-            }
-        } else if (section == SectionKind::If || section == SectionKind::Act ||
-                   section == SectionKind::ElseAct) {
+            closeIf();
+            section = SectionKind::If;
+            pendingIf = rel;
+            pendingIfSpan = {rel, ib, static_cast<int>(t.size())};
+            break;
+        case LineClass::Act:
+        case LineClass::ElseAct:
+            info.kind = LineKind::Marker;
+            section = cls.kind == LineClass::ElseAct ? SectionKind::ElseAct : SectionKind::Act;
+            pendingIf = -1;
+            break;
+        case LineClass::Other:
+            break;
+        }
+        if (cls.kind != LineClass::Other) {
+            info.section = section;
+            sc.lines.push_back(info);
+            ++rel;
+            continue;
+        }
+        if (section == SectionKind::If || section == SectionKind::Act || section == SectionKind::ElseAct) {
             info.kind = LineKind::Command;
             tokenize(line, b, tokens);
             size_t w = 0;
-            const bool negated =
+            bool negated =
                 tokens.size() > 1 && equalsUpper(line.substr(tokens[0].begin, tokens[0].length), "NOT");
             if (negated) w = 1;
             std::string_view word = line.substr(tokens[w].begin, tokens[w].length);
@@ -453,9 +616,19 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble, ParseScratch& 
                 wordBegin += dot + 1;
                 word = word.substr(dot + 1);
             }
+            if (word.size() > 1 && word[0] == '!') {
+                // The engines' negation of a condition, written on the word itself.
+                negated = true;
+                ++wordBegin;
+                word.remove_prefix(1);
+            }
             const ScriptSpan wordSpan{rel, static_cast<int>(wordBegin), static_cast<int>(word.size())};
             const uint32_t argCount = static_cast<uint32_t>(tokens.size() - w - 1);
             const RefKind argRef = equalsUpper(word, "GOTO") ? RefKind::Goto : RefKind::Argument;
+            // GMEXECUTE runs a manager command; "开始提问 @x" enters @x of QManage.
+            const bool inManager = equalsUpper(word, "GMEXECUTE");
+            const bool messageBox = equalsUpper(word, "MESSAGEBOX");
+            int labelArgs = 0;
             CommandLineInfo* cmd = nullptr;
             if (full) {
                 cmd = &sc.commands.emplace_back();
@@ -470,11 +643,15 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble, ParseScratch& 
             for (size_t k = w + 1; k < tokens.size(); ++k) {
                 ScriptSpan arg{rel, static_cast<int>(tokens[k].begin), static_cast<int>(tokens[k].length)};
                 std::string_view a = line.substr(tokens[k].begin, tokens[k].length);
-                if (a.size() > 1 && a[0] == '@') {
+                const std::string_view name = a.size() > 1 && a[0] == '@' ? knownPart(referenceName(a)) : "";
+                if (!name.empty()) {
                     LabelRef& ref = sc.refs.emplace_back();
-                    ref.span = arg;
-                    ref.key = toUpperAscii(a);
+                    ref.span = {rel, arg.offset, static_cast<int>(name.size())};
+                    ref.key = toUpperAscii(name);
                     ref.kind = argRef;
+                    if (inManager) ref.target = RefTarget::Manager;
+                    else if (messageBox && labelArgs > 0) ref.target = RefTarget::Optional;
+                    ++labelArgs;
                 }
                 if (!full) continue;
                 sc.args.push_back(arg);
@@ -489,6 +666,19 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble, ParseScratch& 
                     appendVariablesInText(line, tokens[k].begin, tokens[k].begin + tokens[k].length, rel,
                                           sc.variables);
                 }
+            }
+            // Dialog text kept in a variable ("MOV S1 <OK/@x>") names its buttons' labels too.
+            const size_t argsBegin = tokens.size() > w + 1 ? tokens[w + 1].begin : e;
+            for (size_t k = line.find('<', argsBegin); k < e; k = line.find('<', k + 1)) {
+                const size_t close = tagClose(line, k + 1, e);
+                if (close == std::string_view::npos) break;
+                const std::string_view inner = line.substr(k + 1, close - k - 1);
+                if (inner.find('/') == std::string_view::npos) continue;
+                const size_t at = k + 1;
+                readTag(
+                    inner, [&](size_t pos) { return std::pair<int, int>(rel, static_cast<int>(at + pos)); },
+                    {rel, static_cast<int>(k), static_cast<int>(close + 1 - k)}, true);
+                k = close;
             }
             if (catalog_ && !catalog_->empty()) {
                 const CommandInfo* known = catalog_->find(word);
@@ -521,64 +711,61 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble, ParseScratch& 
             info.kind = LineKind::Header;
         } else {
             info.kind = LineKind::Text;
-            // Dialog text: <...> tags, buttons <caption/@label>, variables <$NAME>.
-            for (size_t k = b; k < e;) {
+            // Dialog text: <...> tags, buttons <caption/@label>, variables <$NAME>. The engine
+            // joins the text lines before it reads the tags, so a tag may end on a later line.
+            size_t k = b;
+            if (openTag.active) {
+                const size_t close = tagClose(line, b, e);
+                size_t reopen = line.find('<', b);
+                while (reopen < e && reopen + 1 < e && line[reopen + 1] == '$')
+                    reopen = line.find('<', reopen + 1);
+                // A "<" before the ">" starts a tag of its own: the open one lacks its ">".
+                if (reopen < e && reopen < close) closeOpenTag();
+            }
+            if (openTag.active) {
+                const size_t close = tagClose(line, b, e);
+                if (close == std::string_view::npos) {
+                    openTag.pieces.push_back({rel, b, openTag.inner.size()});
+                    openTag.inner.append(line.substr(b, e - b));
+                    k = e;
+                } else {
+                    openTag.pieces.push_back({rel, b, openTag.inner.size()});
+                    openTag.inner.append(line.substr(b, close - b));
+                    const OpenTag& o = openTag;
+                    readTag(o.inner,
+                            [&](size_t pos) {
+                                size_t p = o.pieces.size() - 1;
+                                while (p > 0 && o.pieces[p].innerPos > pos) --p;
+                                const TagPiece& piece = o.pieces[p];
+                                return std::pair<int, int>(
+                                    piece.rel, static_cast<int>(piece.lineOffset + pos - piece.innerPos));
+                            },
+                            {o.pieces.front().rel, static_cast<int>(o.pieces.front().lineOffset) - 1,
+                             static_cast<int>(o.firstLength)});
+                    openTag.clear();
+                    k = close + 1;
+                }
+            }
+            while (k < e) {
                 if (line[k] != '<') {
                     k += charLength(line, k);
                     continue;
                 }
-                size_t close = line.find('>', k + 1);
-                if (close == std::string_view::npos || close >= e) {
-                    LocalFinding f;
-                    f.problem = LocalProblem::UnbalancedTag;
-                    f.span = {rel, static_cast<int>(k), static_cast<int>(e - k)};
-                    sc.findings.push_back(std::move(f));
+                size_t close = tagClose(line, k + 1, e);
+                if (close == std::string_view::npos) {
+                    openTag.active = true;
+                    openTag.pieces.push_back({rel, k + 1, 0});
+                    openTag.inner.assign(line.substr(k + 1, e - k - 1));
+                    openTag.firstLength = e - k;
                     break;
                 }
                 std::string_view inner = line.substr(k + 1, close - k - 1);
-                if (!inner.empty() && inner[0] == '$') {
-                    if (!full) {
-                        k = close + 1;
-                        continue;
-                    }
-                    VariableUse v;
-                    v.span = {rel, static_cast<int>(k), static_cast<int>(close + 1 - k)};
-                    v.name = toUpperAscii(inner);
-                    sc.variables.push_back(std::move(v));
-                } else {
-                    // The target follows the last "/" (a caption may hold one); only a target
-                    // starting with "@" makes a button, the rest are colour and font tags.
-                    size_t slash = std::string_view::npos;
-                    for (size_t q = 0; q < inner.size(); q += charLength(inner, q))
-                        if (inner[q] == '/') slash = q;
-                    if (slash != std::string_view::npos) {
-                        std::string_view target = inner.substr(slash + 1);
-                        size_t tb, te;
-                        trimmedBounds(target, tb, te);
-                        target = target.substr(tb, te - tb);
-                        if (target.empty() || target == "@" || target == "@@") {
-                            LocalFinding f;
-                            f.problem = LocalProblem::ButtonWithoutTarget;
-                            f.span = {rel, static_cast<int>(k), static_cast<int>(close + 1 - k)};
-                            sc.findings.push_back(std::move(f));
-                        } else if (target[0] == '@') {
-                            size_t cut = target.find_first_of(", ");
-                            if (cut != std::string_view::npos) target = target.substr(0, cut);
-                            LabelRef& ref = sc.refs.emplace_back();
-                            ref.span = {rel, static_cast<int>(k + 1 + slash + 1 + tb),
-                                        static_cast<int>(target.size())};
-                            ref.key = toUpperAscii(target);
-                            ref.kind = RefKind::Button;
-                            if (full) {
-                                DialogButton& button = sc.buttons.emplace_back();
-                                button.span = {rel, static_cast<int>(k), static_cast<int>(close + 1 - k)};
-                                button.caption.assign(inner.substr(0, slash));
-                                button.key = ref.key;
-                            }
-                        }
-                    }
-                    if (full) appendVariablesInText(line, k + 1, close, rel, sc.variables);
-                }
+                const size_t at = k + 1;
+                readTag(inner,
+                        [&](size_t pos) { return std::pair<int, int>(rel, static_cast<int>(at + pos)); },
+                        {rel, static_cast<int>(k), static_cast<int>(close + 1 - k)});
+                if (full && !(inner.empty() || inner[0] == '$'))
+                    appendVariablesInText(line, k + 1, close, rel, sc.variables);
                 k = close + 1;
             }
         }
@@ -587,6 +774,7 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble, ParseScratch& 
         ++rel;
     }
     closeIf();
+    closeOpenTag();
     seg.lineCount = rel;
     sc.moveInto(seg, full);
 }
@@ -596,7 +784,14 @@ void ScriptModel::count(const ScriptSegment& seg, int delta) {
         LabelTally& t = labels_[seg.key];
         t.definitions += delta;
     }
-    for (const LabelRef& r : seg.refs) labels_[r.key].references += delta;
+    for (const LabelRef& r : seg.refs) {
+        const ReferenceKeys named = referenceKeys(r.key);
+        for (int k = 0; k < named.count; ++k) {
+            auto it = labels_.find(named.keys[k]);
+            if (it == labels_.end()) it = labels_.emplace(std::string(named.keys[k]), LabelTally{}).first;
+            it->second.references += delta;
+        }
+    }
     for (const Suppression& s : seg.suppressions())
         if (s.line < 0) fileSuppressionCount_ += delta;
 }
@@ -730,7 +925,10 @@ ScriptModel::EditResult ScriptModel::applyEdit(size_t offset, size_t removed, st
     };
     auto noteSegment = [&](const ScriptSegment& seg) {
         if (!seg.key.empty()) note(seg.key);
-        for (const LabelRef& r : seg.refs) note(r.key);
+        for (const LabelRef& r : seg.refs) {
+            const ReferenceKeys named = referenceKeys(r.key);
+            for (int k = 0; k < named.count; ++k) note(GbkText(named.keys[k]));
+        }
     };
     for (int k = first; k <= last; ++k) noteSegment(*segments_[static_cast<size_t>(k)]);
     for (const auto& seg : fresh) noteSegment(*seg);

@@ -47,10 +47,18 @@ struct CommandLineInfo {
 
 enum class RefKind : uint8_t { Goto, Argument, Call, Button };
 
+// Where the label a reference names is looked for.
+enum class RefTarget : uint8_t {
+    Script,   // this NPC's labels
+    Manager,  // the labels of QManage ("GMEXECUTE 开始提问 @x" runs @x there)
+    Optional  // a label the engine goes on without ("MESSAGEBOX text @yes @no": the "no")
+};
+
 struct LabelRef {
     ScriptSpan span;  // the "@label" text
     GbkText key;      // "@LABEL"
     RefKind kind = RefKind::Goto;
+    RefTarget target = RefTarget::Script;
     int call = -1;  // for RefKind::Call: index into the segment's calls
 };
 
@@ -156,6 +164,18 @@ struct ScriptSegment {
 
 // The label key of a label line or reference: capitals, brackets and blanks removed.
 GbkText labelKey(std::string_view labelText);
+// The label a reference key names when no label has the whole of it: "@X&1&2" and
+// "@X(3,330,330)" pass parameters to "@X" (the engines split them off before the label lookup).
+// Labels such as "[@HELMET(WARRIOR)]" are also written whole, so the whole key is tried first.
+// The key itself when it has no "&" or "(" after its first character.
+std::string_view labelBaseKey(std::string_view key);
+// Every label a reference key may name: the key, its base key, and for "@@x" also "@x" (an
+// input label goes on at "[@x]"). Each is counted as used.
+struct ReferenceKeys {
+    std::string_view keys[3];
+    int count = 0;
+};
+ReferenceKeys referenceKeys(std::string_view key);
 // Characters (a two-byte GBK character counts once) in the first byteOffset bytes of line.
 int characterColumn(std::string_view line, int byteOffset);
 

@@ -36,7 +36,7 @@ const GbkText& LoginScriptCache::text(const std::string& serverRoot) {
     if (ec) size = 0;
     bool fresh = !text_.empty() && serverRoot == root_ && path == path_ && stamp == stamp_ && size == size_;
     if (!fresh) {
-        text_ = readFileOrEmpty(path);
+        text_ = readFileOrEmpty(path, kMaxScriptFileBytes);
         root_ = serverRoot;
         path_ = path;
         stamp_ = stamp;

@@ -15,7 +15,10 @@ TEST(DialogText, CutsAtTheNextLabelOrSection) {
         {"next label", "hello\\\r\n\r\n[@next]\r\n#SAY\r\n", "hello\\\r\n\r\n"},
         {"else say", "yes\\\r\n#ELSESAY\r\nno\r\n", "yes\\\r\n"},
         {"lower-case act", "text\r\n#act\r\ngoto\r\n", "text\r\n"},
-        {"earliest of several", "a#if b[@c", "a"},
+        {"earliest of several", "a\r\n#if b\r\n[@c", "a\r\n"},
+        {"marker inside a line is text", "a#if b[@c", "a#if b[@c"},
+        {"indented marker", "a\r\n  #Act\r\n", "a\r\n  "},
+        {"lone CR line end", "a\r#SAY\rb", "a\r"},
         {"call stays", "#CALL [\\q.txt] @x\r\nsay\r\n", "#CALL [\\q.txt] @x\r\nsay\r\n"},
         {"marker first gives empty", "#SAY\r\nx", ""},
         // 0xA3 0x23 is one double-byte character; its second byte is no "#".

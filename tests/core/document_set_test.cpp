@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
+#include <filesystem>
+
+#include "common/file_io.h"
 #include "common/text_codec.h"
 #include "documents/document_set.h"
 #include "documents/script_file.h"
+#include "temp_dir.h"
 
 namespace ms {
 namespace {
@@ -175,6 +182,41 @@ INSTANTIATE_TEST_SUITE_P(Rows, TxtSuffix,
                                            SuffixRow{"UpperCase", "/s/a.TXT", "/s/a.TXT.txt"},
                                            SuffixRow{"NoExtension", "/s/a", "/s/a.txt"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The editor opens no script larger than the one limit mirscript-cli has too (a 2 GiB line
+// aborts the text layout), and tells why in Chinese; nothing it refuses is opened for reading.
+TEST(ScriptFile, EditorOpenRefusesWhatItCannotShowInChinese) {
+    test::TempDir dir;
+    std::filesystem::resize_file(dir.write("at.txt", ""), kMaxScriptFileBytes);  // sparse
+    std::filesystem::resize_file(dir.write("over.txt", ""), kMaxScriptFileBytes + 1);
+#ifndef _WIN32
+    ASSERT_EQ(::mkfifo(dir.file("fifo.txt").c_str(), 0644), 0);
+#endif
+    struct Row {
+        const char* name;
+        std::string path;
+        const char* says;  // "" when the file is read
+    } rows[] = {
+        {"AtTheLimit", dir.file("at.txt"), ""},
+        {"OverTheLimit", dir.file("over.txt"), "文件大于 64 MiB，编辑器不打开这么大的脚本"},
+        {"Folder", dir.path(), "这是文件夹，不是文件"},
+#ifndef _WIN32
+        {"Fifo", dir.file("fifo.txt"), "不是普通文件（管道、设备或套接字），不读取"},
+        {"Device", "/dev/zero", "不是普通文件（管道、设备或套接字），不读取"},
+#endif
+    };
+    for (const Row& row : rows) {
+        std::string bytes, error;
+        const bool read = readScriptFile(row.path, bytes, &error);
+        EXPECT_EQ(read, *row.says == 0) << row.name << ": " << error;
+        if (read) {
+            EXPECT_EQ(bytes.size(), kMaxScriptFileBytes) << row.name;
+            continue;
+        }
+        EXPECT_TRUE(bytes.empty()) << row.name;
+        EXPECT_EQ(error, row.path + ": " + row.says) << row.name;
+    }
+}
 
 }  // namespace
 }  // namespace ms

@@ -327,6 +327,186 @@ TEST_F(FileSave, InterruptedInPlaceSaveIsOfferedBack) {
 #endif
 }
 
+#ifndef _WIN32
+// Runs a save of path in a child that dies in the in-place hook after hook(target) ran; true when
+// the child got that far.
+bool saveKilledInPlace(const std::string& path, const std::string& bytes, void (*hook)(const std::string&)) {
+    pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        static void (*then)(const std::string&) = hook;
+        setInPlaceSaveHookForTests([](const std::string& target) {
+            then(target);
+            ::_exit(0);
+        });
+        writeFileAtomic(path, bytes);
+        ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void writeOver(const std::string& target, const char* bytes) {
+    std::FILE* f = std::fopen(target.c_str(), "r+");
+    std::fputs(bytes, f);
+    std::fclose(f);
+}
+#endif
+
+// A file the killed save had not touched yet, or had written whole, is not torn: its record goes
+// without a question. Only a file that is neither is offered.
+TEST_F(FileSave, OnlyATornFileIsOffered) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs fork to end a save half-way";
+#else
+    struct Row {
+        const char* name;
+        void (*hook)(const std::string&);
+        const char* left;
+        bool offered;
+    } rows[] = {
+        {"NothingWritten", [](const std::string&) {}, "the old contents", false},
+        {"AllWritten", [](const std::string& t) { writeOver(t, "NEW CONTENTS, LONGER"); },
+         "NEW CONTENTS, LONGER", false},
+        {"HalfWritten", [](const std::string& t) { writeOver(t, "NEW"); }, "NEW old contents", true},
+    };
+    for (const Row& row : rows) {
+        dir_.write("hard.txt", "the old contents");
+        fs::remove(dir_.file("other.txt"));
+        fs::create_hard_link(dir_.file("hard.txt"), dir_.file("other.txt"));
+        // The new contents are longer than the old, so that writing them over it gives them whole.
+        ASSERT_TRUE(saveKilledInPlace(dir_.file("hard.txt"), "NEW CONTENTS, LONGER", row.hook)) << row.name;
+        ASSERT_EQ(read("hard.txt"), row.left) << row.name;
+        const std::vector<UnfinishedSave> found = findUnfinishedSaves();
+        ASSERT_EQ(found.size(), row.offered ? 1u : 0u) << row.name;
+        if (row.offered) discardUnfinishedSave(found[0]);
+        EXPECT_TRUE(fs::is_empty(records_.path())) << row.name;
+    }
+#endif
+}
+
+// A record cut short (a kill or a power cut while it was written) or damaged is never offered:
+// restoring it would truncate the file.
+TEST_F(FileSave, RecordsThatDoNotCheckAreRefused) {
+    dir_.write("s.txt", "torn");
+    const std::string target = fs::absolute(dir_.file("s.txt")).string();
+    const std::string whole = unfinishedSaveRecord(target, "the old contents", "the new contents");
+    std::string flipped = whole;
+    flipped[flipped.find("old contents")] ^= 1;
+    struct Row {
+        const char* name;
+        std::string bytes;
+        bool offered;
+    } rows[] = {
+        {"Whole", whole, true},
+        {"CutInTheOldBytes", whole.substr(0, whole.find("contents\nend")), false},
+        {"CutBeforeItsCheck", whole.substr(0, whole.size() - 3), false},
+        {"OneByteChanged", flipped, false},
+        {"TrailingBytes", whole + "x", false},
+        {"RelativeTarget", unfinishedSaveRecord("s.txt", "the old contents", "new"), false},
+        {"FirstVersion",
+         "MIRSCRIPT-UNFINISHED-SAVE 1\n" + std::to_string(target.size()) + "\n" + target + "old", false},
+    };
+#ifndef _WIN32
+    ::chmod(records_.path().c_str(), 0700);
+#endif
+    for (const Row& row : rows) {
+        UnfinishedSave parsed;
+        EXPECT_EQ(parseUnfinishedSaveRecord(row.bytes, parsed), row.offered) << row.name;
+        const std::string record = records_.file("save-test");
+        std::FILE* f = std::fopen(record.c_str(), "wb");
+        std::fwrite(row.bytes.data(), 1, row.bytes.size(), f);
+        std::fclose(f);
+#ifndef _WIN32
+        ::chmod(record.c_str(), 0600);  // as the program writes its records: others' are never read
+#endif
+        const std::vector<UnfinishedSave> found = findUnfinishedSaves();
+        ASSERT_EQ(found.size(), row.offered ? 1u : 0u) << row.name;
+        if (row.offered) {
+            EXPECT_EQ(found[0].target, target);
+            EXPECT_EQ(found[0].oldBytes, "the old contents");
+        }
+        fs::remove(record);
+    }
+    EXPECT_EQ(read("s.txt"), "torn");
+}
+
+// A save through a relative name, killed half-way, is restored into that file from any folder.
+TEST_F(FileSave, RecordNamesTheFileInFull) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs fork to end a save half-way";
+#else
+    dir_.write("hard.txt", "the old contents");
+    fs::create_hard_link(dir_.file("hard.txt"), dir_.file("other.txt"));
+    const fs::path before = fs::current_path();
+    fs::current_path(dir_.path());
+    const bool killed =
+        saveKilledInPlace("hard.txt", "NEW CONTENTS", [](const std::string& t) { writeOver(t, "NEW"); });
+    fs::current_path(records_.path());
+    const std::vector<UnfinishedSave> found = findUnfinishedSaves();
+    fs::current_path(before);
+    ASSERT_TRUE(killed);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].target, (fs::canonical(dir_.path()) / "hard.txt").string());
+    fs::current_path(records_.path());
+    std::string error;
+    EXPECT_TRUE(restoreUnfinishedSave(found[0], &error)) << error;
+    fs::current_path(before);
+    EXPECT_EQ(read("other.txt"), "the old contents");
+    EXPECT_FALSE(fs::exists(records_.file("hard.txt")));
+#endif
+}
+
+// Two saves of one file at once each write their own temporary file: both succeed, and the file
+// holds the contents of the one that replaced it last.
+TEST_F(FileSave, TwoSavesOfOneFileAtOnceDoNotMix) {
+    dir_.write("s.txt", "old");
+    static std::string path;
+    static bool innerSaved = false;
+    path = dir_.file("s.txt");
+    innerSaved = false;
+    setReplaceSaveHookForTests([](const std::string&) {
+        setReplaceSaveHookForTests(nullptr);
+        innerSaved = writeFileAtomic(path, "inner");
+    });
+    std::string error;
+    EXPECT_TRUE(writeFileAtomic(path, "outer", &error)) << error;
+    setReplaceSaveHookForTests(nullptr);
+    EXPECT_TRUE(innerSaved);
+    EXPECT_EQ(read("s.txt"), "outer");
+    EXPECT_EQ(entries(dir_.path()), (std::set<std::string>{"s.txt"}));
+}
+
+// A save killed after its temporary file was complete left it (the whole new contents) beside the
+// file: the next save, or the next open, removes it.
+TEST_F(FileSave, TemporaryFileOfAKilledSaveIsRemovedLater) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs fork to end a save half-way";
+#else
+    dir_.write("s.txt", "old");
+    auto killBeforeRename = [&] {
+        pid_t child = ::fork();
+        if (child == 0) {
+            setReplaceSaveHookForTests([](const std::string&) { ::_exit(0); });
+            writeFileAtomic(dir_.file("s.txt"), "new");
+            ::_exit(1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0 && entries(dir_.path()).size() == 2;
+    };
+    ASSERT_TRUE(killBeforeRename());
+    removeLeftSaveFiles(dir_.file("s.txt"));
+    EXPECT_EQ(entries(dir_.path()), (std::set<std::string>{"s.txt"}));
+    ASSERT_TRUE(killBeforeRename());
+    ASSERT_TRUE(killBeforeRename());
+    EXPECT_TRUE(writeFileAtomic(dir_.file("s.txt"), "newer"));
+    EXPECT_EQ(entries(dir_.path()), (std::set<std::string>{"s.txt"}));
+    EXPECT_EQ(read("s.txt"), "newer");
+#endif
+}
+
 TEST_F(FileSave, SaveUnderWayIsNotOffered) {
     dir_.write("hard.txt", "old");
     fs::create_hard_link(dir_.file("hard.txt"), dir_.file("other.txt"));

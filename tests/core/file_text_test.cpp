@@ -111,3 +111,67 @@ TEST(FileText, ReopenAsChosenEncoding) {
     EXPECT_EQ(decodeFileBytesAs(signed8, TextEncoding::Utf8).encoding,
               (FileEncoding{TextEncoding::Utf8, true}));
 }
+
+// What in a UTF-16 file is no character (a surrogate without its partner, a last byte without its
+// pair) is written back byte for byte, and nothing is counted as lost.
+TEST(FileText, Utf16FilesWithStrayUnitsSaveByteForByte) {
+    const std::string le = "\xff\xfe";
+    const std::string be = "\xfe\xff";
+    const struct {
+        const char* name;
+        std::string bytes;
+    } rows[] = {
+        {"LoneHighSurrogate", le + std::string("A\0\x00\xd8"
+                                               "B\0",
+                                               6)},
+        {"LoneLowSurrogate", le + std::string("\x00\xdc"
+                                              "A\0",
+                                              4)},
+        {"HighThenHigh", le + std::string("\x3d\xd8\x3d\xd8\x00\xde", 6)},
+        {"SurrogateAtTheEnd", le + std::string("A\0\xff\xdb", 4)},
+        {"OddLastByte", le + std::string("A\0B", 3)},
+        {"OddLastHighByte", le + std::string("A\0\xe9", 3)},
+        {"LoneSurrogateAndOddByte", le + std::string("\x00\xdc\x7f", 3)},
+        {"BigEndianLoneSurrogate", be + std::string("\0A\xd8\x00", 4)},
+        {"BigEndianOddByte", be + std::string("\0A\x80", 3)},
+        {"WithoutSignature", std::string("A\0B\0C\0D\0\x00\xdc"
+                                         "E\0",
+                                         12)},
+    };
+    for (const auto& row : rows) {
+        const FileText read = decodeFileBytes(row.bytes);
+        ASSERT_TRUE(read.encoding.encoding == TextEncoding::Utf16Le ||
+                    read.encoding.encoding == TextEncoding::Utf16Be)
+            << row.name;
+        size_t lost = 99;
+        EXPECT_EQ(encodeFileText(read.text, read.encoding, &lost), row.bytes) << row.name;
+        EXPECT_EQ(lost, 0u) << row.name;
+    }
+}
+
+// Bytes of the editor text that are not UTF-8 and were not kept from the file cannot be written
+// as UTF-16: they are counted, so the save asks before it writes U+FFFD for them.
+TEST(FileText, Utf16SavesCountWhatTheyCannotWrite) {
+    const FileEncoding utf16{TextEncoding::Utf16Le, true};
+    const FileText odd = decodeFileBytes(std::string("\xff\xfe"
+                                                     "A\0B",
+                                                     5));
+    const struct {
+        const char* name;
+        std::string text;
+        size_t lost;
+    } rows[] = {
+        {"Valid", "A\xe6\xb5\x8b\xf0\x9f\x98\x80", 0},
+        {"InvalidByte",
+         "A\xff"
+         "B",
+         1},
+        {"CutSequence", "A\xe6\xb5", 2},
+        {"OddByteNoLongerLast", odd.text + "C", 1},
+    };
+    for (const auto& row : rows) {
+        size_t lost = 99;
+        encodeFileText(row.text, utf16, &lost);
+        EXPECT_EQ(lost, row.lost) << row.name;
+    }
+}

@@ -66,6 +66,8 @@ TEST(FindOrGoToLine, CaseIsTakenIntoAccount) {
     MemoryTextBuffer buf("GIVE 1\r\n");
     EXPECT_EQ(findOrGoToLine(buf, "give"), FindOutcome::NotFound);
     EXPECT_EQ(findOrGoToLine(buf, "GIVE"), FindOutcome::Found);
+    buf.gotoPos(0);
+    EXPECT_EQ(findOrGoToLine(buf, "give", false), FindOutcome::Found);
 }
 
 TEST(FindOrGoToLine, EmptyBoxDoesNothing) {

@@ -28,6 +28,29 @@ TEST(HistoryList, LoadsOnlyTheStoredCountAndKeepsEmptyEntries) {
     EXPECT_EQ(HistoryList::itemText("plain.txt"), "plain.txt");
 }
 
+TEST(HistoryList, ItemsOfTheSameNameShowFoldersUntilTheyDiffer) {
+    // Names alike but for letter case or the kind of separator are alike to a Windows user; a
+    // folder is added until the names differ.
+    const std::vector<std::string> paths = {
+        "/srv/Mir200/Envir/MapQuest_def/A.TXT",
+        "/srv/Mir200/Envir/Market_Def/a.txt",
+        "/srv/b.txt",
+        "/x/Market_Def/a.txt",
+        "c.txt",
+        "D:\\old\\b.txt",
+        "/srv/Mir200/Envir/Market_Def/a.txt",
+    };
+    const std::vector<std::string> expected = {
+        "MapQuest_def/A.TXT", "Envir/Market_Def/a.txt", "srv/b.txt", "x/Market_Def/a.txt", "c.txt",
+        "old\\b.txt",         "Envir/Market_Def/a.txt",
+    };
+    EXPECT_EQ(HistoryList::itemTexts(paths), expected);
+    EXPECT_TRUE(HistoryList::itemTexts({}).empty());
+    // One file under two spellings is no clash.
+    EXPECT_EQ(HistoryList::itemTexts({"/srv/MARKET_DEF/B-NPC.TXT", "/srv/market_def/b-Npc.txt"}),
+              (std::vector<std::string>{"B-NPC.TXT", "b-Npc.txt"}));
+}
+
 TEST(HistoryList, MissingOrDamagedCountReadsSafely) {
     TempTree tree;
     HistoryList h;

@@ -56,8 +56,54 @@ TEST(RecoveryCopyFormat, ReadsBackWhatWasWrittenAndRefusesTornFiles) {
         {"OtherFile", "[@main]\r\n"},
         {"HugeLength", "mirscript-recovery 1\npath 99999999999999999999\n"},
         {"NegativeCaret", "mirscript-recovery 1\npath 0\n\nencoding 0\n\ncaret -1\ntext 0\n"},
+        {"UnknownLineEnd", "mirscript-recovery 2\npath 0\n\nencoding 0\n\nlineend 2\nXY\ncaret 0\ntext 0\n"},
+        {"TornStamp",
+         "mirscript-recovery 2\npath 0\n\nencoding 0\n\nlineend 2\nLF\ndisk 1 2\ncaret 0\ntext 0\n"},
     };
     for (const Row& row : bad) EXPECT_FALSE(parseRecoveryCopy(row.bytes, back)) << row.name;
+}
+
+// A copy carries what the document knew of its file, so a restored document saves as it would
+// have: same encoding, same line ends, and a question when the file changed since.
+TEST(RecoveryCopyFormat, KeepsTheFilesIdentity) {
+    RecoveryCopy copy = kCopy;
+    copy.encoding = "UTF-8 (BOM)";
+    copy.lineEnd = LineEnd::Lf;
+    copy.disk = DiskStamp{true, 1234, -5678901234567, 0xfedcba9876543210ull};
+    RecoveryCopy back;
+    ASSERT_TRUE(parseRecoveryCopy(recoveryHeader(copy, copy.text.size()) + copy.text, back));
+    EXPECT_EQ(back.encoding, "UTF-8 (BOM)");
+    EXPECT_EQ(back.lineEnd, LineEnd::Lf);
+    EXPECT_TRUE(back.disk.known);
+    EXPECT_EQ(back.disk.size, 1234u);
+    EXPECT_EQ(back.disk.modified, -5678901234567);
+    EXPECT_EQ(back.disk.hash, 0xfedcba9876543210ull);
+
+    // A copy of a document never read from a file has no stamp.
+    copy.disk = DiskStamp{};
+    ASSERT_TRUE(parseRecoveryCopy(recoveryHeader(copy, copy.text.size()) + copy.text, back));
+    EXPECT_FALSE(back.disk.known);
+
+    // A copy an earlier version left: its line end is the one its text mostly uses.
+    const std::string lf = "[@main]\n#SAY\nhi\r\n";
+    ASSERT_TRUE(parseRecoveryCopy("mirscript-recovery 1\npath 6\n/a.txt\nencoding 3\nGBK\ncaret 0\ntext " +
+                                      std::to_string(lf.size()) + "\n" + lf,
+                                  back));
+    EXPECT_EQ(back.lineEnd, LineEnd::Lf);
+    EXPECT_FALSE(back.disk.known);
+}
+
+// A relative path would be restored into whatever folder the editor starts in.
+TEST(RecoveryCopyFormat, RefusesARelativePath) {
+    RecoveryCopy back;
+    for (const char* path : {"f.txt", "./f.txt", "Envir/f.txt", "../f.txt"}) {
+        RecoveryCopy copy = kCopy;
+        copy.path = path;
+        EXPECT_FALSE(parseRecoveryCopy(recoveryHeader(copy, copy.text.size()) + copy.text, back)) << path;
+    }
+    RecoveryCopy unnamed = kCopy;
+    unnamed.path.clear();
+    EXPECT_TRUE(parseRecoveryCopy(recoveryHeader(unnamed, unnamed.text.size()) + unnamed.text, back));
 }
 
 TEST(RecoveryFolder, IsMadePrivateAndRefusedWhenOthersCouldReachIt) {

@@ -117,6 +117,49 @@ TEST_F(ScriptCli, BadUsageAndBadInput) {
     }
 }
 
+// One size limit for every subcommand that reads a script, the editor's too: a file of exactly
+// kMaxScriptFileBytes is read, one byte more is refused with one line naming the file.
+TEST_F(ScriptCli, ScriptSizeLimitIsTheSameForEverySubcommand) {
+    ASSERT_TRUE(writeFileAtomic(dir_ + "/at.txt", "") && writeFileAtomic(dir_ + "/over.txt", ""));
+    fs::resize_file(dir_ + "/at.txt", kMaxScriptFileBytes);  // sparse where the system can
+    fs::resize_file(dir_ + "/over.txt", kMaxScriptFileBytes + 1);
+    struct Row {
+        const char* name;
+        std::string args;
+        int refused;
+        bool tryAtLimit;  // the layout of 64 MiB of text is a long listing, and says nothing more
+    } rows[] = {
+        {"Convert", "convert --check --to english " + dataArgs(), 1, true},
+        {"Tidy", "tidy --check", 1, true},
+        {"TidyLabels", "tidy --labels", 1, true},
+        {"Layout", "layout", 1, false},
+        {"Check", "check " + dataArgs(), 4, true},
+    };
+    for (const Row& row : rows) {
+        CliRun r = run(row.args + " over.txt");
+        EXPECT_EQ(r.status, row.refused) << row.name << ": " << r.err;
+        EXPECT_NE(r.err.find("over.txt: is larger than 64 MiB"), std::string::npos)
+            << row.name << ": " << r.err;
+        if (!row.tryAtLimit) continue;
+        r = run(row.args + " at.txt");
+        EXPECT_NE(r.status, row.refused) << row.name << ": " << r.err;
+        EXPECT_EQ(r.err.find("larger than"), std::string::npos) << row.name << ": " << r.err;
+    }
+#ifndef _WIN32
+    for (const char* args : {"tidy", "layout -", "convert --to english"}) {
+        const int status = test::runShell(
+            test::inFolder(dir_) + "head -c " + std::to_string(kMaxScriptFileBytes + 1) + " /dev/zero | " +
+            quote(std::string(MIRSCRIPT_BIN_DIR) + "/mirscript-cli") + " " + args +
+            (std::string(args).starts_with("convert") ? " " + dataArgs() : std::string()) +
+            " > stdout 2> stderr");
+        EXPECT_EQ(status, 1) << args;
+        EXPECT_NE(readFileOrEmpty(dir_ + "/stderr").find("standard input: holds more than 64 MiB"),
+                  std::string::npos)
+            << args << ": " << readFileOrEmpty(dir_ + "/stderr");
+    }
+#endif
+}
+
 TEST_F(ScriptCli, ConvertsFolderInPlace) {
     fs::create_directories(dir_ + "/scripts/sub");
     const std::string script = "#ACT\n" + kGive + " 1\n";

@@ -56,10 +56,12 @@ const ConvertCase kConvertCases[] = {
      kGive + " 1\n[@main]\n" + kGive + " 1\n#IF\nGIVE 1\n#ACT\nTAKE " + kGold + " 1\n#SAY\n" + kGive + " 1"},
     {"LabelEndsSection", E, "#ACT\n[@next]\n" + kGive + " 1", "#ACT\n[@next]\n" + kGive + " 1"},
     {"DataHeaderEndsSection", E, "#ACT\n[goods]\n" + kGive + "\t1", "#ACT\n[goods]\n" + kGive + "\t1"},
-    {"ElseSayMustBeExact", E, "#ACT\n#ELSESAY \n" + kGive + " 1\n#ELSESAY\n" + kGive + " 2",
-     "#ACT\n#ELSESAY \nGIVE 1\n#ELSESAY\n" + kGive + " 2"},
+    // Markers are read as the engines read them: trimmed, in any letter case, as the first word.
+    {"ElseSayWithATrailingBlank", E, "#ACT\n#ELSESAY \n" + kGive + " 1\n#ELSESAY\n" + kGive + " 2",
+     "#ACT\n#ELSESAY \n" + kGive + " 1\n#ELSESAY\n" + kGive + " 2"},
+    {"ElseSayMustBeTheWholeWord", E, "#ACT\n#ELSESAYS\n" + kGive + " 1", "#ACT\n#ELSESAYS\nGIVE 1"},
     {"ElseActOpensCommands", E, "#SAY\n  #ELSEACT\n" + kGive + " 1", "#SAY\n  #ELSEACT\nGIVE 1"},
-    {"IndentedIfIsNoMarker", E, "#SAY\n  #IF\n" + kGive + " 1", "#SAY\n  #IF\n" + kGive + " 1"},
+    {"IndentedIfIsAMarker", E, "#SAY\n  #IF\n" + kGive + " 1", "#SAY\n  #IF\nGIVE 1"},
     {"MarkersInAnyCase", E, "#say\n" + kGive + "\n#act\n" + kGive + "\n#elsesay\n" + kGive,
      "#say\n" + kGive + "\n#act\nGIVE\n#elsesay\n" + kGive},
     {"WordAloneLookedUpWhole", E, "#ACT\n" + kGive + "\n" + kGive + kWide, "#ACT\nGIVE\n" + kGive + kWide},
@@ -140,6 +142,7 @@ const TidyCase kTidyCases[] = {
     // A lone CR ends a line, as in the editor: each label is on its own line, and every line
     // keeps its line end.
     {"LoneCrEndsALine", "[@a]\r[@b]", "[@a]\r[@b]", {{"[@a]", 0}, {"[@b]", 1}}},
+    {"BlankLineAfterALoneCrKeepsItsBlanks", "#IF\rx\r\t\ny", "#IF\rx\r\t\ny", {}},
     {"CrCrLfIsTwoLines",
      "[@a] \r\r\n#ACT\r give  1 \n[@b]",
      "[@a]\r\r\n#ACT\rgive 1\n[@b]",
@@ -193,6 +196,12 @@ TEST(ScriptConverter, LineCountArgumentOnlyPacesTheTicks) {
         EXPECT_EQ(convertCommands("a\nb\rc", lines, table, ConvertDirection::ToEnglish), "a\nb\rc");
         EXPECT_EQ(tidy("#IF\r a\n b ", lines).text, "#IF\ra\nb");
     }
+}
+
+TEST(ScriptConverter, ANameWithALineBreakIsNeverWritten) {
+    CommandTable table = makeTable();
+    table.records().push_back({"XX", "BROKEN\r\nLINE", "\xc6\xc6", "", 0});  // 破
+    EXPECT_EQ(convertCommands("#ACT\n\xc6\xc6 1", 2, table, ConvertDirection::ToEnglish), "#ACT\n\xc6\xc6 1");
 }
 
 TEST(ScriptConverter, ConvertedLinesCounted) {

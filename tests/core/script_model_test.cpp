@@ -34,6 +34,8 @@ ms::CommandCatalog testCatalog() {
     c.add("CHECKLEVEL", "", ms::CommandKind::Condition, 1, 1);
     c.add("EQUAL", "", ms::CommandKind::Condition);
     c.add("RANDOM", "", ms::CommandKind::Both);
+    c.add("MESSAGEBOX", "", ms::CommandKind::Action);
+    c.add("GMEXECUTE", "", ms::CommandKind::Action);
     return c;
 }
 
@@ -41,6 +43,8 @@ class FakeScope : public ms::LabelScope {
 public:
     std::set<std::string> elsewhere, missingFiles;
     bool global = false;
+    bool blocks = false;
+    bool blockScoped() const override { return blocks; }
     bool defines(std::string_view key) const override { return elsewhere.count(std::string(key)) > 0; }
     Target callTarget(const ms::FileCall& call, bool* hasLabel) const override {
         if (missingFiles.count(call.path)) return Target::Missing;
@@ -143,12 +147,88 @@ INSTANTIATE_TEST_SUITE_P(
                     "[@main]\r\n#ACT\r\ngoto @nowhere\r\n;MirScript-Disable undefined-label\r\n", ""}),
     [](const ::testing::TestParamInfo<ProblemCase>& info) { return std::string(info.param.name); });
 
+// The forms the engines accept and a textbook reading of the language took for errors.
+INSTANTIATE_TEST_SUITE_P(
+    EngineForms, ScriptProblems,
+    ::testing::Values(
+        ProblemCase{"ParametersAfterAmpersand", "[@main]\r\n#ACT\r\ngoto @next&1&2\r\n[@next]\r\nx\r\n", ""},
+        ProblemCase{"ParametersInParentheses", "[@main]\r\n<a/@next(3,330,330)>\r\n[@next]\r\nx\r\n", ""},
+        ProblemCase{"WholeNameWithParenthesesFirst", "[@main]\r\n<a/@x(1)> <b/@y(2)>\r\n[@x(1)]\r\n[@y]\r\n",
+                    ""},
+        ProblemCase{"UndefinedWithParameters", "[@main]\r\n#ACT\r\ngoto @gone&1\r\n",
+                    "2:5 undefined-label\n"},
+        ProblemCase{"ButtonTargetRunsToTheBracket", "[@main]\r\n<a/@go on, now>\r\n[@go on, now]\r\nx\r\n",
+                    ""},
+        ProblemCase{"StyleAfterTheTarget", "[@main]\r\n<Text:a:1:2/@next{FCOLOR=245}>\r\n[@next]\r\nx\r\n",
+                    ""},
+        ProblemCase{"TildeLabelHeadsASegment", "[@main]\r\nx\r\n[~@repair]\r\n#ACT\r\ngoto @nope\r\n",
+                    "4:5 undefined-label\n"},
+        ProblemCase{"NegatedCondition",
+                    "[@main]\r\n#IF\r\n!checkgold 1\r\nH.!checkitem x 1\r\n#ACT\r\nbreak\r\n", ""},
+        ProblemCase{"MarkersInAnyCase",
+                    "[@main]\r\n#if\r\ncheckgold 1\r\n#Act\r\nbreak\r\n#elseSay\r\nno\r\n", ""},
+        ProblemCase{"SlashLineIsAComment", "[@main]\r\n#ACT\r\n//givv x 1\r\n", ""},
+        ProblemCase{"ButtonOverTwoLines", "[@main]\r\n#SAY\r\n<" BACK_ "/\r\n@next>\r\n[@next]\r\nx\r\n", ""},
+        ProblemCase{"TagOverTwoLinesNamesAMissingLabel", "[@main]\r\n<" BACK_ "/\r\n@gone>\r\n",
+                    "2:0 undefined-label\n"},
+        ProblemCase{"TagNeverClosed", "[@main]\r\n<a\r\nb\r\n#ACT\r\nbreak\r\n", "1:0 unbalanced-tag\n"},
+        ProblemCase{"NewTagBeforeTheClose", "[@main]\r\n<a/@main\r\n<b/@main>\r\n", "1:0 unbalanced-tag\n"},
+        ProblemCase{"ColouredWordsGoNowhere", "[@main]\r\nrestores <600/@> points\r\n", ""},
+        ProblemCase{"ButtonKeptInAVariable", "[@main]\r\n#ACT\r\nmov S1 <ok/@x>\r\n[@x]\r\ny\r\n", ""},
+        ProblemCase{
+            "VariableInsideAButton",
+            "[@main]\r\n<img:1|<$STR(S1)>/@x> <a/@y>\r\n#ACT\r\nmov S2 <b|<$STR(S3)>/@y>\r\n[@x]\r\n[@y]\r\n",
+            ""},
+        ProblemCase{"VariablesInATagOverLines", "[@main]\r\n<t:a|<$STR(N1)>\r\n^b<$STR(N2)>/@x>\r\n[@x]\r\n",
+                    ""},
+        ProblemCase{"ParametersFromAVariable",
+                    "[@main]\r\n#ACT\r\nmov S1 <i|/@pick(<$STR(S2)>,x)>\r\ngoto "
+                    "@go&<$STR(S3)>\r\n[@pick]\r\n[@go]\r\n",
+                    ""},
+        ProblemCase{"LabelHeldInAVariable", "[@main]\r\n#ACT\r\ngoto @<$STR(S1)>\r\n", ""},
+        ProblemCase{
+            "MessageBoxNoNeedsNoLabel",
+            "[@main]\r\n#ACT\r\nmessagebox sure? @yes @no\r\nmessagebox again? @yess @no\r\n[@yes]\r\nx\r\n",
+            "3:18 undefined-label\n"},
+        ProblemCase{"InputLabelGoesOnWithoutItsFirstAt", "[@main]\r\n<ask/@@name>\r\n[@name]\r\nx\r\n", ""},
+        ProblemCase{"ManagerLabelsAreNotThisFiles", "[@main]\r\n#ACT\r\ngmexecute go @elsewhere\r\n", ""},
+        ProblemCase{"BracketLineOpensDialog", "[@main]\r\nx\r\n[$HERO]\r\n<a/@y>\r\n[@y]\r\nz\r\n", ""},
+        ProblemCase{"CallOpensActions", "[@main]\r\n#IF\r\n#CALL [a.txt] @present\r\ngoto @main\r\n", ""},
+        ProblemCase{"CastleNumbers", "[@main]\r\n<a/@hireguardnow4> <b/@hirearchernow12>\r\n", ""}),
+    [](const ::testing::TestParamInfo<ProblemCase>& info) { return std::string(info.param.name); });
+
 TEST(ScriptModel, CallsAskTheScope) {
     FakeScope scope;
     scope.missingFiles = {"NPC\\gone.txt"};
     const std::string script = "[@main]\r\n#CALL [NPC\\gone.txt] @x\r\n#CALL [ok.txt] @present\r\n"
                                "#CALLX [\\\\ok.txt] @absent\r\n";
     EXPECT_EQ(listing(check(script, scope)), "1:7 missing-file\n3:18 undefined-label\n");
+}
+
+TEST(ScriptModel, CalledBlocksAreScopesOfTheirOwn) {
+    const std::string blocks =
+        "[@a]\r\n{\r\n[@main]\r\nx\r\n}\r\n[@b]\r\n{\r\n[@main]\r\ny\r\n[@MAIN]\r\n}\r\n";
+    FakeScope scope;
+    scope.global = true;
+    // A file read as a whole: three of @main.
+    EXPECT_EQ(listing(check(blocks, scope)),
+              "2:0 duplicate-label\n7:0 duplicate-label\n9:0 duplicate-label\n");
+    // Read block by block, as a #CALL copies it: only the second block has two.
+    scope.blocks = true;
+    EXPECT_EQ(listing(check(blocks, scope)), "7:0 duplicate-label\n9:0 duplicate-label\n");
+    // Two blocks of one name: a #CALL finds only the first.
+    EXPECT_EQ(listing(check("[@a]\r\n{\r\nx\r\n}\r\n[@a]\r\n{\r\ny\r\n}\r\n", scope)),
+              "0:0 duplicate-label\n4:0 duplicate-label\n");
+}
+
+TEST(ScriptModel, ALineOfManyButtonsCostsOneWalk) {
+    // 100,000 buttons to missing labels on one line: columns are counted on, not from the start.
+    std::string script = "[@main]\r\n";
+    for (int i = 0; i < 100000; ++i) script += "<\xb7\xb5/@n>";
+    const std::vector<Diagnostic> found = check(script);
+    ASSERT_EQ(found.size(), 100000u);
+    EXPECT_EQ(found.back().column, 99999 * 6 + 3);
+    EXPECT_EQ(found.back().length, 2);
 }
 
 TEST(ScriptModel, LabelsOfOtherFilesAndGlobalScripts) {

@@ -164,7 +164,9 @@ INSTANTIATE_TEST_SUITE_P(
         WordCase{"SayTextNotColoured", "#SAY\r\nGIVE 1", {}},
         WordCase{"ElseSayEndsCommands", "#ACT\r\n#ELSESAY\r\nGIVE 1", {}},
         WordCase{"MarkerAboveWindowUnknown", "GIVE 1\r\nCLOSE", {}},
-        WordCase{"LabelKeepsCommandState", "#ACT\r\n[@next]\r\nGIVE 1", {{12, 5, 9}}},
+        // A label opens dialog text, as the engines read it and the converter and checker do.
+        WordCase{"LabelEndsCommands", "#ACT\r\n[@next]\r\nGIVE 1", {}},
+        WordCase{"LowerCaseMarkers", "#act\r\nGIVE 1\r\n#say\r\nCLOSE", {{11, 5, 9}}},
         WordCase{"EmptyLinesSkipped", "#ACT\r\n\r\n   \r\nCLOSE", {{13, 6, 9}}}),
     [](const auto& info) { return std::string(info.param.name); });
 

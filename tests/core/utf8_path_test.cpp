@@ -85,5 +85,20 @@ TEST(Utf8Path, ChineseNamesReachTheSameFileEverywhere) {
     EXPECT_EQ(std::distance(fs::directory_iterator(pathFromUtf8(folder)), fs::directory_iterator()), 1);
 }
 
+// "." and ".." of a #CALL path go by the text, as the Windows calls of the engine take them.
+TEST(PathResolve, DotSegmentsGoByTheText) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"QuestDiary/./B.txt", "QuestDiary/B.txt"},
+        {"QuestDiary/sub/../B.txt", "QuestDiary/B.txt"},
+        {"QuestDiary/a/./b/../../c/B.txt", "QuestDiary/c/B.txt"},
+        {"QuestDiary/../Market_Def/x.txt", "Market_Def/x.txt"},
+        {"QuestDiary/../../x.txt", "../x.txt"},
+        {"QuestDiary/../..", ".."},
+        {"QuestDiary//B.txt/", "QuestDiary/B.txt"},
+        {"..b/.c.txt", "..b/.c.txt"},
+    };
+    for (const auto& [path, collapsed] : rows) EXPECT_EQ(collapseDotSegments(path), collapsed) << path;
+}
+
 }  // namespace
 }  // namespace ms

@@ -76,13 +76,13 @@ void settings(const uint8_t* data, size_t size) {
 }
 
 // Any bytes read as GBK and written back are the same bytes; any file decodes, and a document
-// kept in its own encoding writes back what it read, except where UTF-16 or UTF-8 was invalid.
+// kept in its own encoding writes back what it read, valid or not.
 void fileText(const uint8_t* data, size_t size) {
     std::string_view in(reinterpret_cast<const char*>(data), size);
     if (ms::toGbk(ms::toUtf8(in)) != in) __builtin_trap();
     const ms::FileText read = ms::decodeFileBytes(in);
     const std::string back = ms::encodeFileText(read.text, read.encoding);
-    if (read.encoding.encoding == ms::TextEncoding::Gbk && back != in) __builtin_trap();
+    if (back != in) __builtin_trap();
 }
 
 // The history list keeps its count in the settings file, where a user may write any number.

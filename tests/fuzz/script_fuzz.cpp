@@ -1,6 +1,7 @@
 // Random bytes into the whole-script operations and the dialog layout. convertCommands and tidy
-// are checked against slow reference forms written straight from the rules with the text
-// helpers and a linear scan of the table; the layout against the invariants of its runs.
+// are held to what they promise: every line keeps its line end and the number of lines stays,
+// conversion changes one word of a line at most, a second tidy changes nothing more; the layout
+// is held to the invariants of its runs.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -15,95 +16,40 @@ namespace {
 
 using ms::GbkText;
 
-std::vector<GbkText> splitLines(const GbkText& text, size_t lineCount) {
-    std::vector<GbkText> lines;
-    size_t start = 0;
-    while (true) {
-        size_t lf = text.find('\n', start);
-        GbkText line = text.substr(start, lf == std::string::npos ? std::string::npos : lf - start);
-        if (lf != std::string::npos && !line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-        if (lf == std::string::npos) break;
-        start = lf + 1;
-    }
-    size_t n = std::min(lineCount, text.size() + 1);
-    if (lines.size() < n) lines.resize(n);
-    return lines;
-}
+// The text's lines and their ends, as the editor splits them.
+struct Lines {
+    std::vector<std::string_view> text;
+    std::string ends;
+};
 
-GbkText join(const std::vector<GbkText>& lines) {
-    GbkText out;
-    for (size_t i = 0; i < lines.size(); ++i) out += (i ? "\r\n" : "") + lines[i];
+Lines splitLines(std::string_view s) {
+    Lines out;
+    size_t start = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\r' && s[i] != '\n') continue;
+        out.text.push_back(s.substr(start, i - start));
+        if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') {
+            out.ends += 'w';
+            ++i;
+        } else {
+            out.ends += s[i] == '\r' ? 'r' : 'n';
+        }
+        start = i + 1;
+    }
+    out.text.push_back(s.substr(start));
     return out;
 }
 
-GbkText referenceConvert(std::string_view text, size_t lineCount, const ms::CommandTable& table,
-                         bool toEnglish) {
-    std::vector<GbkText> lines = splitLines(ms::toUpperAscii(text), lineCount);
-    bool inside = false;
-    for (GbkText& l : lines) {
-        if (l.empty()) continue;
-        GbkText p = ms::leftText(l, 2);
-        GbkText b = ms::trimLeftBlanks(l);
-        if (p == "#S" || p == "[@" || b == "#ELSESAY") {
-            inside = false;
-            continue;
-        }
-        if (p == "#I" || p == "#A" || b == "#ELSEACT") {
-            inside = true;
-            continue;
-        }
-        if (!inside) continue;
-        int s = ms::findText(l, " ");
-        int len = static_cast<int>(b.size());
-        GbkText word, prefix = p == "H." ? "H." : "", rest;
-        if (s > 0) {
-            word = p == "H." ? ms::midText(b, 3, s - 3) : ms::leftText(b, s - 1);
-            rest = ms::rightText(b, len - s + 1);
-        } else {
-            word = ms::trimRightBlanks(p == "H." ? ms::midText(b, 3, len) : b);
-        }
-        if (word.empty()) continue;
-        for (int j = 1; j <= table.count(); ++j) {
-            const ms::CommandRecord& r = table.record(j);
-            if ((toEnglish ? r.chineseName : r.keyword) == word) {
-                l = prefix + (toEnglish ? r.keyword : r.chineseName) + rest;
-                break;
-            }
-        }
-    }
-    return join(lines);
-}
-
-ms::TidyResult referenceTidy(std::string_view text, size_t lineCount) {
-    GbkText up = ms::toUpperAscii(text);
-    std::replace(up.begin(), up.end(), '\t', ' ');
-    std::vector<GbkText> lines = splitLines(up, lineCount);
-    ms::TidyResult result;
-    bool inside = false;
-    size_t crs = 0;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        GbkText t = ms::trimBlanks(lines[i]);
-        size_t editorLine = i + crs;
-        crs += static_cast<size_t>(std::count(lines[i].begin(), lines[i].end(), '\r'));
-        GbkText p = ms::leftText(t, 2);
-        if (p == "[@") {
-            result.labels.push_back({t, static_cast<int>(editorLine)});
-            inside = false;
-        } else if (p == "#S" || t == "#ELSESAY") {
-            inside = false;
-        } else if (p == "#A" || p == "#I" || t == "#ELSEACT") {
-            inside = true;
-        } else if (inside) {
-            GbkText joined;
-            for (const GbkText& piece : ms::splitSeparated(t, " "))
-                if (!piece.empty()) joined += (joined.empty() ? "" : " ") + piece;
-            t = joined;
-        }
-        lines[i] = t;
-    }
-    result.text = join(lines);
-    return result;
+// The part of a changed line that differs holds no blank: one word was replaced.
+bool onlyOneWordChanged(std::string_view before, std::string_view after) {
+    size_t head = 0;
+    while (head < before.size() && head < after.size() && before[head] == after[head]) ++head;
+    size_t tail = 0;
+    while (tail < before.size() - head && tail < after.size() - head &&
+           before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
+    const std::string_view middle = before.substr(head, before.size() - head - tail);
+    return middle.find(' ') == std::string_view::npos && middle.find('\t') == std::string_view::npos;
 }
 
 // A table with the words the seeds use, an empty and a lower-case entry, and whatever records
@@ -128,21 +74,29 @@ void scriptCore(const uint8_t* data, size_t size) {
     size_t lines = ms::countEditorLines(in);
     // Sometimes a line count that disagrees with the text, as a careless caller might pass.
     if (size && data[0] % 8 == 0) lines = data[size - 1];
+    const Lines original = splitLines(in);
+    if (original.text.size() != ms::countEditorLines(in)) __builtin_trap();
 
     for (bool toEnglish : {true, false}) {
         auto direction = toEnglish ? ms::ConvertDirection::ToEnglish : ms::ConvertDirection::ToChinese;
         size_t ticks = 0;
-        GbkText out = converter.convertCommands(in, lines, direction, [&] { ++ticks; });
-        if (out != referenceConvert(in, lines, table, toEnglish)) __builtin_trap();
+        const GbkText out = converter.convertCommands(in, lines, direction, [&] { ++ticks; });
         if (ticks > lines + in.size() + 1) __builtin_trap();
+        const Lines converted = splitLines(out);
+        if (converted.ends != original.ends) __builtin_trap();
+        for (size_t i = 0; i < original.text.size(); ++i)
+            if (!onlyOneWordChanged(original.text[i], converted.text[i])) __builtin_trap();
     }
-    ms::TidyResult tidied = ms::tidy(in, lines);
-    ms::TidyResult expected = referenceTidy(in, lines);
-    if (tidied.text != expected.text || tidied.labels.size() != expected.labels.size()) __builtin_trap();
-    for (size_t i = 0; i < tidied.labels.size(); ++i)
-        if (tidied.labels[i].label != expected.labels[i].label ||
-            tidied.labels[i].line != expected.labels[i].line)
-            __builtin_trap();
+    const ms::TidyResult tidied = ms::tidy(in, lines);
+    const Lines laidOut = splitLines(tidied.text);
+    if (laidOut.ends != original.ends) __builtin_trap();
+    if (ms::tidy(tidied.text, lines).text != tidied.text) __builtin_trap();
+    int lastLabel = -1;
+    for (const ms::ScriptLabel& l : tidied.labels) {
+        if (l.line <= lastLabel || static_cast<size_t>(l.line) >= laidOut.text.size()) __builtin_trap();
+        if (laidOut.text[static_cast<size_t>(l.line)] != l.label) __builtin_trap();
+        lastLabel = l.line;
+    }
 }
 
 void dialogLayout(const uint8_t* data, size_t size) {

@@ -165,17 +165,21 @@ void EditingToolsTest::searchFindsOnlyAfterCaretWithCase_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<long>("caret");
     QTest::addColumn<long>("selectionStart");  // -1: "未找到"
-    QTest::newRow("after caret") << "GIVE" << 0L << 11L;
-    QTest::newRow("only before caret") << "SENDMSG" << 10L << -1L;
-    QTest::newRow("lower case does not find upper") << "give" << 0L << -1L;
-    QTest::newRow("zero is text") << "0" << 0L << -1L;
-    QTest::newRow("negative number is text") << "-1" << 0L << 27L;
+    QTest::addColumn<bool>("caseCounts");      // 选择框4 "查找时忽略大小写" unticked
+    QTest::newRow("after caret") << "GIVE" << 0L << 11L << false;
+    QTest::newRow("only before caret") << "SENDMSG" << 10L << -1L << false;
+    QTest::newRow("lower case finds upper by default") << "give" << 0L << 11L << false;
+    QTest::newRow("lower case does not find upper when case counts") << "give" << 0L << -1L << true;
+    QTest::newRow("zero is text") << "0" << 0L << -1L << false;
+    QTest::newRow("negative number is text") << "-1" << 0L << 27L << false;
 }
 
 void EditingToolsTest::searchFindsOnlyAfterCaretWithCase() {
     QFETCH(QString, typed);
     QFETCH(long, caret);
     QFETCH(long, selectionStart);
+    QFETCH(bool, caseCounts);
+    window_->control<QCheckBox>("选择框4")->setChecked(!caseCounts);
     std::string text = "SENDMSG 1\r\nGIVE item\r\nTAKE -1\r\n";
     for (int i = 0; i < 200; ++i) text += "#SAY\r\n";  // room to scroll the match to the top
     editor()->setDocumentText(text);
@@ -324,14 +328,19 @@ void EditingToolsTest::tagKeysInsertAndPlaceCaret() {
 }
 
 void EditingToolsTest::tagKeysWaitWhilePopupShown() {
-    editor()->setDocumentText("0123456789");
-    editor()->gotoPos(10);
+    // The popup lists commands for a word being typed; a tag key waits until it is gone.
+    editor()->setDocumentText("0123456789\n");
+    editor()->gotoPos(editor()->length());
     auto* popup = window_->control<QWidget>("列表框");
     QVERIFY(popup);
-    popup->show();
+    QTest::keyClicks(editor(), "#");
+    QVERIFY(popup->isVisible());
     QTest::keyClick(editor(), Qt::Key_F2);
-    popup->hide();
-    QCOMPARE(QString::fromStdString(editor()->text()), QStringLiteral("0123456789"));
+    QCOMPARE(QString::fromStdString(editor()->text()), QStringLiteral("0123456789\n#"));
+    QTest::keyClick(editor(), Qt::Key_Escape);
+    QVERIFY(!popup->isVisible());
+    QTest::keyClick(editor(), Qt::Key_F2);
+    QCOMPARE(QString::fromStdString(editor()->text()), QStringLiteral("0123456789\n#<$STR()>"));
 }
 
 void EditingToolsTest::contextMenuListsItemsAndEnablesBySelection() {

@@ -208,6 +208,33 @@ private slots:
         QCOMPARE(MessageBoxScript::shown(), QStringList());
     }
 
+    // A file past the script limit (here the 2 GiB line that aborted the text layout) is never
+    // read: every open path says why in Chinese and the current document stays.
+    void tooLargeFileIsRefusedOnEveryOpenPath_data() {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("file");  // under Mir200/Envir
+        for (const auto& [way, file] : {std::pair{"dialog", "Market_Def/huge-dialog.txt"},
+                                        {"browser list", "Market_Def/huge-listed.txt"},
+                                        {"open referenced file", "QuestDiary/called.txt"},
+                                        {"command line", "Market_Def/huge-argument.txt"},
+                                        {"hand-over", "Market_Def/huge-handed.txt"}})
+            QTest::newRow(way) << QString::fromUtf8(way) << QString::fromUtf8(file);
+    }
+
+    void tooLargeFileIsRefusedOnEveryOpenPath() {
+        QFETCH(QString, way);
+        QFETCH(QString, file);
+        const std::string path = envir(file.toStdString());
+        QVERIFY(writeFileAtomic(path, ""));
+        fs::resize_file(path, uintmax_t{2} << 30);  // sparse
+        openThrough(way, path);
+        fs::remove(path);
+        QCOMPARE(MessageBoxScript::shown().size(), 1);
+        QVERIFY2(MessageBoxScript::shown().front().contains(QStringLiteral("编辑器不打开这么大的脚本")),
+                 qPrintable(MessageBoxScript::shown().front()));
+        for (int i = 1; i <= docs().count(); ++i) QVERIFY(docs().path(i) != path);
+    }
+
     void savedUnchangedGivesBackEveryByte_data() {
         QTest::addColumn<QByteArray>("bytes");
         for (const HardCase& c : hardCases()) QTest::newRow(c.name) << QByteArray::fromStdString(c.bytes);

@@ -16,6 +16,8 @@
 
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
+#include "common/file_io.h"
+#include "common/window_placement_file.h"
 #include "documents/qt/document_tab_bar.h"
 #include "editing/qt/editor_control.h"
 #include "support/test_home.h"
@@ -216,8 +218,14 @@ private slots:
         leftSplit->setSizes({220, leftSplit->width() - 220 - leftSplit->handleWidth()});
         bottomSplit->setSizes({bottomSplit->height() - 150 - bottomSplit->handleWidth(), 150});
         QTRY_COMPARE(control("选择夹1").width(), 220);
+        const std::string ini = appContext().settings().path();
+        const std::string iniBefore = readFileOrEmpty(ini);
         QVERIFY(window_->close());
-        const WindowPlacement stored = appContext().settings().windowPlacement();
+        // Kept in a file of the program's own: jbpz.ini, GBK and read by other programs, is not
+        // rewritten for it.
+        QCOMPARE(readFileOrEmpty(ini), iniBefore);
+        WindowPlacement stored;
+        QVERIFY(readWindowPlacement(windowPlacementPath(), stored));
         QCOMPARE(QSize(stored.width, stored.height), QSize(780, 560));
         QCOMPARE(stored.leftPanelWidth, 220);
         QCOMPARE(stored.bottomPanelHeight, 150);
@@ -230,7 +238,7 @@ private slots:
 
         // The next test starts from the form again.
         window_.reset();
-        appContext().settings().setWindowPlacement(WindowPlacement{});
+        QVERIFY(writeWindowPlacement(windowPlacementPath(), WindowPlacement{}));
     }
 };
 

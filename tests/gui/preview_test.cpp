@@ -413,9 +413,12 @@ void PreviewTest::longDialogIsReadWhole() {
         for (int characters : {1364, 1500}) {  // the marker near the first piece's end, or past it
             std::string dialog(static_cast<size_t>(shift), 'x');
             for (int i = 0; i < characters; ++i) dialog += kYes;
-            for (const std::string end : {"[@next]", "#ELSESAY", ""}) {
+            // A marker ends the dialog at the start of its line, as the engines read it; in the
+            // middle of a line it is text.
+            for (const std::string end : {"\r\n[@next]", "\r\n#ELSESAY", "[@next]", ""}) {
                 editor()->setDocumentText(toUtf8("[@main]\r\n" + dialog + end + "\r\n;tail"));
-                const GbkText expected = end.empty() ? dialog + "\r\n;tail" : dialog;
+                const bool marker = end.starts_with("\r\n");
+                const GbkText expected = marker ? dialog + "\r\n" : dialog + end + "\r\n;tail";
                 QVERIFY(readDialogAfter(*editor(), 0) == expected);
             }
         }

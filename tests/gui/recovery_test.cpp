@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -23,6 +25,7 @@
 #include "app/qt/startup.h"
 #include "common/file_io.h"
 #include "common/text_codec.h"
+#include "documents/disk_stamp.h"
 #include "documents/qt/document_controller.h"
 #include "documents/qt/recovery_controller.h"
 #include "documents/recovery_journal.h"
@@ -361,6 +364,96 @@ private slots:
         // Closing without saving is the user's choice; what was kept goes with the editor.
         MessageBoxScript::push(QMessageBox::No);
         MessageBoxScript::push(QMessageBox::No);
+        window_.reset();
+    }
+
+    // A document opened by a relative name is copied under its full path: an editor started in
+    // another folder restores it into the same file.
+    void aCopyNamesItsFileInFull() {
+        MessageBoxScript::clear();
+        window_ = std::make_unique<MainWindow>();
+        QVERIFY(startUp(*window_, {}));
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(home_.path());
+        const bool loaded = window_->documents()->loadFileIntoCurrent("a.txt");
+        QTest::keyClick(window_->editor(), '7');
+        auto* recovery = window_->findChild<RecoveryController*>(QStringLiteral("recovery"));
+        if (recovery) recovery->flushNow();
+        QDir::setCurrent(before);
+        QVERIFY(loaded);
+        QVERIFY(recovery && recovery->active());
+        QStringList paths;
+        QDirIterator it(state_ + "/mirscript/recovery", {"*.rec"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            RecoveryCopy copy;
+            if (parseRecoveryCopy(readFileOrEmpty(it.next().toStdString()), copy))
+                paths << QString::fromStdString(copy.path);
+        }
+        QCOMPARE(paths, QStringList{QFileInfo(smallScript_).absoluteFilePath()});
+        MessageBoxScript::push(QMessageBox::No);
+        MessageBoxScript::push(QMessageBox::No);
+        window_.reset();
+    }
+
+    // A restored document is the document it was: its UTF-8 file with LF line ends gets LF for a
+    // new line, and a save asks what any save of it asks: whether to overwrite the file changed
+    // on disk since, and whether to keep UTF-8.
+    void aRestoredDocumentSavesAsItsDocumentWould() {
+        const std::string original = "[@main]\n#SAY\n\xe6\xb5\x8b\xe8\xaf\x95\n";
+        const QString path = test::writeHomeFile(home_, "utf8.txt", original);
+        RecoveryCopy copy;
+        copy.path = path.toStdString();
+        copy.encoding = "UTF-8";
+        copy.text = original + "typed";
+        copy.caret = static_cast<long>(copy.text.size());
+        copy.lineEnd = LineEnd::Lf;
+        copy.disk = stampFile(copy.path, original);
+        // Left by an editor that is gone: its folder and lock file, the lock not held.
+        const QString left = state_ + "/mirscript/recovery/i-gone01";
+        QVERIFY(QDir().mkpath(left));
+        for (const QString& folder : {state_ + "/mirscript", state_ + "/mirscript/recovery", left})
+            QFile::setPermissions(folder,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QVERIFY(!test::writeHomeFile(home_, "state/mirscript/recovery/i-gone01/lock", "").isEmpty());
+        QVERIFY(!test::writeHomeFile(home_, "state/mirscript/recovery/i-gone01/copy-1.rec",
+                                     recoveryHeader(copy, copy.text.size()) + copy.text)
+                     .isEmpty());
+        // As the editor writes them: a copy others can read would not be trusted.
+        for (const char* name : {"lock", "copy-1.rec"})
+            QFile::setPermissions(left + "/" + name, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        // Another program changes the file after the crash.
+        const std::string outside = original + "outside\n";
+        QVERIFY(!test::writeHomeFile(home_, "utf8.txt", outside).isEmpty());
+
+        MessageBoxScript::clear();
+        MessageBoxScript::push(QMessageBox::Yes);  // restore
+        window_ = std::make_unique<MainWindow>();
+        QVERIFY(startUp(*window_, {}));
+        DocumentController& docs = *window_->documents();
+        EditorControl& editor = *window_->editor();
+        QCOMPARE(docs.count(), 2);
+        QCOMPARE(docs.current(), 2);
+        QCOMPARE(editor.text(), copy.text);
+        editor.gotoPos(editor.length());
+        QTest::keyClick(&editor, Qt::Key_Return);
+        QCOMPARE(editor.text(), copy.text + "\n");
+
+        MessageBoxScript::clear();
+        MessageBoxScript::push(QMessageBox::No);  // do not overwrite the changed file
+        QVERIFY(!docs.save());
+        QCOMPARE(MessageBoxScript::shown().size(), 1);
+        QVERIFY2(MessageBoxScript::shown().value(0).contains(QStringLiteral("已被其他程序修改")),
+                 qPrintable(MessageBoxScript::shown().value(0)));
+        QCOMPARE(readFileOrEmpty(copy.path), outside);
+
+        MessageBoxScript::clear();
+        MessageBoxScript::push(QMessageBox::Yes);  // overwrite it after all
+        MessageBoxScript::push(QMessageBox::No);   // and keep UTF-8
+        QVERIFY(docs.save());
+        QCOMPARE(MessageBoxScript::shown().size(), 2);
+        QVERIFY2(MessageBoxScript::shown().value(1).contains(QStringLiteral("UTF-8")),
+                 qPrintable(MessageBoxScript::shown().value(1)));
+        QCOMPARE(readFileOrEmpty(copy.path), copy.text + "\n");
         window_.reset();
     }
 };

@@ -4,8 +4,11 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,6 +18,7 @@
 #include "app/qt/main_window.h"
 #include "app/qt/message_box.h"
 #include "common/file_io.h"
+#include "common/path_resolve.h"
 #include "common/text_codec.h"
 #include "documents/qt/document_controller.h"
 #include "editing/qt/editor_control.h"
@@ -56,6 +60,7 @@ private slots:
     void segmentListHoldsEveryLabelInOrderAsTheUserTypes();
     void segmentsFoldUnderTheirLabels();
     void popupFollowsTheSection();
+    void f12OnAnNpcListLineOpensItsScript();
 
 private:
     void load(const std::string& path);
@@ -247,6 +252,8 @@ void ScriptNavigationTest::renameShowsTheChangesAndLeavesCallersModified() {
     rename->preview()->accept();
 
     QCOMPARE(documents()->current(), start);
+    // The caller opened in a tab of its own; the highlighted tab is still the document shown.
+    QCOMPARE(window_->control<QTabBar>("选择夹3")->currentIndex(), start);
     const std::string renamed =
         "[@begin]\r\n#SAY\r\n" + kTest + " <go/@begin>\r\n[@other]\r\n#ACT\r\nGOTO @begin\r\n";
     QCOMPARE(editor()->text(), toUtf8(renamed));
@@ -318,8 +325,23 @@ void ScriptNavigationTest::segmentsFoldUnderTheirLabels() {
     QVERIFY(!editor()->send(Base::SCI_GETLINEVISIBLE, 2));
     QVERIFY(!editor()->send(Base::SCI_GETLINEVISIBLE, 3));
     QVERIFY(editor()->send(Base::SCI_GETLINEVISIBLE, 4));
+    // Going to a line, or finding text, inside the folded segment unfolds it.
+    auto* findBox = window_->control<QLineEdit>("编辑框2");
+    auto* findButton = window_->control<QPushButton>("按钮2");
+    for (const char* asked : {"4", "close"}) {
+        editor()->gotoPos(0);
+        findBox->setText(QString::fromUtf8(asked));
+        findButton->click();
+        QVERIFY2(editor()->send(Base::SCI_GETLINEVISIBLE, 3), asked);
+        QVERIFY(MessageBoxScript::shown().isEmpty());
+        editor()->send(Base::SCI_TOGGLEFOLD, 1);
+        QVERIFY(!editor()->send(Base::SCI_GETLINEVISIBLE, 3));
+    }
+    MessageBoxScript::pushText(QStringLiteral("3"));
+    window_->goToLine();
+    QVERIFY(editor()->send(Base::SCI_GETLINEVISIBLE, 2));
+    QCOMPARE(caretLine(), 2);
     // A label typed in the middle becomes a header of its own.
-    editor()->send(Base::SCI_TOGGLEFOLD, 1);
     editor()->gotoPos(posOf(3));
     QTest::keyClicks(editor(), "[@new]");
     QTest::keyClick(editor(), Qt::Key_Return);
@@ -328,6 +350,21 @@ void ScriptNavigationTest::segmentsFoldUnderTheirLabels() {
     editor()->send(Base::SCI_TOGGLEFOLD, 3);
     QVERIFY(!editor()->send(Base::SCI_GETLINEVISIBLE, 4));
     QVERIFY(editor()->send(Base::SCI_GETLINEVISIBLE, 5));
+}
+
+void ScriptNavigationTest::f12OnAnNpcListLineOpensItsScript() {
+    const QString script = writeTree(QStringLiteral("Market_Def/Shop-3.txt"), "[@main]\r\n");
+    load(writeTree(QStringLiteral("MerChant.txt"), ";name map x y\r\nshop 3 100 200 \xc9\xcc\xc8\xcb 0 0\r\n")
+             .toStdString());
+    editor()->gotoPos(posOf(0, 3));
+    key(Qt::Key_F12);  // a comment names no script
+    QCOMPARE(documents()->count(), 1);
+    editor()->gotoPos(posOf(1, 2));
+    key(Qt::Key_F12);
+    QCOMPARE(documents()->count(), 2);
+    QVERIFY(sameFile(documents()->path(documents()->current()), script.toStdString()));
+    key(Qt::Key_Left, Qt::AltModifier);
+    QCOMPARE(documents()->current(), 1);
 }
 
 void ScriptNavigationTest::popupFollowsTheSection() {

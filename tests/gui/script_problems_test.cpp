@@ -69,6 +69,7 @@ private slots:
     void hoverShowsTheMessageOrTheCommandHelp();
     void globalScriptsHaveNoUnusedLabels();
     void filesOfTheServerTreeCount();
+    void theTreesSettingsDecideWhatCounts();
     void squigglesAreDrawnWhereTheScriptIsShown();
 
 private:
@@ -390,6 +391,34 @@ void ScriptProblemsTest::filesOfTheServerTreeCount() {
     QTRY_COMPARE(codes(analysis()->problems()), QStringList({"missing-file"}));
     editor()->send(Base::SCI_DELETERANGE, static_cast<unsigned long>(posOf(5)), posOf(6) - posOf(5));
     QTRY_COMPARE(codes(analysis()->problems()), QStringList({"missing-file", "undefined-label"}));
+}
+
+void ScriptProblemsTest::theTreesSettingsDecideWhatCounts() {
+    // The same file, the same problems as check gives it: the tree's mirscript.toml switches
+    // codes off, changes levels, and leaves paths out; a file outside the tree keeps the defaults.
+    const QString root = home_.filePath(QStringLiteral("policy"));
+    const QString envir = root + QStringLiteral("/Mir200/Envir/");
+    QVERIFY(QDir().mkpath(envir + QStringLiteral("Market_Def/old")));
+    const std::string text = "[@main]\r\n#ACT\r\nGOTO @nowhere\r\n[@spare]\r\n#SAY\r\nhi\r\n";
+    QVERIFY(!test::writeHomeFile(home_, "policy/Mir200/Envir/Market_Def/a-3.txt", text).isEmpty());
+    QVERIFY(!test::writeHomeFile(home_, "policy/Mir200/Envir/Market_Def/old/b-3.txt", text).isEmpty());
+    QVERIFY(!test::writeHomeFile(home_, "policy/Mir200/Envir/mirscript.toml",
+                                 "disable = [\"unused-label\"]\nexclude = [\"Market_Def/old/**\"]\n"
+                                 "[severity]\nundefined-label = \"warning\"\n")
+                 .isEmpty());
+    appContext().serverRoot = root.toStdString();
+    auto open = [this](const QString& path) {
+        QVERIFY(window_->documents()->loadFileIntoCurrent(path.toStdString()));
+        waitIdle();
+    };
+    open(envir + QStringLiteral("Market_Def/a-3.txt"));
+    QTRY_COMPARE(codes(analysis()->problems()), QStringList({"undefined-label"}));
+    QCOMPARE(analysis()->problems().front().severity, Severity::Warning);
+    open(envir + QStringLiteral("Market_Def/old/b-3.txt"));
+    QTRY_VERIFY(analysis()->model() && !analysis()->busy() && analysis()->problems().empty());
+    appContext().serverRoot.clear();
+    load(text);
+    QTRY_COMPARE(codes(analysis()->problems()), QStringList({"undefined-label", "unused-label"}));
 }
 
 void ScriptProblemsTest::squigglesAreDrawnWhereTheScriptIsShown() {

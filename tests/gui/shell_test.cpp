@@ -602,13 +602,15 @@ private slots:
         int status = 0;
         ::waitpid(child, &status, 0);
         QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        writeFileAtomic(file("second-name.txt"), "NEW");  // what a half-done write may leave
+        // What a half-done write leaves: the new bytes over the start of the old ones. (A file
+        // wholly old or wholly new is not offered.)
+        writeFileAtomic(file("second-name.txt"), "NEW contents");
         MessageBoxScript::clear();
         MessageBoxScript::push(restore ? QMessageBox::Yes : QMessageBox::No);
         offerUnfinishedSaves();
         QCOMPARE(MessageBoxScript::shown().size(), 1);
         QVERIFY(MessageBoxScript::shown().first().contains(QString::fromStdString(path)));
-        QCOMPARE(readFileOrEmpty(path), std::string(restore ? "old contents" : "NEW"));
+        QCOMPARE(readFileOrEmpty(path), std::string(restore ? "old contents" : "NEW contents"));
         QVERIFY(findUnfinishedSaves().empty());
         setUnfinishedSaveFolder({});
         ::unlink(file("second-name.txt").c_str());

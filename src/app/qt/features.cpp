@@ -108,8 +108,8 @@ void installFeatures(MainWindow& window) {
                                       *c.helpBox);  // first: its key handler runs before every other
     new EditCommandsController(editor, documents, *c.commandPopup, *lineLock);  // F1..F6, F9, context menu
     new VariableLookupController(editor, *c.commandPopup, *c.repairLineEnds);   // Enter: after the popup
-    new FindReplaceController(editor, *c.findBox, *c.findButton, *c.replaceWhat, *c.replaceWith,
-                              *c.replaceButton);
+    new FindReplaceController(editor, *c.findBox, *c.findButton, *c.findIgnoresCase, *c.replaceWhat,
+                              *c.replaceWith, *c.replaceButton);
     auto* view = new ScriptViewController(editor, documents, *c.segmentList, *c.segmentSearchBox,
                                           *c.segmentSearchButton, *c.previewBox, *c.viewTimer, *lineLock);
     auto* runner = new ConversionRunner(editor, documents, *c.progress, *c.viewTimer, *c.commandPopup,

@@ -39,8 +39,10 @@
 #include "app/qt/status_line.h"
 #include "app/qt/tab_panel.h"
 #include "app/qt/toolbar_icons.h"
+#include "common/file_io.h"
 #include "common/file_lock.h"
 #include "common/qt/flow_row.h"
+#include "common/window_placement_file.h"
 #include "documents/qt/document_controller.h"
 #include "documents/qt/document_tab_bar.h"
 #include "editing/qt/editor_control.h"
@@ -194,6 +196,9 @@ void MainWindow::goToLine() {
     const int line = answer.toInt(&isNumber);
     if (!isNumber || line < 1) return;
     const long pos = controls_.editor->positionFromLine(std::min(line, lines) - 1);
+    // A line inside a folded segment is unfolded: the caret must not stand in hidden text.
+    controls_.editor->send(QsciScintillaBase::SCI_ENSUREVISIBLEENFORCEPOLICY,
+                           static_cast<uintptr_t>(std::min(line, lines) - 1));
     controls_.editor->gotoPos(pos);
     controls_.editor->setFocus();
 }
@@ -213,6 +218,8 @@ void MainWindow::showStatus() {
         static_cast<int>(controls_.editor->SendScintilla(QsciScintillaBase::SCI_GETCOLUMN, pos)) + 1;
     const DocumentEntry& entry = documents_->documents().at(documents_->current());
     info.readAs = QString::fromStdString(encodingName(entry.encoding));
+    // After the user kept the document's own encoding, saves write that and not GBK.
+    if (entry.keepEncoding) info.savedAs = info.readAs;
     info.lineEnd = QString::fromUtf8(lineEndName(entry.lineEnd).data(),
                                      static_cast<qsizetype>(lineEndName(entry.lineEnd).size()));
     // The engine as the tool page shows it: the checked radio button's text.
@@ -390,6 +397,11 @@ void MainWindow::buildControls() {
     optionRow->setSpacing(8);
     optionRow->addWidget(controls_.inputSorting =
                              named(new QCheckBox(QStringLiteral("是否开启输入排序"), options), "选择框3"));
+    // The top row has no room left at the form's width, so the find option sits with the others.
+    // Ticked as in other editors, and the server reads commands without regard to case.
+    auto* ignoreCase = named(new QCheckBox(QStringLiteral("查找时忽略大小写"), options), "选择框4");
+    ignoreCase->setChecked(true);
+    optionRow->addWidget(controls_.findIgnoresCase = ignoreCase);
     auto* multi = controls_.severalInstances =
         named(new QCheckBox(QStringLiteral("是否允许多个主进程"), options), "选择框2");
     optionRow->addWidget(multi);
@@ -433,7 +445,10 @@ void MainWindow::buildControls() {
 }
 
 void MainWindow::restorePlacement() {
-    const WindowPlacement stored = appContext().settings().windowPlacement();
+    // Until the program has its own file, the place an older version kept in jbpz.ini is used.
+    WindowPlacement stored;
+    if (!readWindowPlacement(windowPlacementPath(), stored))
+        stored = appContext().settings().windowPlacement();
     auto* leftSplit = control<QSplitter>("分隔条1");
     auto* bottomSplit = control<QSplitter>("分隔条2");
     QSize size(stored.width, stored.height);
@@ -466,7 +481,9 @@ void MainWindow::savePlacement() const {
     p.maximized = isMaximized();
     p.leftPanelWidth = control<QSplitter>("分隔条1")->sizes().value(0);
     p.bottomPanelHeight = control<QSplitter>("分隔条2")->sizes().value(1);
-    appContext().settings().setWindowPlacement(p);
+    const std::string path = windowPlacementPath();
+    std::string error;
+    if (!writeWindowPlacement(path, p, &error)) noteWriteFailureOnce(path, error);
 }
 
 QString MainWindow::supportGroup() { return QString::fromStdString(appContext().settings().supportNumber()); }
@@ -517,20 +534,37 @@ void MainWindow::connectToolbar() {
     connect(actions[ToolbarAction::Help], &QAction::triggered, this, &MainWindow::showHelp);
 }
 
+namespace {
+std::function<bool(const QUrl&)>& urlOpenerForTests() {
+    static std::function<bool(const QUrl&)> opener;
+    return opener;
+}
+}  // namespace
+
+void MainWindow::setUrlOpenerForTests(std::function<bool(const QUrl&)> opener) {
+    urlOpenerForTests() = std::move(opener);
+}
+
 void MainWindow::showHelp() {
     info(QStringLiteral("欢迎加入QQ群:") + supportGroup() + QStringLiteral("以获得更多技术支持"));
-    if (MessageBoxScript::enabled()) return;  // tests never start a browser
+    const auto& testOpener = urlOpenerForTests();
+    if (MessageBoxScript::enabled() && !testOpener) return;  // tests never start a browser
+    auto open = [&testOpener](const QUrl& url) {
+        return testOpener ? testOpener(url) : QDesktopServices::openUrl(url);
+    };
     const QUrl address(supportAddress());
     // Only web addresses are opened: a settings value must not start arbitrary programs.
     if (address.isValid() &&
         (address.scheme() == QLatin1String("https") || address.scheme() == QLatin1String("http"))) {
-        QDesktopServices::openUrl(address);
+        if (!open(address))
+            info(QStringLiteral("没有可以打开网页的程序,请在浏览器中打开:\r\n") + address.toString());
         return;
     }
     const QString readme =
         QString::fromStdString(readmePath(QCoreApplication::applicationDirPath().toStdString()));
-    if (QFileInfo::exists(readme)) QDesktopServices::openUrl(QUrl::fromLocalFile(readme));
-    else info(QStringLiteral("找不到说明文件:") + readme);
+    if (!QFileInfo::exists(readme)) info(QStringLiteral("找不到说明文件:") + readme);
+    else if (!open(QUrl::fromLocalFile(readme)))
+        info(QStringLiteral("没有可以打开说明文件的程序,请自行打开:\r\n") + readme);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

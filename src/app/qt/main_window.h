@@ -3,7 +3,8 @@
 // (分隔条1: left panel | editor, 分隔条2: editor | bottom panel), so every size keeps them all
 // visible and apart; each carries its form name as objectName. Features are handed the controls
 // they use from controls(); control<T>(formName) remains for start-up and the tests. The window opens at the
-// form's size, or where the user left it (jbpz.ini section "ck"); it is created hidden and start-up shows it.
+// form's size, or where the user left it (window.ini in the user's configuration folder; an older
+// place in jbpz.ini section "ck" is read until then); it is created hidden and start-up shows it.
 //
 // Control kinds: 工具条1 QToolBar; 编辑框2 编辑框3 编辑框4 编辑框5 QLineEdit; 按钮1 按钮2 按钮3
 // 按钮11 QPushButton; 选择框1 选择框2 选择框3 QCheckBox; 组合框 QComboBox; 进度条1 QProgressBar;
@@ -15,9 +16,12 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 #include "common/qt/window_controls.h"
 
 class QAction;
+class QUrl;
 class QToolBar;
 
 namespace ms {
@@ -42,6 +46,8 @@ public:
 
     void setProgressVisible(bool visible);
     void flashCaption();  // inverts the caption twice over four ticks of 时钟2 (300 ms)
+    // Ctrl+G: asks for a line number and puts the caret at the start of that line.
+    void goToLine();
     // Restores a minimized window and brings it to the front.
     void restoreAndRaise();
 
@@ -50,6 +56,8 @@ public:
     // The support group's number and web page ("ml" keys "qh" and "wz"; empty by default).
     static QString supportGroup();
     static QString supportAddress();
+    // "帮助" opens pages through this instead of the desktop while set (empty: the desktop's).
+    static void setUrlOpenerForTests(std::function<bool(const QUrl&)> opener);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -62,7 +70,6 @@ private:
     void restorePlacement();
     void showStatus();
     void installShortcuts();
-    void goToLine();
     void stepDocument(int step);  // Ctrl+Tab: the next document, round the ends
     void savePlacement() const;
     void onFlashTick();

@@ -18,6 +18,7 @@
 #include "app/qt/main_window.h"
 #include "app/qt/message_box.h"
 #include "app/qt/single_instance.h"
+#include "common/file_error_text.h"
 #include "common/file_io.h"
 #include "common/file_lock.h"
 #include "common/path_resolve.h"
@@ -58,7 +59,8 @@ void reportUnusableSettingsFile(const std::string& path) {
     std::string bytes, error;
     if (fileExists(path) || isDirectory(path))
         if (!readFileBytes(path, bytes, &error))
-            info(QStringLiteral("设置文件无法读取,本次使用默认设置:\r\n") + QString::fromStdString(error));
+            info(QStringLiteral("设置文件无法读取,本次使用默认设置:\r\n") +
+                 QString::fromStdString(chineseFileError(error)));
 }
 }  // namespace
 
@@ -73,7 +75,7 @@ void offerUnfinishedSaves() {
     }
     for (const UnfinishedSave& save : saves) {
         const QString name = QFile::decodeName(QByteArray::fromStdString(save.target));
-        if (askYesNo(QStringLiteral("上次保存文件时程序中断,文件可能不完整:\r\n") + name +
+        if (askYesNo(QStringLiteral("上次保存文件时程序中断,文件不完整:\r\n") + name +
                      QStringLiteral("\r\n要恢复保存前的内容吗?(选“否”则保留文件现在的内容)")) !=
             QMessageBox::Yes) {
             discardUnfinishedSave(save);
@@ -83,7 +85,7 @@ void offerUnfinishedSaves() {
         if (!restoreUnfinishedSave(save, &error))
             info(QStringLiteral("无法恢复文件,保存前的内容仍留在:\r\n") +
                  QFile::decodeName(QByteArray::fromStdString(save.record)) + QStringLiteral("\r\n") +
-                 QString::fromStdString(error));
+                 QString::fromStdString(chineseFileError(error)));
     }
 }
 
@@ -166,7 +168,8 @@ bool startUp(MainWindow& window, const std::vector<std::string>& arguments) {
 
     std::string problem;
     if (!ctx.loadCommands(ctx.engineKind, &problem))
-        info(QStringLiteral("命令数据文件无法使用,命令表为空:\r\n") + QString::fromStdString(problem));
+        info(QStringLiteral("命令数据文件无法使用,命令表为空:\r\n") +
+             QString::fromStdString(chineseFileError(problem)));
 
     ctx.sortMode = settings.sortMode();
     ctx.dialogFolder = settings.dialogFolder();

@@ -40,7 +40,7 @@ StatusLine::StatusLine(QWidget* parent)
 
 void StatusLine::showInfo(const StatusInfo& info) {
     position_->setText(QStringLiteral("行 %1, 列 %2").arg(info.line).arg(info.column));
-    encoding_->setText(QStringLiteral("读入 %1 / 保存 GBK").arg(info.readAs));
+    encoding_->setText(QStringLiteral("读入 %1 / 保存 %2").arg(info.readAs, info.savedAs));
     lineEnd_->setText(info.lineEnd);
     engine_->setText(info.engine);
     modified_->setText(info.modified ? QStringLiteral("已修改") : QStringLiteral("未修改"));

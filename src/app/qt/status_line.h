@@ -12,6 +12,7 @@ struct StatusInfo {
     int line = 1;
     int column = 1;
     QString readAs = QStringLiteral("GBK");
+    QString savedAs = QStringLiteral("GBK");  // what a save writes
     QString lineEnd = QStringLiteral("CR LF");
     QString engine;
     bool modified = false;

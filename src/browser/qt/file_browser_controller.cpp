@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -15,6 +16,7 @@
 #include "browser/qt/folder_picker.h"
 #include "browser/time_text.h"
 #include "common/path_resolve.h"
+#include "documents/qt/document_controller.h"
 #include "documents/qt/open_and_show.h"
 
 namespace ms {
@@ -50,6 +52,7 @@ FileBrowserController::FileBrowserController(QWidget& page, DocumentController& 
             &FileBrowserController::onTreeSelected);
 
     connect(list_, &QTreeWidget::itemActivated, this, [this] { openSelectedFile(); });
+    connect(&documents_, &DocumentController::fileSaved, this, &FileBrowserController::onFileSaved);
     connect(searchBox_, &QLineEdit::textChanged, this, &FileBrowserController::searchAsYouType);
     connect(rootBox_, &QLineEdit::textChanged, this,
             [](const QString& text) { appContext().serverRoot = text.toStdString(); });
@@ -94,6 +97,20 @@ void FileBrowserController::onTreeSelected() {
     if (!index.isValid()) return;
     folder_ = model_->filePath(index).toStdString();
     listFolder();
+}
+
+void FileBrowserController::onFileSaved(const QString& path) {
+    // Only the listed folder's rows can be out of date; the same file stays selected.
+    if (folder_.empty() || !sameFile(folderPart(resolvePath(path.toStdString())), folder_)) return;
+    const QTreeWidgetItem* selected = list_->currentItem();
+    const QString name = selected ? selected->text(0) : QString();
+    const int scrolled = list_->verticalScrollBar()->value();
+    listFolder();
+    if (!name.isEmpty()) {
+        const auto found = list_->findItems(name, Qt::MatchExactly, 0);
+        if (!found.isEmpty()) list_->setCurrentItem(found.front());
+    }
+    list_->verticalScrollBar()->setValue(scrolled);
 }
 
 void FileBrowserController::listFolder() {

@@ -2,7 +2,8 @@
 // FileBrowserController: the page "常用位置". The folder tree (目录框1) chooses a folder; its
 // "*.txt" files fill the file list (超级列表框1) from the global listing, sorted by the sort mode
 // ("dqbj"); row k always shows listing entry k. Around it: the server root box (编辑框6) with
-// "初始路径", the five quick folder buttons, opening a listed file, and the name search.
+// "初始路径", the five quick folder buttons, opening a listed file, and the name search. A save
+// into the listed folder lists it again, so its rows show the new size and times.
 // The current folder is kept as a path even when the tree cannot show it (a missing folder
 // simply lists nothing).
 #include <QObject>
@@ -46,6 +47,7 @@ public:
 
 private:
     void onTreeSelected();
+    void onFileSaved(const QString& path);
     void selectRow(int row);
 
     QWidget& page_;

@@ -35,11 +35,12 @@ struct WindowControls {
     QToolBar* toolbar = nullptr;             // 工具条1
     ToolbarActions toolbarActions;
 
-    QLineEdit* findBox = nullptr;       // 编辑框2
-    QPushButton* findButton = nullptr;  // 按钮2
-    QCheckBox* previewBox = nullptr;    // 选择框1 "可视化"
-    QComboBox* historyBox = nullptr;    // 组合框
-    QMenu* historyMenu = nullptr;       // cd1
+    QLineEdit* findBox = nullptr;          // 编辑框2
+    QPushButton* findButton = nullptr;     // 按钮2
+    QCheckBox* findIgnoresCase = nullptr;  // 选择框4 "查找时忽略大小写" (tool page), checked at start
+    QCheckBox* previewBox = nullptr;       // 选择框1 "可视化"
+    QComboBox* historyBox = nullptr;       // 组合框
+    QMenu* historyMenu = nullptr;          // cd1
 
     QTabWidget* leftPanel = nullptr;             // 选择夹1
     QTreeWidget* commandTree = nullptr;          // 树型框1

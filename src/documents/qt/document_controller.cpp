@@ -5,12 +5,14 @@
 
 #include "app/qt/app_context.h"
 #include "app/qt/message_box.h"
+#include "common/file_error_text.h"
 #include "common/file_io.h"
 #include "common/path_resolve.h"
 #include "common/text_codec.h"
 #include "documents/disk_stamp.h"
 #include "documents/qt/document_tab_bar.h"
 #include "documents/qt/file_dialog.h"
+#include "documents/recovery_store.h"
 #include "documents/script_file.h"
 #include "editing/qt/editor_control.h"
 
@@ -36,7 +38,9 @@ struct LoadedFile {
 bool readDocumentFile(const std::string& path, LoadedFile& out, std::string* error,
                       const TextEncoding* forced = nullptr) {
     std::string bytes;
-    if (!readFileBytes(path, bytes, error)) return false;
+    if (!readScriptFile(path, bytes, error)) return false;
+    // A save of this file killed before its rename left its temporary file beside it.
+    removeLeftSaveFiles(path);
     out.text = forced ? decodeFileBytesAs(bytes, *forced) : decodeFileBytes(bytes);
     out.disk = stampFile(path, bytes);
     return true;
@@ -147,6 +151,9 @@ void DocumentController::switchTo(int tab) {
         return;
     }
     if (browser_.isVisible()) browser_.hide();
+    // A switch the program makes (a jump, a rename, a file opened twice) shows the same tab as
+    // the editor.
+    if (tabs_.currentIndex() != tab) selectTab(tab);
     if (tab != set_.current()) {
         storeCurrent();
         set_.setCurrent(tab);
@@ -178,8 +185,33 @@ bool DocumentController::confirmSaveIfModified() {
 }
 
 void DocumentController::openInto(const std::string& path) {
-    if (path.empty() || !confirmSaveIfModified()) return;
+    if (path.empty() || showIfOpenElsewhere(path) || !confirmSaveIfModified()) return;
     loadFileIntoCurrent(path);
+}
+
+int DocumentController::documentOfFile(const std::string& path) const {
+    if (path.empty()) return 0;
+    for (int i = 1; i <= set_.count(); ++i)
+        if (!set_.at(i).path.empty() && sameFile(set_.at(i).path, path)) return i;
+    return 0;
+}
+
+bool DocumentController::showIfOpenElsewhere(const std::string& path) {
+    const int open = documentOfFile(path);
+    if (open == 0 || open == set_.current()) return false;
+    // Two tabs of one file would be edited and saved against each other.
+    showOpenDocument(open);
+    return true;
+}
+
+void DocumentController::showOpenDocument(int i) {
+    switchTo(i);
+    if (set_.current() != i) return;
+    const DocumentEntry& entry = set_.at(i);
+    // Opening a file asks for what it holds: a copy without changes of the user's is read again
+    // when another program changed the file. Changes of the user's stay (a save then asks).
+    if (entry.saved && changedOnDisk(entry.disk, entry.path)) loadFileIntoCurrent(entry.path, false);
+    emit fileRead(q(set_.at(i).path));
 }
 
 void DocumentController::openIntoWithDialog() {
@@ -187,6 +219,7 @@ void DocumentController::openIntoWithDialog() {
     std::string chosen = set_.currentEntry().path;
     bool confirmed = false;
     if (!pickOpenPath(chosen, &confirmed) || !confirmed) return;
+    if (showIfOpenElsewhere(chosen)) return;
     loadFileIntoCurrent(chosen);
 }
 
@@ -195,6 +228,7 @@ bool DocumentController::loadFileIntoCurrent(const std::string& path, bool remem
         info(QStringLiteral("正在转换脚本,请等转换结束后再打开文件。"));
         return false;
     }
+    if (showIfOpenElsewhere(path)) return true;
     const std::string resolved = resolvePath(path);
     if (path.empty() || (!fileExists(resolved) && !isDirectory(resolved))) {
         info(QStringLiteral("文件:") + q(path) + QStringLiteral(",不存在!"));
@@ -203,7 +237,7 @@ bool DocumentController::loadFileIntoCurrent(const std::string& path, bool remem
     LoadedFile loaded;
     std::string error;
     if (!readDocumentFile(resolved, loaded, &error)) {
-        info(QStringLiteral("无法读取文件:\r\n") + q(error));
+        info(QStringLiteral("无法读取文件:\r\n") + q(chineseFileError(error)));
         return false;
     }
     DocumentEntry& entry = set_.currentEntry();
@@ -218,7 +252,10 @@ bool DocumentController::loadFileIntoCurrent(const std::string& path, bool remem
     showFileInfo(set_.current());
     showTitles();
     editor_.emptyUndoBuffer();
-    if (remember) emit fileOpened(q(resolved));
+    if (remember) {
+        emit fileOpened(q(resolved));
+        emit fileRead(q(resolved));
+    }
     emit documentStateChanged();
     return true;
 }
@@ -232,7 +269,7 @@ bool DocumentController::reopenCurrentAs(TextEncoding encoding) {
     LoadedFile loaded;
     std::string error;
     if (!readDocumentFile(entry.path, loaded, &error, &encoding)) {
-        info(QStringLiteral("无法读取文件:\r\n") + q(error.empty() ? entry.path : error));
+        info(QStringLiteral("无法读取文件:\r\n") + q(error.empty() ? entry.path : chineseFileError(error)));
         return false;
     }
     takeLoaded(entry, loaded);
@@ -249,7 +286,8 @@ bool DocumentController::reopenCurrentAs(TextEncoding encoding) {
 void DocumentController::showFileInfo(int i) {
     // Until the window has a status line, the tab's tip tells what the file was read as.
     const DocumentEntry& entry = set_.at(i);
-    tabs_.setTabToolTip(i, q(entry.path + "\n编码: " + encodingName(entry.encoding)));
+    tabs_.setTabToolTip(i, entry.path.empty() ? QString()
+                                              : q(entry.path + "\n编码: " + encodingName(entry.encoding)));
 }
 
 void DocumentController::loadStartupFile(const std::string& path) {
@@ -259,7 +297,7 @@ void DocumentController::loadStartupFile(const std::string& path) {
     if (fileExists(resolved) || isDirectory(resolved)) {
         std::string error;
         if (!readDocumentFile(resolved, loaded, &error)) {
-            info(QStringLiteral("无法读取文件:\r\n") + q(error));
+            info(QStringLiteral("无法读取文件:\r\n") + q(chineseFileError(error)));
             return;
         }
     }
@@ -275,6 +313,7 @@ void DocumentController::loadStartupFile(const std::string& path) {
     tabs_.setTabText(set_.current(), fileTitle(entry.path));
     showFileInfo(set_.current());
     emit stateChanged();
+    if (fileExists(resolved)) emit fileRead(q(resolved));
 }
 
 void DocumentController::useLineEnd(LineEnd end) {
@@ -321,18 +360,43 @@ bool DocumentController::writeDocument(int i, const std::string& path, std::stri
     }
     size_t replaced = 0;
     const std::string bytes = encodeFileText(utf8, target, &replaced);
-    if (replaced > 0 && askYesNo(q(unencodableQuestion(findUnencodable(utf8)))) != QMessageBox::Yes) {
+    if (replaced > 0 &&
+        askYesNo(q(unencodableQuestion(findUnencodable(utf8, target), target))) != QMessageBox::Yes) {
         cancelled = true;
         return false;
     }
     std::string error;
     if (!writeFileAtomic(path, bytes, &error)) {
-        info(QStringLiteral("保存文件失败,文件未被修改:\r\n") + q(error.empty() ? path : error));
+        info(QStringLiteral("保存文件失败,文件未被修改:\r\n") +
+             q(error.empty() ? path : chineseFileError(error)));
         return false;
     }
     entry.encoding = target;
     entry.disk = stampFile(path, bytes);
+    // The document now holds what the file holds, so the next save has nothing to ask about.
+    if (replaced > 0) takeWrittenText(i, decodeFileBytesAs(bytes, target.encoding).text);
+    emit fileSaved(q(path));
     return true;
+}
+
+void DocumentController::takeWrittenText(int i, const std::string& utf8) {
+    if (i != set_.current()) {
+        set_.at(i).text = utf8;
+        return;
+    }
+    // Only the changed middle is replaced: the caret, the view and the undo history stay.
+    const std::string_view now = editor_.textView();
+    size_t head = 0;
+    while (head < now.size() && head < utf8.size() && now[head] == utf8[head]) ++head;
+    size_t tail = 0;
+    while (tail < now.size() - head && tail < utf8.size() - head &&
+           now[now.size() - 1 - tail] == utf8[utf8.size() - 1 - tail])
+        ++tail;
+    if (head == now.size() && head == utf8.size()) return;
+    const std::string middle = utf8.substr(head, utf8.size() - head - tail);
+    editor_.send(QsciScintillaBase::SCI_SETTARGETRANGE, head, static_cast<intptr_t>(now.size() - tail));
+    editor_.send(QsciScintillaBase::SCI_REPLACETARGET, middle.size(),
+                 reinterpret_cast<intptr_t>(middle.data()));
 }
 
 bool DocumentController::saveDocument(int i) {
@@ -410,8 +474,39 @@ void DocumentController::closeDocument(int i) {
 
 void DocumentController::closeSelected() {
     const int selected = tabs_.currentIndex();
-    if (tabs_.count() < 3 || selected <= 1) return;
-    closeDocument(selected);
+    if (selected == 1) closeFirst();
+    else if (selected > 1) closeDocument(selected);
+}
+
+void DocumentController::closeFirst() {
+    if (set_.runActive()) {
+        info(QStringLiteral("正在转换脚本,请等转换结束后再关闭文档。"));
+        return;
+    }
+    if (!set_.at(1).saved) {
+        switch (askYesNoCancel(kModifiedPrompt)) {
+        case QMessageBox::Yes:
+            if (!saveDocument(1)) return;
+            break;
+        case QMessageBox::No:
+            break;
+        default:
+            return;
+        }
+    }
+    if (set_.current() != 1) storeCurrent();
+    const int closedId = set_.at(1).id;
+    set_.reset(1);
+    if (browser_.isVisible()) browser_.hide();
+    selectTab(1);
+    set_.setCurrent(1);
+    showDocument(1);
+    editor_.emptyUndoBuffer();
+    showFileInfo(1);
+    showTitles();
+    emit documentClosed(closedId);
+    emit currentChanged(1);
+    emit documentStateChanged();
 }
 
 void DocumentController::setRunActive(bool active) {
@@ -424,12 +519,18 @@ void DocumentController::setRunActive(bool active) {
 
 void DocumentController::showCurrentTab() { tabs_.setCurrentIndex(set_.current()); }
 
-void DocumentController::addRecovered(const std::string& path, const std::string& text, long caret) {
+void DocumentController::addRecovered(const RecoveryCopy& copy) {
+    const std::string& path = copy.path;
     DocumentEntry entry;
     entry.path = path;
-    entry.text = text;
+    entry.text = copy.text;
     entry.saved = false;
-    entry.view = ViewState{caret, caret, 0};
+    entry.view = ViewState{copy.caret, copy.caret, 0};
+    // What the document had read its file as: a save asks what any save of it would ask (the
+    // file changed since, the encoding to keep) and writes the same line ends.
+    encodingFromName(copy.encoding, entry.encoding);
+    entry.lineEnd = copy.lineEnd;
+    entry.disk = copy.disk;
     set_.append(std::move(entry));
     const QString title = path.empty() ? kNewTitle : fileTitle(path);
     setCaption(path.empty() ? kNewTitle + QStringLiteral(".txt") : q(path));
@@ -443,14 +544,18 @@ bool DocumentController::readNamedFile(const std::string& resolved, std::string&
     // A missing file is a new one; a folder, FIFO or device is refused without waiting on it.
     std::string error;
     if (!fileExists(resolved) && !isDirectory(resolved)) return true;
-    if (readFileBytes(resolved, bytes, &error)) return true;
-    info(QStringLiteral("无法读取文件:\r\n") + q(error));
+    if (readScriptFile(resolved, bytes, &error)) return true;
+    info(QStringLiteral("无法读取文件:\r\n") + q(chineseFileError(error)));
     return false;
 }
 
 void DocumentController::addFromPath(const std::string& path) {
     // A file handed over during a conversion run opens once the run has written its result.
     if (set_.deferOpen(path)) return;
+    if (const int open = documentOfFile(path)) {
+        showOpenDocument(open);
+        return;
+    }
     const std::string resolved = resolvePath(path);
     std::string bytes;
     if (!readNamedFile(resolved, bytes)) return;
@@ -468,6 +573,7 @@ void DocumentController::addFromPath(const std::string& path) {
     tabs_.addTab(fileTitle(shown));
     showFileInfo(added);
     tabs_.setCurrentIndex(tabs_.count() - 1);
+    if (fileExists(resolved)) emit fileRead(q(resolved));
 }
 
 }  // namespace ms

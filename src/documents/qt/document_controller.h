@@ -21,6 +21,7 @@ namespace ms {
 
 class DocumentTabBar;
 class EditorControl;
+struct RecoveryCopy;
 
 class DocumentController : public QObject {
     Q_OBJECT
@@ -40,15 +41,24 @@ public:
     bool saveDocument(int i);
     void switchTo(int tab);
     void closeDocument(int i);
-    void closeSelected();  // toolbar "关闭": only a selected document tab above 1
+    // Toolbar "关闭" (Ctrl+W) on the selected document tab. Document 1 cannot leave the set: closing
+    // it closes its file and leaves it an empty new document.
+    void closeSelected();
     // A conversion run starts or ends on the current document; its end opens the files handed
     // over during it.
     void setRunActive(bool active);
     // Selects the current document's tab, leaving the browser page.
     void showCurrentTab();
+    // Opens a file in a new tab; a file already open (however its path is spelled) has its tab
+    // selected instead, read again when it has no changes and another program changed the file.
     void addFromPath(const std::string& path);
-    // A recovered copy in a new tab: modified, with the path it had (empty: never saved).
-    void addRecovered(const std::string& path, const std::string& text, long caret);
+    // The document holding the file path names, by the file's identity; 0 when none does.
+    int documentOfFile(const std::string& path) const;
+    // When another document than the current one holds path's file, selects it and answers true.
+    bool showIfOpenElsewhere(const std::string& path);
+    // A recovered copy in a new tab: modified, with what the document knew of its file (path,
+    // encoding, line end, the file as last read or written), so it saves as any document does.
+    void addRecovered(const RecoveryCopy& copy);
     void markModified();
 
     int current() const { return set_.current(); }
@@ -84,6 +94,10 @@ signals:
     void fileOpened(const QString& path);
     // A document was saved, closed or replaced by a load: its unsaved state may have ended.
     void documentStateChanged();
+    // A document was written to the file at path.
+    void fileSaved(const QString& path);
+    // A file was read into a document by any way of opening it (the history lists these).
+    void fileRead(const QString& path);
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -98,6 +112,11 @@ private:
     // The bytes of a named file, empty for a missing one; false (told) when it cannot be read.
     bool readNamedFile(const std::string& resolved, std::string& bytes);
     void showFileInfo(int i);
+    // After a save that replaced characters GBK cannot hold, document i shows what was written.
+    void takeWrittenText(int i, const std::string& utf8);
+    void closeFirst();
+    // Selects document i, which holds a file being opened again.
+    void showOpenDocument(int i);
     void rememberFolder(const std::string& path);
     std::string saveFolder() const;
 

@@ -33,8 +33,13 @@ HistoryController::HistoryController(QComboBox& combo, QMenu& menu, QWidget& bro
       documents_(documents),
       editor_(editor) {
     loadHistory();
+    // Files named on the command line were read before the list was made.
+    for (int i = 1; i <= documents.count(); ++i) {
+        const std::string path = documents.path(i);
+        if (!path.empty() && fileExists(path)) addHistory(q(path));
+    }
     connect(combo_, qOverload<int>(&QComboBox::activated), this, &HistoryController::openHistoryItem);
-    connect(&documents, &DocumentController::fileOpened, this, &HistoryController::addHistory);
+    connect(&documents, &DocumentController::fileRead, this, &HistoryController::addHistory);
     combo_->installEventFilter(this);
     if (auto* clear = menu.findChild<QAction*>(QStringLiteral("清除全部记录")))
         connect(clear, &QAction::triggered, this, &HistoryController::clearHistory);
@@ -59,7 +64,19 @@ void HistoryController::loadHistory() {
     HistoryList& history = appContext().history;
     history.loadHistory(appContext().settings());
     resetCombo();
-    for (int i = 1; i <= history.size(); ++i) combo_->addItem(q(HistoryList::itemText(history.at(i))), i);
+    for (int i = 1; i <= history.size(); ++i) combo_->addItem(QString(), i);
+    showItemTexts();
+}
+
+void HistoryController::showItemTexts() {
+    const std::vector<std::string> texts = HistoryList::itemTexts(appContext().history.entries());
+    for (int item = 1; item < combo_->count(); ++item) {
+        const int entry = combo_->itemData(item).toInt();
+        if (entry >= 1 && entry <= static_cast<int>(texts.size())) {
+            combo_->setItemText(item, q(texts[static_cast<size_t>(entry - 1)]));
+            combo_->setItemData(item, q(appContext().history.at(entry)), Qt::ToolTipRole);
+        }
+    }
 }
 
 void HistoryController::addHistory(const QString& path) {
@@ -69,15 +86,19 @@ void HistoryController::addHistory(const QString& path) {
     // Another editor on the same folder ("sfdg" = 2) may add an entry at the same moment.
     FileLock shared(sharedWritesLockPath(appContext().baseFolder));
     history.addHistory(appContext().settings(), p);
-    combo_->addItem(q(HistoryList::itemText(p)), history.size());
+    combo_->addItem(QString(), history.size());
+    // A new name may clash with one listed before: both then show their folders.
+    showItemTexts();
 }
 
 void HistoryController::openHistoryItem(int comboIndex) {
     const int v = combo_->itemData(comboIndex).toInt();
     if (v <= 0) return;
-    if (!documents_.confirmSaveIfModified()) return;
     const std::string entry = appContext().history.at(v);
     const std::string resolved = resolvePath(entry);
+    // A file open in another tab is shown there, not opened a second time.
+    if (documents_.showIfOpenElsewhere(resolved)) return;
+    if (!documents_.confirmSaveIfModified()) return;
     if (!fileExists(resolved) || isDirectory(resolved)) {
         info(QStringLiteral("“") + q(entry) + QStringLiteral("”不存在！"));
         return;

@@ -1,9 +1,10 @@
 #pragma once
 // HistoryController: the history combo (组合框) over the global HistoryList. Item 0 is the title
-// "历史打开记录" (value 0); item i shows the file name of entry i and carries i. Every file the
-// documents load by an open is added once (whole path, case-sensitive); choosing an item loads
-// its entry into the current document; the pop-up menu "cd1" (right button released over the
-// combo) clears the list. Also runs the three quick-open buttons of the browser page.
+// "历史打开记录" (value 0); item i shows the file name of entry i (with its folders when another
+// entry has the same name) and carries i. Every file a document reads, by whichever way it was
+// opened, is added once (whole path, case-sensitive); choosing an item selects the file's tab
+// when it is open, or else loads its entry into the current document; the pop-up menu "cd1" (right button
+// released over the combo) clears the list. Also runs the three quick-open buttons of the browser page.
 #include <QObject>
 #include <QString>
 
@@ -36,6 +37,7 @@ protected:
 
 private:
     void resetCombo();
+    void showItemTexts();
 
     QComboBox* combo_;
     QMenu& menu_;

@@ -3,10 +3,14 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <filesystem>
 #include <random>
+#include <system_error>
 
 #include "app/qt/message_box.h"
+#include "common/file_text.h"
 #include "common/page_buffer.h"
+#include "common/utf8_path.h"
 #include "documents/qt/document_controller.h"
 #include "documents/recovery_store.h"
 #include "documents/recovery_writer.h"
@@ -16,8 +20,13 @@
 namespace ms {
 
 namespace {
-// Documents are saved in GBK; the copy holds the editor's UTF-8 text and says so.
-constexpr const char* kSavedEncoding = "GBK";
+// The copy names the file in full: a later editor may start in any folder.
+std::string absoluteDocumentPath(const std::string& path) {
+    if (path.empty()) return path;
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(pathFromUtf8(path), ec);
+    return ec ? path : utf8FromPath(absolute.lexically_normal());
+}
 }  // namespace
 
 RecoveryController::RecoveryController(DocumentController& documents, EditorControl& editor, QObject* parent)
@@ -155,8 +164,10 @@ void RecoveryController::writeChanged() {
             continue;
         }
         RecoveryCopy copy;
-        copy.path = entry.path;
-        copy.encoding = kSavedEncoding;
+        copy.path = absoluteDocumentPath(entry.path);
+        copy.encoding = encodingName(entry.encoding);
+        copy.lineEnd = entry.lineEnd;
+        copy.disk = entry.disk;
         if (i == documents_.current()) {
             const long length = editor_.length();
             const bool journalOn = journal_.valid && journal_.id == id && stored_.count(id) &&
@@ -220,7 +231,7 @@ void RecoveryController::offerLeftCopies() {
             QStringLiteral("发现上次未保存的文档:") + name + QStringLiteral("\r\n(恢复副本写于 ") + when +
             QStringLiteral(")\r\n是:恢复到新标签  否:丢弃  取消:下次启动再问"));
         if (answer == QMessageBox::Yes) {
-            documents_.addRecovered(orphan.copy.path, orphan.copy.text, orphan.copy.caret);
+            documents_.addRecovered(orphan.copy);
             // Written into this editor's folder before the old copy goes.
             flushNow();
             left.forget(orphan);

@@ -16,6 +16,7 @@ bool openReferencedFile(const EditorControl& editor, DocumentController& documen
         info(QString::fromStdString(outsideRootMessage(path)));
         return false;
     }
+    if (documents.showIfOpenElsewhere(path)) return true;
     documents.newDocument();
     documents.openInto(path);
     return true;

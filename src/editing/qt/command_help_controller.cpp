@@ -21,6 +21,11 @@ CommandHelpController::CommandHelpController(EditorControl& editor, QTreeWidget&
       helpBox_(helpBox) {
     connect(&editor, &EditorControl::leftButtonReleased, this, [this] { onEditorClick(); });
     connect(&editor, &EditorControl::uiUpdated, this, [this] { onCaretMoved(); });
+    // A switch of document or a load: the help shown was about a line of the text that left.
+    connect(&editor, &EditorControl::documentLoaded, this, [this] {
+        lastShown_ = {};
+        showHelp(&helpBox_, {});
+    });
     connect(&tree, &QTreeWidget::currentItemChanged, this, [this] { onTreeSelection(); });
     connect(&tree, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { onTreeDoubleClick(item); });

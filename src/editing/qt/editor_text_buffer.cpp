@@ -30,6 +30,13 @@ void EditorTextBuffer::clear() { editor_.send(QsciScintillaBase::SCI_CLEAR); }
 int EditorTextBuffer::firstVisibleLine() const { return editor_.firstVisibleLine(); }
 void EditorTextBuffer::lineScroll(int columns, int lines) { editor_.lineScroll(columns, lines); }
 
+int EditorTextBuffer::showLine(int line) {
+    if (line < 0) return 0;
+    editor_.send(QsciScintillaBase::SCI_ENSUREVISIBLE, static_cast<uintptr_t>(line));
+    return static_cast<int>(
+        editor_.send(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, static_cast<uintptr_t>(line)));
+}
+
 bool EditorTextBuffer::findText(int flags, long start, long end, const std::string& utf8, long& foundStart,
                                 long& foundEnd) {
     return editor_.findText(flags, start, end, utf8, foundStart, foundEnd);

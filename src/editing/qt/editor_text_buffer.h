@@ -34,6 +34,7 @@ public:
 
     int firstVisibleLine() const override;
     void lineScroll(int columns, int lines) override;
+    int showLine(int line) override;
 
     bool findText(int flags, long start, long end, const std::string& utf8, long& foundStart,
                   long& foundEnd) override;

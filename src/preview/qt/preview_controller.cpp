@@ -72,7 +72,7 @@ void placeBesideMainWindow(QWidget& preview, const QWidget& main) {
 
 PreviewWindow* PreviewController::ensureWindow() {
     if (preview_) return preview_.get();
-    preview_ = std::make_unique<PreviewWindow>();
+    preview_ = std::make_unique<PreviewWindow>(&window_);
     placeBesideMainWindow(*preview_, window_);
     connect(preview_.get(), &PreviewWindow::jumpRequested, this, &PreviewController::jumpToLabel);
     connect(preview_.get(), &PreviewWindow::closedByUser, this, [this] {

@@ -55,7 +55,9 @@ bool isButtonName(const GbkText& name) { return name.compare(0, ButtonMarker.siz
 }  // namespace
 
 PreviewWindow::PreviewWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window) {
+    // A tool window of the main window: the window manager keeps it above its owner while shown,
+    // so clicking into the editor does not bury the preview.
+    : QWidget(parent, Qt::Tool) {
     setObjectName(QStringLiteral("window2"));
     setWindowTitle(QStringLiteral("对话预览"));
     // The preview never keeps the program running once the main window has closed.

@@ -7,11 +7,7 @@
 namespace ms {
 
 int documentOfFile(const DocumentController& documents, const std::string& path) {
-    const DocumentSet& set = documents.documents();
-    const std::string wanted = resolvePath(path);
-    for (int i = 1; i <= set.count(); ++i)
-        if (!set.at(i).path.empty() && resolvePath(set.at(i).path) == wanted) return i;
-    return 0;
+    return documents.documentOfFile(path);
 }
 
 bool showFileDocument(DocumentController& documents, const std::string& path) {

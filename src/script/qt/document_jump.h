@@ -1,6 +1,6 @@
 #pragma once
 // Moving between documents and places for the navigation features. showFileDocument brings up
-// the document of a file: its tab when one is open (paths compared as resolved), else a new tab
+// the document of a file: its tab when one is open (compared by the file's identity), else a new tab
 // reading it; false when the file cannot be read. moveCaretTo puts the caret at a character
 // column of a line, clamped to the line, and unfolds it.
 #include <string>

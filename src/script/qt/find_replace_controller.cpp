@@ -1,5 +1,6 @@
 #include "script/qt/find_replace_controller.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -14,11 +15,13 @@
 namespace ms {
 
 FindReplaceController::FindReplaceController(EditorControl& editor, QLineEdit& findBox,
-                                             QPushButton& findButton, QLineEdit& replaceWhat,
-                                             QLineEdit& replaceWith, QPushButton& replaceButton)
+                                             QPushButton& findButton, QCheckBox& ignoreCase,
+                                             QLineEdit& replaceWhat, QLineEdit& replaceWith,
+                                             QPushButton& replaceButton)
     : QObject(&editor),
       editor_(editor),
       findBox_(findBox),
+      ignoreCase_(ignoreCase),
       replaceWhat_(replaceWhat),
       replaceWith_(replaceWith),
       buffer_(std::make_unique<EditorTextBuffer>(editor)) {
@@ -32,7 +35,8 @@ FindReplaceController::FindReplaceController(EditorControl& editor, QLineEdit& f
 FindReplaceController::~FindReplaceController() = default;
 
 void FindReplaceController::find() {
-    if (findOrGoToLine(*buffer_, findBox_.text().toStdString()) == FindOutcome::NotFound) {
+    if (findOrGoToLine(*buffer_, findBox_.text().toStdString(), !ignoreCase_.isChecked()) ==
+        FindOutcome::NotFound) {
         info(QString::fromUtf8(kNotFoundMessage));
         editor_.setFocus();
     }

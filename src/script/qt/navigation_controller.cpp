@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "common/file_io.h"
+#include "common/path_resolve.h"
 #include "common/server_root.h"
 #include "common/text_codec.h"
 #include "documents/qt/document_controller.h"
@@ -14,6 +15,7 @@
 #include "script/label_lookup.h"
 #include "script/qt/document_jump.h"
 #include "script/qt/script_analysis.h"
+#include "script/tree_index.h"
 
 namespace ms {
 
@@ -85,7 +87,7 @@ bool NavigationController::goToDefinition(long position) {
         model = own.get();
     }
     const LabelTarget target = labelTargetAt(*model, line, static_cast<int>(toGbk(prefix).size()));
-    if (target.kind == LabelTarget::Kind::None) return false;
+    if (target.kind == LabelTarget::Kind::None) return goToListEntry(line);
     const Place from = here();
     if (target.kind == LabelTarget::Kind::Label) {
         const int defined = labelDefinitionLine(*model, target.key);
@@ -123,6 +125,29 @@ bool NavigationController::goToDefinition(long position) {
     editor_->gotoPos(defined < 0 ? 0 : editor_->positionFromLine(defined));
     if (defined < 0 && !target.key.empty())
         note(QStringLiteral("标签 %1 不在此文件中").arg(QString::fromStdString(toUtf8(target.key))));
+    return true;
+}
+
+// A line of an NPC list (MerChant.txt, Npcs.txt, MapQuest.txt) leads to the script it names, below
+// the list's own folder, as the check follows it.
+bool NavigationController::goToListEntry(int line) {
+    if (!documents_) return false;
+    const std::string list = documents_->path(documents_->current());
+    ListKind kind = ListKind::Merchant;
+    if (list.empty() || !listKindOfName(fileNamePart(list), kind)) return false;
+    std::string text = editor_->lineText(line);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    const std::string target = listLineTarget(kind, toGbk(text));
+    if (target.empty()) return false;
+    const std::string path = resolvePath(joinPath(folderPart(list), target));
+    if (!fileExists(path)) {
+        note(QStringLiteral("找不到文件 %1").arg(QString::fromStdString(path)));
+        return false;
+    }
+    const Place from = here();
+    if (!openFile(path)) return false;
+    jumped(from);
+    editor_->gotoPos(0);
     return true;
 }
 

@@ -38,6 +38,7 @@ private:
     bool show(const Place& place);
     void jumped(const Place& from);
     bool openFile(const std::string& path);
+    bool goToListEntry(int line);
     void note(const QString& text);
 
     ScriptAnalysis& analysis_;

@@ -10,6 +10,7 @@ namespace ms::test {
 void useTestHome(const QTemporaryDir& home) {
     qputenv("MIRSCRIPT_HOME", home.path().toUtf8());
     qputenv("XDG_STATE_HOME", home.filePath(QStringLiteral("state")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
     initBaseFolder(home.path().toStdString());
     appContext().settings().setSeveralInstances(true);
     MessageBoxScript::enable();

@@ -1,8 +1,8 @@
 #pragma once
-// Points the program at a temporary base folder (MIRSCRIPT_HOME, jbpz.ini, data files, and the
-// state folder of the recovery copies) so no widget test reads or writes a real home, lets
-// several editors run at once ("sfdg" = 2), and makes every message box answer from the
-// scripted queue instead of blocking.
+// Points the program at a temporary base folder (MIRSCRIPT_HOME, jbpz.ini, data files, the
+// state folder of the recovery copies and the configuration folder of the window's place) so no widget test
+// reads or writes a real home, lets several editors run at once ("sfdg" = 2), and makes every message box
+// answer from the scripted queue instead of blocking.
 #include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
