@@ -11,7 +11,7 @@ Inputs (folders of public repositories, checked out by whoever runs this; see SO
   --catalog DIR    data/ of bootimeing/boo-ngom-editor (help-manual catalogs per engine)
   --geehelp DIR    the pages of the GEE engine's help file, unpacked
 """
-import argparse, collections, json, os, re, sys
+import argparse, collections, html, json, os, re, sys
 
 ap = argparse.ArgumentParser()
 for a in ("heroes", "wol", "em2", "reference", "catalog", "geehelp", "commands", "out"):
@@ -121,8 +121,10 @@ def manual_words(folder, only=None):
             if only and not only(rel):
                 continue
             text = read_gbk(os.path.join(root, f))
+            # A line break of the page's source is a space; only the markup breaks lines.
+            text = re.sub(r"[ \t]*\r?\n[ \t]*", " ", text)
             text = re.sub(r"<br\s*/?>|</p>|</div>|</li>|</tr>", "\n", text, flags=re.I)
-            text = re.sub(r"<[^>]+>", " ", text).replace("&nbsp;", " ")
+            text = html.unescape(re.sub(r"<[^>]+>", " ", text)).replace("\xa0", " ")
             section = None
             for raw in text.split("\n"):
                 for line in re.split(r"(?=#(?:IF|ACT|ELSEACT|SAY|ELSESAY)\b)", raw, flags=re.I):
@@ -139,11 +141,19 @@ def manual_words(folder, only=None):
                     if re.fullmatch(r"[A-Za-z][A-Za-z0-9_]{1,40}", w):
                         kind = "condition" if section == "IF" else "action"
                         words.setdefault(w.upper(), {}).setdefault(kind, rel)
+                        # The count an example passes; a comment after ';' is not a parameter.
+                        example_counts.setdefault(w.upper(), set()).add(
+                            (len(line.split(";")[0].split()) - 1, rel))
     return words
 
 
+example_counts = {}  # keyword -> {(count, page)} of the help file's example lines
+
+
 gee_manual = manual_words(args.geehelp)
+gee_examples, example_counts = example_counts, {}
 hero_manual = manual_words(args.geehelp, lambda rel: "兼容HeroM2" in rel)
+hero_examples = example_counts
 
 heroes = delphi_words(os.path.join(args.heroes, "M2Engine/LocalDB.pas"), os.path.join(args.heroes, "M2Engine/M2Share.pas"))
 wol = delphi_words(os.path.join(args.wol, "EWolServer/LocalDB.pas"), os.path.join(args.wol, "EWolServer/M2Share.pas"))
@@ -168,6 +178,23 @@ OVERRIDES = {
     "CHECKMAGIC": ("", "mirbeta/OpenMir2 ConditionCode.cs CHECKMAGIC: parameters, count not fixed"),
     "WEARCOLOR": ("", "takes parameters; count not fixed across engines"),
     "MESSAGEBOX": ("内容:text...", "the message is the rest of the line"),
+    "MAPMOVE": ("地图号:map [X:number] [Y:number] [范围:number]",
+                "zrzppp/mir2-heroes:M2Engine/ObjNpc.pas nMAPMOVE: a missing X or Y reads -1 and "
+                "TActorObject.SpaceMove (ObjActor.pas GetRandXY) picks a free point of the map"),
+    "ADDSKILL": ("技能名:text [等级:number]",
+                 "zrzppp/mir2-heroes:M2Engine/ObjNpc.pas ActionOfAddSkill: Str_ToInt(sParam2, 0)"),
+    "HOUR": ("开始小时:number [结束小时:number]",
+             "zrzppp/mir2-heroes:M2Engine/ObjNpc.pas nHOUR: a missing end hour is the start hour"),
+    "MIN": ("开始分钟:number [结束分钟:number]",
+            "zrzppp/mir2-heroes:M2Engine/ObjNpc.pas nMIN: a missing end minute is the start minute"),
+    "CHECKBAGGAGE": ("[物品名:item]",
+                     "zrzppp/mir2-heroes:M2Engine/ObjNpc.pas nCHECKBAGGAGE: the item is checked only when given"),
+    "EXEACTION": ("动作:text [参数:text] [参数2:text]",
+                  "zrzppp/mir2-heroes:M2Engine/ObjNpc.pas ExeAction: each action reads the parameters it needs"),
+    "CHECKPKPOINT": ("", "sources disagree: zrzppp/mir2-heroes ObjNpc.pas nCHECKPKPOINT reads one number, "
+                         "the shipped sets an operator and a number"),
+    "UPGRADEDLGITEM": ("", "scripts pass parameters the shipped sets do not record: count unknown"),
+    "CHECKDLGITEMNAME": ("", "scripts pass parameters the shipped sets do not record: count unknown"),
 }
 # A last text parameter holding a message takes the rest of the line.
 MESSAGE_NAMES = ("内容", "消息", "信息", "文字", "文本", "公告", "提示", "消息内容", "信息内容", "文字内容")
@@ -201,7 +228,7 @@ def hint_count(kw):
     return len(h.split())
 
 
-def choose_signature(kw, own, others):
+def choose_signature(kw, own, others, examples):
     """own: the shipped signature of the family's own set (or ""); others: counts the engine
     sources give. Unknown where they disagree."""
     if kw in OVERRIDES:
@@ -211,6 +238,9 @@ def choose_signature(kw, own, others):
         r = sig_range(sig)
         bad = [(n, src) for n, src in others if n is not None and r is not None and
                (n < r[0] and False or (r[1] is not None and n > r[1]))]
+        # An example of the engine's own help that passes a count the signature refuses.
+        bad += [(n, "help example " + page) for n, page in sorted(examples.get(kw, ()))
+                if r is not None and (n < r[0] or (r[1] is not None and n > r[1]))][:1]
         if bad:
             return ("", "sources disagree: signature %s, %s" % (own, "; ".join("%d in %s" % b for b in bad)))
         return (sig, "")
@@ -220,8 +250,9 @@ def choose_signature(kw, own, others):
 PROFILES = {}
 
 
-def build(name, sources, own_set, count_sources):
+def build(name, sources, own_set, count_sources, examples=None):
     """sources: list of (label, {kw: set(kinds)} or {kw: {kind: page}})."""
+    examples = examples or {}
     rows = {}
     for label, words in sources:
         for kw, kinds in words.items():
@@ -237,7 +268,7 @@ def build(name, sources, own_set, count_sources):
         r = rows[kw]
         own = own_set.get(kw, ("", ""))[1] if own_set else ""
         others = [(c(kw), lbl) for c, lbl in count_sources if c(kw) is not None]
-        sig, why = choose_signature(kw, own, others)
+        sig, why = choose_signature(kw, own, others, examples)
         src = r["source"]
         if sig and own and sig == fix_message(own) and kw not in OVERRIDES:
             src += "; signature: shipped set" + (" (message to the end of the line)" if sig != own else "")
@@ -294,7 +325,7 @@ build("176", [("zrzppp/mir2-heroes:M2Engine/LocalDB.pas", expand(heroes)),
               (ref_source("ige"), ref_engine("ige")), (ref_source("diamond"), ref_engine("diamond")),
               (ref_source("openmir2"), ref_engine("openmir2")),
               ("GEE help, HeroM2 compatible commands", hero_manual)],
-      merged, [(hint_count, "engine code (params_hint)")])
+      merged, [(hint_count, "engine code (params_hint)")], hero_examples)
 build("wol", [("edceza/WolEngine:EWolServer/LocalDB.pas", expand(wol))], merged,
       [(hint_count, "engine code (params_hint)")])
 build("gom", [("blue set (data/commands/blue.tsv)", set_words(blue)), (ref_source("gom"), ref_engine("gom")),
@@ -302,8 +333,14 @@ build("gom", [("blue set (data/commands/blue.tsv)", set_words(blue)), (ref_sourc
       blue, [(cat_count("GOM"), "GOM help catalog")])
 build("gee", [("sky set (data/commands/sky.tsv)", set_words(sky)), ("GEE help file", gee_manual),
               ("GEE help catalog", cat_pages("GEE"))],
-      sky, [(cat_count("GEE"), "GEE help catalog")])
-build("996", [("996 help catalog", cat_pages("996PC"))], sky, [(cat_count("996PC"), "996 help catalog")])
+      sky, [(cat_count("GEE"), "GEE help catalog")], gee_examples)
+# 996's help documents its own words; the words every Delphi engine of the line inherits (MAP,
+# GIVE, CHECKITEM ...) it takes without documenting them.
+core = {kw: ks for kw, ks in expand(heroes).items() if kw in em2 and kw in wol}
+build("996", [("996 help catalog", cat_pages("996PC")),
+              ("common to the Delphi engines' LocalDB.pas (zrzppp/mir2-heroes, pangliang/MirServer-Delphi, "
+               "edceza/WolEngine)", core)],
+      sky, [(cat_count("996PC"), "996 help catalog")], gee_examples)
 
 os.makedirs(args.out, exist_ok=True)
 for name, rows in PROFILES.items():
