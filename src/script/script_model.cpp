@@ -698,10 +698,14 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble, ParseScratch& 
                         (!inIf && known->kind == CommandKind::Condition)) {
                         finding(LocalProblem::WrongSection);
                     }
-                    const int args = static_cast<int>(argCount);
+                    // A note after ';' lands in parameters the engine's parser reads and the
+                    // command never uses: it is no argument.
+                    int args = 0;
+                    while (w + 1 + args < tokens.size() && line[tokens[w + 1 + args].begin] != ';') ++args;
                     if (known->minArgs >= 0 &&
                         (args < known->minArgs || (known->maxArgs >= 0 && args > known->maxArgs))) {
                         LocalFinding& f = finding(LocalProblem::ArgumentCount);
+                        f.args = args;
                         f.minArgs = known->minArgs;
                         f.maxArgs = known->maxArgs;
                     }

@@ -100,6 +100,44 @@ TEST(EngineProfile, ShippedProfilesLoad) {
     }
 }
 
+// Counts the engines' execution code decides; trees call these words with fewer parameters than
+// the shipped command sets recorded, or 996 scripts use a word its help never documents.
+TEST(EngineProfile, ShippedCountsFollowTheEngineCode) {
+    struct Row {
+        const char* profile;
+        const char* keyword;
+        int min, max;  // -1, -1: no agreed count, never judged
+    } rows[] = {
+        {"176", "MAPMOVE", 1, 4},
+        {"gom", "MAPMOVE", 1, 4},
+        {"gee", "MAPMOVE", 1, 4},
+        {"gee", "ADDSKILL", 1, 2},
+        {"996", "HOUR", 1, 2},
+        {"996", "MIN", 1, 2},
+        {"996", "MAP", 1, 1},
+        {"gee", "CHECKBAGGAGE", 0, 1},
+        {"gom", "EXEACTION", 1, 3},
+        {"176", "CHECKPKPOINT", -1, -1},
+        {"176", "UPGRADEDLGITEM", -1, -1},
+        {"176", "CHECKDLGITEMNAME", -1, -1},
+        {"gee", "TAKEBAGITEM", -1, -1},  // the help file's own example passes fewer
+        {"gee", "GIVEFENGHAO", -1, -1},
+    };
+    for (const Row& row : rows) {
+        ms::EngineProfile p;
+        std::string error;
+        ASSERT_TRUE(ms::loadEngineProfile(std::string(MIRSCRIPT_SOURCE_DIR) + "/data/profiles", row.profile,
+                                          p, &error))
+            << error;
+        const ms::ProfileWord* word = nullptr;
+        for (const ms::ProfileWord& w : p.words)
+            if (w.keyword == row.keyword) word = &w;
+        ASSERT_NE(word, nullptr) << row.profile << " " << row.keyword;
+        EXPECT_EQ(word->minArgs, row.min) << row.profile << " " << row.keyword;
+        EXPECT_EQ(word->maxArgs, row.max) << row.profile << " " << row.keyword;
+    }
+}
+
 TEST(EngineProfile, DetectsTheFamilyFromFilesOnlyItHas) {
     ms::test::TempDir profiles;
     profiles.write("profiles.tsv", kIndex);
@@ -121,6 +159,27 @@ TEST(EngineProfile, DetectsTheFamilyFromFilesOnlyItHas) {
         const ms::ProfileGuess g = ms::detectProfile(profiles.path(), tree.file(row.envir));
         EXPECT_EQ(g.name, row.name) << row.file;
         if (*row.name) EXPECT_FALSE(g.reason.empty()) << row.file;
+    }
+}
+
+// The shipped index: a 1.80 tree of the GEE line shows neither help file nor controller, only the
+// engine's data base.
+TEST(EngineProfile, ShippedMarkersTellTheFamilies) {
+    struct Row {
+        const char* file;
+        const char* name;
+    } rows[] = {
+        {"Mir200/M2Data/ApexM2Data.DB", "gee"}, {"GeeM2引擎帮助文档.CHM", "gee"},
+        {"GameOfMir引擎控制器.exe", "gom"},     {"Mir200/Setup.json", "996"},
+        {"Mir200/GameSvr.dll", "176"},          {"Mir200/M2Data/Other.DB", ""},
+    };
+    for (const Row& row : rows) {
+        ms::test::TempDir tree;
+        tree.write(row.file, "x");
+        tree.write("Mir200/Envir/QManage.txt", "");
+        const ms::ProfileGuess g = ms::detectProfile(std::string(MIRSCRIPT_SOURCE_DIR) + "/data/profiles",
+                                                     tree.file("Mir200/Envir"));
+        EXPECT_EQ(g.name, row.name) << row.file;
     }
 }
 

@@ -393,8 +393,12 @@ TEST(ScriptModel, ArgumentCountsComeFromRecordSignatures) {
     take.kind = "action";
     ms::CommandCatalog catalog;
     catalog.addRecords({give, take});
-    ScriptModel model("[@main]\r\n#ACT\r\ngive x\r\ngive x 1 2\r\ngive x 1 2 3\r\ntake\r\n", &catalog);
-    EXPECT_EQ(listing(ms::diagnoseScript(model, FakeScope())), "2:0 argument-count\n4:0 argument-count\n");
+    // A note after ';' is no argument: not one too many, and not the one that is needed.
+    ScriptModel model(
+        "[@main]\r\n#ACT\r\ngive x\r\ngive x 1 2\r\ngive x 1 2 3\r\ntake\r\ngive x 1 ;a b c\r\ngive ;x\r\n",
+        &catalog);
+    EXPECT_EQ(listing(ms::diagnoseScript(model, FakeScope())),
+              "2:0 argument-count\n4:0 argument-count\n7:0 argument-count\n");
 }
 
 }  // namespace
