@@ -121,7 +121,8 @@ TEST(EngineProfile, ShippedCountsFollowTheEngineCode) {
         {"176", "UPGRADEDLGITEM", -1, -1},
         {"176", "CHECKDLGITEMNAME", -1, -1},
         {"gee", "TAKEBAGITEM", -1, -1},  // the help file's own example passes fewer
-        {"gee", "GIVEFENGHAO", -1, -1},
+        {"gee", "GIVEFENGHAO", 1, 2},
+        {"gee", "RANGEHARM", -1, -1},
     };
     for (const Row& row : rows) {
         ms::EngineProfile p;

@@ -193,6 +193,12 @@ OVERRIDES = {
                   "zrzppp/mir2-heroes:M2Engine/ObjNpc.pas ExeAction: each action reads the parameters it needs"),
     "CHECKPKPOINT": ("", "sources disagree: zrzppp/mir2-heroes ObjNpc.pas nCHECKPKPOINT reads one number, "
                          "the shipped sets an operator and a number"),
+    "GIVEFENGHAO": ("称号名:text [激活:number]",
+                    "GEE help file 其他相关资料/称号系统.htm: 称号名, then 1 to switch the title on"),
+    "ACTIVATIONCASKET": ("", "sources disagree: the GEE help (其他相关资料/首饰盒.html) calls it bare, "
+                             "the GEE help catalog gives one parameter"),
+    "RANGEHARM": ("", "sources disagree: the sky set needs 7, the GEE help catalog lists 14 and names "
+                      "no minimum"),
     "UPGRADEDLGITEM": ("", "scripts pass parameters the shipped sets do not record: count unknown"),
     "CHECKDLGITEMNAME": ("", "scripts pass parameters the shipped sets do not record: count unknown"),
 }
