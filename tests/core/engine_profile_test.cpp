@@ -123,6 +123,10 @@ TEST(EngineProfile, ShippedCountsFollowTheEngineCode) {
         {"gee", "TAKEBAGITEM", -1, -1},  // the help file's own example passes fewer
         {"gee", "GIVEFENGHAO", 1, 2},
         {"gee", "RANGEHARM", -1, -1},
+        {"gee", "CALCVAR", 3, 4},
+        {"gom", "CHECKVAR", 3, 4},
+        {"gom", "KILLSLAVE", 0, 1},
+        {"176", "GMEXECUTE", 1, 6},
     };
     for (const Row& row : rows) {
         ms::EngineProfile p;

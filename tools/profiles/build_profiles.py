@@ -199,6 +199,18 @@ OVERRIDES = {
                              "the GEE help catalog gives one parameter"),
     "RANGEHARM": ("", "sources disagree: the sky set needs 7, the GEE help catalog lists 14 and names "
                       "no minimum"),
+    "CALCVAR": ("类型:text 变量名:variable 运算符:operator [值:text]",
+                "zrzppp/mir2-heroes:M2Engine/ObjNpc.pas ActionOfCalcVar: type, name and operator are "
+                "required, a missing value is empty (scripts clear a text variable so)"),
+    "CHECKVAR": ("类型:text 变量名:variable 比较符:operator [值:text]",
+                 "zrzppp/mir2-heroes:M2Engine/ObjNpc.pas ConditionOfCheckVar: type, name and operator are "
+                 "required, a missing value is empty"),
+    "KILLSLAVE": ("[名字:text]",
+                  "zrzppp/mir2-heroes:M2Engine/ObjNpc.pas ActionOfKillSlave: no name kills every slave"),
+    "GMEXECUTE": ("命令:text [参数:text] [参数2:text] [参数3:text] [参数4:text] [参数5:text]",
+                  "zrzppp/mir2-heroes:M2Engine/ObjNpc.pas ActionOfGmExecute: the command and up to five "
+                  "of its parameters"),
+    "CHECKDLGITEMADDVALUE": ("", "scripts pass parameters the shipped sets do not record: count unknown"),
     "UPGRADEDLGITEM": ("", "scripts pass parameters the shipped sets do not record: count unknown"),
     "CHECKDLGITEMNAME": ("", "scripts pass parameters the shipped sets do not record: count unknown"),
 }
