@@ -127,6 +127,7 @@ TEST(EngineProfile, ShippedCountsFollowTheEngineCode) {
         {"gom", "CHECKVAR", 3, 4},
         {"gom", "KILLSLAVE", 0, 1},
         {"176", "GMEXECUTE", 1, 6},
+        {"176", "OFFLINE", 0, 3},
     };
     for (const Row& row : rows) {
         ms::EngineProfile p;

@@ -208,8 +208,11 @@ OVERRIDES = {
     "KILLSLAVE": ("[名字:text]",
                   "zrzppp/mir2-heroes:M2Engine/ObjNpc.pas ActionOfKillSlave: no name kills every slave"),
     "GMEXECUTE": ("命令:text [参数:text] [参数2:text] [参数3:text] [参数4:text] [参数5:text]",
-                  "zrzppp/mir2-heroes:M2Engine/ObjNpc.pas ActionOfGmExecute: the command and up to five "
-                  "of its parameters"),
+                  "zrzppp/mir2-heroes:M2Engine/ObjNpc.pas ActionOfGmExecute and mirbeta/OpenMir2 "
+                  "ExecutionProcessingSys.cs ActionOfGmExecute: the command and up to five of its parameters"),
+    "OFFLINE": ("[时间:number] [点数:number] [踢出时间:number]",
+                "mirbeta/OpenMir2 ScriptEngine/Processings/ExecutionProcessingSys.cs ActionOfOffLine: "
+                "each parameter has a default (StrToInt(sParam1, 5), (sParam2, 500), (sParam3, 1440 * 15))"),
     "CHECKDLGITEMADDVALUE": ("", "scripts pass parameters the shipped sets do not record: count unknown"),
     "UPGRADEDLGITEM": ("", "scripts pass parameters the shipped sets do not record: count unknown"),
     "CHECKDLGITEMNAME": ("", "scripts pass parameters the shipped sets do not record: count unknown"),
