@@ -125,7 +125,7 @@ std::string findPolicyFile(const std::string& envirUtf8) {
     for (const fs::path& folder : {envir, envir.parent_path()}) {
         if (folder.empty()) continue;
         const fs::path candidate = folder / pathFromUtf8(std::string(kPolicyFileName));
-        if (fs::is_regular_file(candidate, ec)) return utf8FromPath(candidate);
+        if (fs::is_regular_file(candidate, ec)) return genericUtf8FromPath(candidate);
     }
     return {};
 }
