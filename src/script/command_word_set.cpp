@@ -14,12 +14,10 @@ size_t CommandWordSet::sample(const CommandTable& table) {
 }
 
 void CommandWordSet::rebuild(const CommandTable& table) {
-    words_.clear();
-    words_.reserve(table.records().size() * 2);
-    for (const CommandRecord& r : table.records()) {
-        words_.insert(r.keyword);
-        words_.insert(r.chineseName);
-    }
+    catalog_ = CommandCatalog::fromTable(table);
+    emptyWord_ = false;
+    for (const CommandRecord& r : table.records())
+        if (r.keyword.empty() || r.chineseName.empty()) emptyWord_ = true;
     builtFrom_ = table.records().data();
     builtCount_ = table.records().size();
     builtSample_ = sample(table);
@@ -32,6 +30,8 @@ void CommandWordSet::syncWith(const CommandTable& table) {
     rebuild(table);
 }
 
-bool CommandWordSet::contains(std::string_view word) const { return words_.find(word) != words_.end(); }
+bool CommandWordSet::contains(std::string_view word) const {
+    return word.empty() ? emptyWord_ : catalog_.find(word) != nullptr;
+}
 
 }  // namespace ms

@@ -1,14 +1,14 @@
 #pragma once
-// CommandWordSet: every keyword and Chinese name of a CommandTable in one hash set, so that the
-// highlighting asks "is this a known command?" in constant time instead of walking the table on
-// every keystroke. The answer equals a walk of the table comparing byte for byte (an empty word
-// is known only when some record has an empty keyword or name). syncWith rebuilds only when the
-// table was replaced (loaded again) since the last build.
+// CommandWordSet: the command words of a CommandTable, so that the highlighting asks "is this a
+// known command?" in constant time instead of walking the table on every keystroke. A word is
+// known exactly when the checks know it (CommandCatalog::find: keywords in any ASCII letter
+// case, Chinese names byte for byte), so what is coloured is what the checker accepts; an empty
+// word is known only when some record has an empty keyword or name. syncWith rebuilds only when
+// the table was replaced (loaded again) since the last build.
 #include <string_view>
-#include <unordered_set>
 
 #include "commands/command_table.h"
-#include "common/gbk_text.h"
+#include "script/command_catalog.h"
 
 namespace ms {
 
@@ -24,11 +24,8 @@ public:
     bool contains(std::string_view word) const;
 
 private:
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
-    std::unordered_set<GbkText, Hash, std::equal_to<>> words_;
+    CommandCatalog catalog_;
+    bool emptyWord_ = false;
     // What the set was built from: a replaced table has a new record buffer or a new count; the
     // sampled keywords catch a table edited in place to other commands.
     const void* builtFrom_ = nullptr;

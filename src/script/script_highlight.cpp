@@ -26,8 +26,9 @@ std::vector<LineStyleRun> commandWordRuns(const std::vector<WindowLine>& lines, 
             continue;
         }
         if (state != Section::Command || c != LineClass::Other) continue;
-        // A trail byte is never 0x20, so the first space byte is a real space.
-        std::string_view w = t.substr(0, t.find(' '));
+        // The word ends where the checker's does, at a space or a tab; a trail byte is never
+        // either, so the first such byte is a real one.
+        std::string_view w = t.substr(0, t.find_first_of(" \t"));
         if (p == "H.") w.remove_prefix(2);
         if (!words.contains(w)) continue;
         int pos = findText(line.gbk, w, 1, true);

@@ -360,19 +360,8 @@ void TreeIndex::build(const std::string& root) {
         readFileBytes(list.path, bytes, &list.readError, kMaxScriptFileBytes);
         std::string text = scriptTextFromBytes(bytes, &list.encoding);
         for (const LineView& lv : editorLines(text)) {
-            std::string_view s = lv.text;
-            size_t nameField = 0;
-            std::string target = listLineTarget(list.kind, s, &nameField);
-            if (target.empty()) continue;
-            const auto f = fields(s);
             ListEntry e;
-            e.line = lv.line;
-            e.column = characterColumn(s, static_cast<int>(f[nameField].first));
-            e.length =
-                characterColumn(s, static_cast<int>(f[nameField].first + f[nameField].second)) - e.column;
-            e.target = target;
-            e.script = lookup(target);
-            list.entries.push_back(std::move(e));
+            if (listEntry(list.kind, lv.text, lv.line, e)) list.entries.push_back(std::move(e));
         }
     }
     listed_.clear();
@@ -609,11 +598,48 @@ void TreeIndex::diagnoseScript(int index, ProblemSink& sink) const {
     ms::diagnoseScript(*s.model, scope, sink);
 }
 
-std::vector<Diagnostic> TreeIndex::diagnoseList(int index) const {
+bool TreeIndex::listEntry(ListKind kind, std::string_view s, int line, ListEntry& entry) const {
+    size_t nameField = 0;
+    std::string target = listLineTarget(kind, s, &nameField);
+    if (target.empty()) return false;
+    const auto f = fields(s);
+    entry.line = line;
+    entry.column = characterColumn(s, static_cast<int>(f[nameField].first));
+    entry.length =
+        characterColumn(s, static_cast<int>(f[nameField].first + f[nameField].second)) - entry.column;
+    entry.script = lookup(target);
+    entry.target = std::move(target);
+    return true;
+}
+
+int TreeIndex::findList(std::string_view path) const {
+    // A tree has three lists at most: no map is worth keeping for them.
+    const std::string resolved = resolvePath(path);
+    for (size_t i = 0; i < lists_.size(); ++i)
+        if (lists_[i].path == path || lists_[i].path == resolved) return static_cast<int>(i);
+    return -1;
+}
+
+void TreeIndex::diagnoseListLine(ListKind kind, std::string_view gbkLine, int line,
+                                 std::vector<Diagnostic>& out) const {
+    ListEntry e;
+    if (listEntry(kind, gbkLine, line, e) && e.script < 0)
+        out.push_back(missingFileDiagnostic(e.line, e.column, e.length, e.target));
+}
+
+std::vector<Diagnostic> TreeIndex::listFileNotes(int index) const {
     std::vector<Diagnostic> out;
     if (index < 0 || index >= static_cast<int>(lists_.size())) return out;
     const TreeList& list = lists_[static_cast<size_t>(index)];
     if (!list.encoding.empty()) out.push_back(encodingNote(list.encoding));
+    return out;
+}
+
+std::vector<Diagnostic> TreeIndex::diagnoseList(int index) const {
+    std::vector<Diagnostic> out;
+    if (index < 0 || index >= static_cast<int>(lists_.size())) return out;
+    const TreeList& list = lists_[static_cast<size_t>(index)];
+    out = listFileNotes(index);
     for (const ListEntry& e : list.entries)
         if (e.script < 0) out.push_back(missingFileDiagnostic(e.line, e.column, e.length, e.target));
     return out;

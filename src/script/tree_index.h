@@ -107,6 +107,18 @@ public:
     // first in the tree's order), -1 when none does or index is out of range.
     int definingScript(int index, std::string_view key) const;
 
+    int findList(std::string_view path) const;  // by file system path, -1 when absent
+
+    // What one line of a list (GBK) names, its script looked up in this tree; false for a line
+    // naming none.
+    bool listEntry(ListKind kind, std::string_view gbkLine, int line, ListEntry& entry) const;
+    // The problems diagnoseList finds on one line of a list, for a list being edited: the same
+    // rule over the line's current text.
+    void diagnoseListLine(ListKind kind, std::string_view gbkLine, int line,
+                          std::vector<Diagnostic>& out) const;
+    // The problems of list `index` that are of the file and not of a line (how it was read).
+    std::vector<Diagnostic> listFileNotes(int index) const;
+
     // Every problem of one script / one list, the not-GBK note first.
     std::vector<Diagnostic> diagnoseScript(int index) const;
     std::vector<Diagnostic> diagnoseList(int index) const;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "common/text_codec.h"
+#include "script/command_catalog.h"
 #include "script/refresh_pass.h"
+#include "script/script_diagnostics.h"
 #include "script/window_line_cache.h"
 
 namespace ms {
@@ -160,7 +162,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Two GBK bytes of full-width space are three in the editor.
         WordCase{"IndentedByFullWidthSpace", std::string("#ACT\r\n") + kWideSpace + "GIVE 1", {{11, 8, 9}}},
         WordCase{"ElseActOpensCommands", "#ELSEACT\r\nGIVE 1", {{11, 5, 9}}},
-        WordCase{"LowerCaseNotKnown", "#ACT\r\ngive 1", {}},
+        // Keywords in any letter case, as the checker takes them.
+        WordCase{"LowerCaseKeyword", "#ACT\r\ngive 1", {{11, 5, 9}}},
+        WordCase{"WordEndsAtATab", "#ACT\r\nGIVE\t1", {{11, 5, 9}}},
         WordCase{"SayTextNotColoured", "#SAY\r\nGIVE 1", {}},
         WordCase{"ElseSayEndsCommands", "#ACT\r\n#ELSESAY\r\nGIVE 1", {}},
         WordCase{"MarkerAboveWindowUnknown", "GIVE 1\r\nCLOSE", {}},
@@ -183,7 +187,7 @@ TEST(CommandWordSet, FollowsAReloadedTable) {
     CommandWordSet words(table);
     EXPECT_TRUE(words.contains("GIVE"));
     EXPECT_TRUE(words.contains(kGive));
-    EXPECT_FALSE(words.contains("give"));
+    EXPECT_TRUE(words.contains("give"));
     CommandTable other;
     other.records().push_back({"MV", "MAPMOVE", "\xd2\xc6\xb6\xaf", "", 0});
     table = other;
@@ -191,6 +195,41 @@ TEST(CommandWordSet, FollowsAReloadedTable) {
     EXPECT_FALSE(words.contains("GIVE"));
     EXPECT_TRUE(words.contains("MAPMOVE"));
 }
+
+struct AgreementCase {
+    const char* name;
+    std::string script;  // GBK; the command is on line 1
+    bool known;
+};
+
+class ColourAndCheck : public ::testing::TestWithParam<AgreementCase> {};
+
+TEST_P(ColourAndCheck, ColourExactlyTheCommandsTheCheckerKnows) {
+    CommandTable table = sampleTable();
+    table.records().push_back({"BK", "BREAK", "", "", 0});
+    table.records().push_back({"CA", "CHECKACCOUNTLIST", "", "", 0});
+    const CommandCatalog catalog = CommandCatalog::fromTable(table);
+    const ScriptModel model(GetParam().script, &catalog);
+    bool accepted = true;
+    for (const Diagnostic& d : diagnoseScript(model, LabelScope()))
+        if (d.code == "unknown-command" && d.line == 1) accepted = false;
+    const bool coloured = !commandWordRuns(linesOf(GetParam().script), 0, CommandWordSet(table)).empty();
+    EXPECT_EQ(accepted, GetParam().known);
+    EXPECT_EQ(coloured, GetParam().known);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Case, ColourAndCheck,
+    ::testing::Values(AgreementCase{"UpperCase", "#ACT\r\nBREAK\r\n", true},
+                      AgreementCase{"LowerCase", "#act\r\nbreak\r\n", true},
+                      AgreementCase{"MixedCase", "#If\r\nCheckAccountList a.txt\r\n", true},
+                      AgreementCase{"MixedCaseElseAct", "#ElseAct\r\ncheckACCOUNTlist a.txt\r\n", true},
+                      AgreementCase{"PrefixedLowerCase", "#ACT\r\nH.give 1\r\n", true},
+                      AgreementCase{"TabAfterTheWord", "#ACT\r\nGive\t1\r\n", true},
+                      AgreementCase{"ChineseName", std::string("#act\r\n") + kGive + " 1\r\n", true},
+                      AgreementCase{"UnknownWord", "#act\r\nbreaks\r\n", false},
+                      AgreementCase{"UnknownUpperCase", "#ACT\r\nCHECKACCOUNT\r\n", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct BlockCase {
     const char* name;

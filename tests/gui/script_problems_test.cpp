@@ -21,6 +21,7 @@
 #include "script/command_catalog.h"
 #include "script/qt/problems_controller.h"
 #include "script/qt/script_analysis.h"
+#include "script/tree_index.h"
 #include "support/test_home.h"
 #include "support/test_window.h"
 
@@ -70,6 +71,7 @@ private slots:
     void globalScriptsHaveNoUnusedLabels();
     void filesOfTheServerTreeCount();
     void theTreesSettingsDecideWhatCounts();
+    void aListGetsTheListChecksOfItsTree();
     void squigglesAreDrawnWhereTheScriptIsShown();
 
 private:
@@ -419,6 +421,45 @@ void ScriptProblemsTest::theTreesSettingsDecideWhatCounts() {
     appContext().serverRoot.clear();
     load(text);
     QTRY_COMPARE(codes(analysis()->problems()), QStringList({"undefined-label", "unused-label"}));
+}
+
+void ScriptProblemsTest::aListGetsTheListChecksOfItsTree() {
+    // Merchant.txt is no script: its lines are NPCs whose script files must exist. The editor
+    // shows what the check of the saved tree shows, and follows the typing.
+    const QString root = home_.filePath(QStringLiteral("lists"));
+    const QString envir = root + QStringLiteral("/Mir200/Envir/");
+    QVERIFY(QDir().mkpath(envir + QStringLiteral("Market_Def")));
+    QVERIFY(
+        !test::writeHomeFile(home_, "lists/Mir200/Envir/Market_Def/good-3.txt", "[@main]\r\n#SAY\r\nhi\r\n")
+             .isEmpty());
+    const std::string list = ";name map x y\r\ngood 3 330 330 Good 0 1\r\ngone 3 331 331 Gone 0 1\r\n";
+    QVERIFY(!test::writeHomeFile(home_, "lists/Mir200/Envir/Merchant.txt", list).isEmpty());
+    appContext().serverRoot = root.toStdString();
+    QVERIFY(
+        window_->documents()->loadFileIntoCurrent((envir + QStringLiteral("Merchant.txt")).toStdString()));
+
+    const CommandCatalog catalog = CommandCatalog::fromTable(appContext().commands);
+    TreeIndex tree(&catalog);
+    tree.build(envir.toStdString());
+    const int index = tree.findList((envir + QStringLiteral("Merchant.txt")).toStdString());
+    QVERIFY(index >= 0);
+    const std::vector<Diagnostic> checked = tree.diagnoseList(index);
+    QCOMPARE(codes(checked), QStringList({"missing-file"}));
+    QCOMPARE(checked.front().line, 2);
+    QTRY_VERIFY(analysis()->model() && !analysis()->busy() && analysis()->problems() == checked);
+    QTRY_COMPARE(page()->count(), 1);
+    QVERIFY(pageTexts().front().contains(QStringLiteral("gone-3.txt")));
+    QTRY_COMPARE(squiggleMismatch(checked), QString());
+
+    // Typing: a line naming another missing script, then the missing one renamed to the good one.
+    editor()->insertTextAt(posOf(3), "more 3 1 1 More 0 1\r\n");
+    QTRY_COMPARE(codes(analysis()->problems()), QStringList({"missing-file", "missing-file"}));
+    QCOMPARE(analysis()->problems().back().line, 3);
+    editor()->send(Base::SCI_SETSEL, static_cast<unsigned long>(posOf(2)), posOf(2, 4));
+    editor()->replaceSelectedText("good");
+    QTRY_COMPARE(codes(analysis()->problems()), QStringList({"missing-file"}));
+    QCOMPARE(analysis()->problems().front().line, 3);
+    QTRY_COMPARE(page()->count(), 1);
 }
 
 void ScriptProblemsTest::squigglesAreDrawnWhereTheScriptIsShown() {

@@ -382,7 +382,9 @@ void ScriptViewTest::stylesFollowTheRules() {
     // "H." + 关闭 (6 bytes) + the line end's first byte.
     for (long i = 0; i < 8; ++i) QCOMPARE(styleAt(posOf(5) + i), 9);
     QCOMPARE(styleAt(posOf(5) + 9), 0);
-    QCOMPARE(styleAt(posOf(6)), 0);  // lower case: unknown
+    // Lower case: known, as the checker knows it; "give" and the space after it.
+    for (long i = 0; i < 5; ++i) QCOMPARE(styleAt(posOf(6) + i), 9);
+    QCOMPARE(styleAt(posOf(6) + 5), 0);
     // The dialog block: lines 8 and 9 with the line end between them, the markers plain.
     QCOMPARE(styleAt(posOf(7)), 0);
     for (long p = posOf(8); p < editor()->lineEndPosition(9); ++p) QCOMPARE(styleAt(p), 6);

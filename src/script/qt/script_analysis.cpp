@@ -32,9 +32,20 @@ private:
     bool global_;
 };
 
-bool isGlobalScriptName(std::string path) {
+std::string fileNameOf(std::string path) {
     const size_t slash = path.find_last_of("/\\");
     if (slash != std::string::npos) path.erase(0, slash + 1);
+    return path;
+}
+
+std::optional<ListKind> listOfPath(const std::string& path) {
+    ListKind kind;
+    if (path.empty() || !listKindOfName(fileNameOf(path), kind)) return std::nullopt;
+    return kind;
+}
+
+bool isGlobalScriptName(std::string path) {
+    path = fileNameOf(std::move(path));
     for (char& c : path) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     return path == "qfunction-0.txt" || path == "qmanage.txt";
 }
@@ -154,11 +165,14 @@ const ScriptLineInfo* ScriptAnalysis::lineInfo(int line) const {
 void ScriptAnalysis::setPath(const std::string& path) {
     if (path == path_ && fileScope_) return;
     const bool wasGlobal = globalScript();
+    const bool wasList = list_.has_value();
     path_ = path;
     fileScope_ = std::make_unique<FileScope>(globalScript());
+    list_ = listOfPath(path_);
+    listIndex_ = -1;
     const bool hadTree = treeScope_ != nullptr;
     treeScope_.reset();  // until the tree is asked about the new file
-    if (globalScript() != wasGlobal) rebuild();
+    if (globalScript() != wasGlobal || list_.has_value() != wasList) rebuild();
     else if (hadTree) checkEverySegment();
 }
 
@@ -179,8 +193,10 @@ void ScriptAnalysis::setTree(std::shared_ptr<const TreeIndex> tree) {
     const bool hadTree = treeScope_ != nullptr;
     treeScope_.reset();  // it refers into the tree it was made from: gone before that tree may go
     tree_ = std::move(tree);
-    if (tree_ && !path_.empty()) treeScope_ = tree_->editingScope(tree_->findScript(path_));
-    if (treeScope_ || hadTree) checkEverySegment();
+    const int hadList = listIndex_;
+    listIndex_ = tree_ && list_ ? tree_->findList(path_) : -1;
+    if (tree_ && !path_.empty() && !list_) treeScope_ = tree_->editingScope(tree_->findScript(path_));
+    if (treeScope_ || hadTree || listIndex_ >= 0 || hadList >= 0) checkEverySegment();
 }
 
 std::string ScriptAnalysis::definingFile(std::string_view key) const {
@@ -238,20 +254,24 @@ void ScriptAnalysis::startBuild() {
     std::string text = editor_ ? std::string(editor_->textView()) : std::string();
     const unsigned generation = generation_;
     const bool global = globalScript();
+    const bool list = list_.has_value();
     // The worker owns its copy of the text and posts the result back; a result that arrives
     // after the text changed again is dropped.
-    worker_ = std::thread([this, text = std::move(text), catalog, generation, global, policy]() mutable {
-        auto built = std::make_shared<Built>();
-        built->catalog = catalog;
-        built->model = std::make_unique<ScriptModel>(catalog.get(), ModelDetail::Checks);
-        built->model->takeText(toGbk(text));
-        std::string().swap(text);
-        built->problems.resize(static_cast<size_t>(built->model->segmentCount()));
-        distribute(*built->model, diagnoseScript(*built->model, FileScope(global)), 0, built->problems,
-                   policy.get());
-        QMetaObject::invokeMethod(
-            this, [this, built, generation] { finishBuild(built, generation); }, Qt::QueuedConnection);
-    });
+    worker_ =
+        std::thread([this, text = std::move(text), catalog, generation, global, list, policy]() mutable {
+            auto built = std::make_shared<Built>();
+            built->catalog = catalog;
+            built->model = std::make_unique<ScriptModel>(catalog.get(), ModelDetail::Checks);
+            built->model->takeText(toGbk(text));
+            std::string().swap(text);
+            built->problems.resize(static_cast<size_t>(built->model->segmentCount()));
+            // A list's problems need the tree's files: they follow on the GUI thread (finishBuild).
+            if (!list)
+                distribute(*built->model, diagnoseScript(*built->model, FileScope(global)), 0,
+                           built->problems, policy.get());
+            QMetaObject::invokeMethod(
+                this, [this, built, generation] { finishBuild(built, generation); }, Qt::QueuedConnection);
+        });
 }
 
 void ScriptAnalysis::finishBuild(std::shared_ptr<Built> built, unsigned generation) {
@@ -288,7 +308,7 @@ void ScriptAnalysis::finishBuild(std::shared_ptr<Built> built, unsigned generati
         if (everywhere) startPass(nullptr);  // every segment is checked again, a slice at a time
     }
     // The worker checked the file on its own: what the tree adds follows a slice at a time.
-    if (treeScope_) checkEverySegment();
+    if (treeScope_ || listIndex_ >= 0) checkEverySegment();
     emit modelReset();
     problemsTimer_.stop();
     labelsTimer_.stop();
@@ -378,8 +398,21 @@ void ScriptAnalysis::checkSegments(int first, int count) {
     if (!model_ || count <= 0) return;
     for (int s = first; s < first + count && s < static_cast<int>(problems_.size()); ++s)
         problems_[static_cast<size_t>(s)].clear();
-    distribute(*model_, diagnoseSegments(*model_, first, count, scope()), first, problems_, policy_.get());
+    distribute(*model_, list_ ? listProblems(first, count) : diagnoseSegments(*model_, first, count, scope()),
+               first, problems_, policy_.get());
     emit segmentsChecked(first, count);
+}
+
+std::vector<Diagnostic> ScriptAnalysis::listProblems(int first, int count) const {
+    // The rule `check` applies to the list as saved, over the text as it stands.
+    std::vector<Diagnostic> out;
+    if (!tree_ || listIndex_ < 0 || first < 0 || first >= model_->segmentCount()) return out;
+    if (first == 0) out = tree_->listFileNotes(listIndex_);
+    const int end = std::min(first + count, model_->segmentCount());
+    const int lastLine = end < model_->segmentCount() ? model_->segmentFirstLine(end) : model_->lineCount();
+    for (int line = model_->segmentFirstLine(first); line < lastLine; ++line)
+        tree_->diagnoseListLine(*list_, model_->lineText(line), line, out);
+    return out;
 }
 
 void ScriptAnalysis::startPass(const std::vector<GbkText>* keys) {

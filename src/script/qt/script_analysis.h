@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +25,7 @@ class EditorControl;
 class CommandCatalog;
 class TreeIndex;
 struct CheckPolicy;
+enum class ListKind;
 
 class ScriptAnalysis : public QObject {
     Q_OBJECT
@@ -52,7 +54,9 @@ public:
     void setPath(const std::string& path);
     // The server tree the document's file belongs to (null: none). While the file is one of its
     // scripts, labels of the files it calls and is called from count, and calls to files that do
-    // not exist are reported; otherwise the file is checked on its own.
+    // not exist are reported; otherwise the file is checked on its own. A list (Merchant.txt,
+    // Npcs.txt, MapQuest.txt) is no script: it gets the list checks of the tree it belongs to, and
+    // none while no tree holds it.
     void setTree(std::shared_ptr<const TreeIndex> tree);
     // The file of the tree, called by this one or calling it, that defines a label key; empty
     // when none does (or the document is not one of the tree's scripts).
@@ -82,6 +86,7 @@ private:
     void startBuild();
     void finishBuild(std::shared_ptr<Built> built, unsigned generation);
     bool globalScript() const;
+    std::vector<Diagnostic> listProblems(int first, int count) const;
     const LabelScope& scope() const;
     void checkEverySegment();
     void checkSegments(int first, int count);
@@ -105,6 +110,8 @@ private:
     std::shared_ptr<const CheckPolicy> policy_;
     std::unique_ptr<LabelScope> treeScope_;  // the file within tree_, when it is one of its scripts
     std::string treePath_;                   // the path treeScope_ was made for
+    std::optional<ListKind> list_;           // the document is a list, by its file name
+    int listIndex_ = -1;                     // the list within tree_, -1 when the tree lacks it
 
     // A change made while the worker reads: where it starts (a line and the GBK bytes before it
     // on that line) and what it inserted or removed.
