@@ -543,6 +543,7 @@ void TreeIndex::link() {
             for (const LabelRef& r : seg.refs) {
                 const ReferenceKeys named = referenceKeys(r.key);
                 for (int k = 0; k < named.count; ++k) ++refs[std::string(named.keys[k])];
+                if (r.target == RefTarget::Numbered) ++refs[numberedUseKey(r.key)];
             }
         }
     }
@@ -609,6 +610,7 @@ void TreeIndex::buildCallScope(int index) {
             for (const LabelRef& r : seg.refs) {
                 const ReferenceKeys named = referenceKeys(r.key);
                 for (int k = 0; k < named.count; ++k) scope->uses.insert(std::string(named.keys[k]));
+                if (r.target == RefTarget::Numbered) scope->uses.insert(numberedUseKey(r.key));
             }
             follow(seg);
         }
