@@ -105,6 +105,17 @@ TEST(TreeScope, OpenTextsStandForTheirFiles) {
     EXPECT_EQ(open.findScript(dir.file("Envir/Market_Def/unsaved-3.txt")), -1);
 }
 
+TEST(TreeScope, NumberedLabelsAreUsedThroughCalls) {
+    test::TempDir dir;
+    // The called block asks; the answers land in the calling NPC's @pick1 and @pick2.
+    dir.write("Envir/QuestDiary/ask.txt", "[@ask]\r\n{\r\n#ACT\r\nQUERYMSG which? @pick\r\n}\r\n");
+    dir.write("Envir/Market_Def/a-3.txt",
+              "[@main]\r\n#CALL [\\ask.txt] @ask\r\n[@pick1]\r\nx\r\n[@pick2]\r\ny\r\n[@other3]\r\nz\r\n");
+    TreeIndex tree;
+    tree.build(dir.file("Envir"));
+    EXPECT_EQ(problems(tree, dir, "Market_Def/a-3.txt"), (Codes{"unused-label@6"}));
+}
+
 #ifndef _WIN32
 TEST(TreeScope, GbkFileNamesOnDiskResolveLikeUtf8Ones) {
     test::TempDir dir;
