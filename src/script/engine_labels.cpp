@@ -182,12 +182,15 @@ constexpr std::string_view kEvents[] = {
     "@DEALGOLDPOST",
 };
 
-// Families of numbered events: the name followed by a number (or by nothing).
+// Families of numbered events: the name followed by a number (or by nothing). WolEngine enters
+// "@dropitem" + the item's AniCount in QFunction when a player drops an item
+// (TBaseObject.DropItemDown), and "@BuyshopItem" + the shop item's number in its shop script
+// (TPlayObject.ClientOpenSHOP).
 constexpr std::string_view kNumbered[] = {
-    "@ONTIMER",     "@STDMODEFUNC",  "@STDMODEFUNCEX", "@PLAYLEVELUPEX", "@USERCMD",
-    "@MAGSELFFUNC", "@MAGTAGFUNC",   "@MAGTAGFUNCEX",  "@MAGMONFUNC",    "@TAKEON",
-    "@TAKEOFF",     "@GROUPITEMON",  "@GROUPITEMOFF",  "@EMAILITEM",     "@INPUTSTRING",
-    "@BUTTONCLICK", "@CLOSEARRBUFF", "@INPUTINTEGER",  "@ITEMINTOBOX",   "@ITEMOUTBOX",
+    "@DROPITEM",     "@BUYSHOPITEM",  "@ONTIMER",      "@STDMODEFUNC",  "@STDMODEFUNCEX", "@PLAYLEVELUPEX",
+    "@USERCMD",      "@MAGSELFFUNC",  "@MAGTAGFUNC",   "@MAGTAGFUNCEX", "@MAGMONFUNC",    "@TAKEON",
+    "@TAKEOFF",      "@GROUPITEMON",  "@GROUPITEMOFF", "@EMAILITEM",    "@INPUTSTRING",   "@BUTTONCLICK",
+    "@CLOSEARRBUFF", "@INPUTINTEGER", "@ITEMINTOBOX",  "@ITEMOUTBOX",
 };
 
 template <size_t N>

@@ -86,14 +86,17 @@ public:
                     m.number(defs) << " 次";
                 });
             if (scope_.reportUnused() && model_.referenceCount(seg.key) == 0 && !calledByEngine(seg.key) &&
-                !scope_.uses(seg.key))
+                !scope_.uses(seg.key) && !numberedUse(seg.key))
                 add("unused-label", base, seg.labelSpan, [&](Message& m) {
                     m << "标签 ";
                     m.gbk(seg.label()) << " 没有被引用";
                 });
         }
         for (const LabelRef& ref : seg.refs) {
-            if (ref.kind == RefKind::Call || ref.target == RefTarget::Optional) continue;
+            // The number a Numbered reference is completed with comes from the player at run time.
+            if (ref.kind == RefKind::Call || ref.target == RefTarget::Optional ||
+                ref.target == RefTarget::Numbered)
+                continue;
             if (ref.target == RefTarget::Manager) {
                 if (scope_.managerDefines(ref.key) != LabelScope::Target::Missing) continue;
             } else {
@@ -181,6 +184,11 @@ public:
     }
 
 private:
+    bool numberedUse(std::string_view key) const {
+        const GbkText family = numberedFamilyKey(key);
+        return !family.empty() && (model_.referenceCount(family) > 0 || scope_.uses(family));
+    }
+
     bool defined(std::string_view key) const {
         return model_.definitionCount(key) > 0 || handledByEngine(key) || scope_.defines(key);
     }

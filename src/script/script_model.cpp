@@ -311,6 +311,15 @@ ReferenceKeys referenceKeys(std::string_view key) {
     return out;
 }
 
+GbkText numberedUseKey(std::string_view key) { return GbkText(key) + '\n'; }
+
+GbkText numberedFamilyKey(std::string_view key) {
+    size_t end = key.size();
+    while (end > 0 && key[end - 1] >= '0' && key[end - 1] <= '9') --end;
+    if (end == key.size() || end < 2) return {};
+    return numberedUseKey(key.substr(0, end));
+}
+
 int characterColumn(std::string_view line, int byteOffset) {
     int column = 0;
     const size_t end = std::min(line.size(), static_cast<size_t>(std::max(0, byteOffset)));
@@ -628,6 +637,8 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble, ParseScratch& 
             // GMEXECUTE runs a manager command; "开始提问 @x" enters @x of QManage.
             const bool inManager = equalsUpper(word, "GMEXECUTE");
             const bool messageBox = equalsUpper(word, "MESSAGEBOX");
+            // WolEngine's QUERYMSG keeps the label; the player's answer N enters that label + N.
+            const bool query = equalsUpper(word, "QUERYMSG");
             int labelArgs = 0;
             CommandLineInfo* cmd = nullptr;
             if (full) {
@@ -651,6 +662,7 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble, ParseScratch& 
                     ref.kind = argRef;
                     if (inManager) ref.target = RefTarget::Manager;
                     else if (messageBox && labelArgs > 0) ref.target = RefTarget::Optional;
+                    else if (query) ref.target = RefTarget::Numbered;
                     ++labelArgs;
                 }
                 if (!full) continue;
@@ -795,6 +807,7 @@ void ScriptModel::count(const ScriptSegment& seg, int delta) {
             if (it == labels_.end()) it = labels_.emplace(std::string(named.keys[k]), LabelTally{}).first;
             it->second.references += delta;
         }
+        if (r.target == RefTarget::Numbered) labels_[numberedUseKey(r.key)].references += delta;
     }
     for (const Suppression& s : seg.suppressions())
         if (s.line < 0) fileSuppressionCount_ += delta;
@@ -932,6 +945,7 @@ ScriptModel::EditResult ScriptModel::applyEdit(size_t offset, size_t removed, st
         for (const LabelRef& r : seg.refs) {
             const ReferenceKeys named = referenceKeys(r.key);
             for (int k = 0; k < named.count; ++k) note(GbkText(named.keys[k]));
+            if (r.target == RefTarget::Numbered) note(numberedUseKey(r.key));
         }
     };
     for (int k = first; k <= last; ++k) noteSegment(*segments_[static_cast<size_t>(k)]);

@@ -49,9 +49,10 @@ enum class RefKind : uint8_t { Goto, Argument, Call, Button };
 
 // Where the label a reference names is looked for.
 enum class RefTarget : uint8_t {
-    Script,   // this NPC's labels
-    Manager,  // the labels of QManage ("GMEXECUTE 开始提问 @x" runs @x there)
-    Optional  // a label the engine goes on without ("MESSAGEBOX text @yes @no": the "no")
+    Script,    // this NPC's labels
+    Manager,   // the labels of QManage ("GMEXECUTE 开始提问 @x" runs @x there)
+    Optional,  // a label the engine goes on without ("MESSAGEBOX text @yes @no": the "no")
+    Numbered   // the labels of this name followed by a number ("QUERYMSG text @x" enters @x1, @x2...)
 };
 
 struct LabelRef {
@@ -176,6 +177,11 @@ struct ReferenceKeys {
     int count = 0;
 };
 ReferenceKeys referenceKeys(std::string_view key);
+// A Numbered reference to "@X" is tallied as a use under numberedUseKey("@X") (no label has a line
+// break); a label "@X12" is reached by the uses under numberedFamilyKey("@X12"), which is empty for
+// a label that does not end in a digit.
+GbkText numberedUseKey(std::string_view key);
+GbkText numberedFamilyKey(std::string_view key);
 // Characters (a two-byte GBK character counts once) in the first byteOffset bytes of line.
 int characterColumn(std::string_view line, int byteOffset);
 

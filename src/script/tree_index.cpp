@@ -356,9 +356,8 @@ void TreeIndex::build(const std::string& root) {
         readScript(full, rel, role);
     }
     for (TreeList& list : lists_) {
-        std::string bytes;
-        readFileBytes(list.path, bytes, &list.readError, kMaxScriptFileBytes);
-        std::string text = scriptTextFromBytes(bytes, &list.encoding);
+        std::string text;
+        readText(list.path, text, &list.encoding, &list.readError);
         for (const LineView& lv : editorLines(text)) {
             ListEntry e;
             if (listEntry(list.kind, lv.text, lv.line, e)) list.entries.push_back(std::move(e));
@@ -377,15 +376,45 @@ void TreeIndex::build(const std::string& root) {
     link();
 }
 
-int TreeIndex::readScript(const std::string& path, const std::string& relative, ScriptRole role) {
+void TreeIndex::setTexts(Texts texts) {
+    texts_.clear();
+    for (auto& [path, text] : texts) texts_.insert_or_assign(textKey(path), std::move(text));
+}
+
+std::string TreeIndex::textKey(std::string_view path) {
+    std::string key(path);
+    std::replace(key.begin(), key.end(), '\\', '/');
+#ifdef _WIN32
+    // Windows paths name one file in any ASCII letter case.
+    key = lowerAscii(key);
+#endif
+    return key;
+}
+
+bool TreeIndex::readText(const std::string& path, std::string& text, std::string* encoding,
+                         std::string* error) const {
+    if (!texts_.empty()) {
+        const auto open = texts_.find(textKey(path));
+        if (open != texts_.end()) {
+            encoding->clear();
+            text = open->second;
+            return true;
+        }
+    }
     std::string bytes;
+    const bool read = readFileBytes(path, bytes, error, kMaxScriptFileBytes);
+    text = takeScriptText(std::move(bytes), encoding);
+    return read;
+}
+
+int TreeIndex::readScript(const std::string& path, const std::string& relative, ScriptRole role) {
     TreeScript s;
-    readFileBytes(path, bytes, &s.readError, kMaxScriptFileBytes);
+    std::string text;
+    readText(path, text, &s.encoding, &s.readError);
     s.path = path;
     s.relative = relative;
     s.role = role;
     s.model = std::make_unique<ScriptModel>(catalog_, ModelDetail::Checks);
-    std::string text = takeScriptText(std::move(bytes), &s.encoding);
     if (labelLineCount(text) > kMaxScriptLabels) {
         s.readError = path + ": holds more than " + std::to_string(kMaxScriptLabels) + " labels; not read";
         std::string().swap(text);
@@ -503,6 +532,7 @@ void TreeIndex::link() {
             for (const LabelRef& r : seg.refs) {
                 const ReferenceKeys named = referenceKeys(r.key);
                 for (int k = 0; k < named.count; ++k) ++refs[std::string(named.keys[k])];
+                if (r.target == RefTarget::Numbered) ++refs[numberedUseKey(r.key)];
             }
         }
     }
@@ -569,6 +599,7 @@ void TreeIndex::buildCallScope(int index) {
             for (const LabelRef& r : seg.refs) {
                 const ReferenceKeys named = referenceKeys(r.key);
                 for (int k = 0; k < named.count; ++k) scope->uses.insert(std::string(named.keys[k]));
+                if (r.target == RefTarget::Numbered) scope->uses.insert(numberedUseKey(r.key));
             }
             follow(seg);
         }

@@ -76,6 +76,14 @@ public:
     explicit TreeIndex(const CommandCatalog* catalog = nullptr)
         : catalog_(catalog) {}
 
+    // GBK texts by file system path that stand for those files' bytes: an editor's open documents
+    // with changes not yet saved, so that the tree sees what the user sees. Taken by the next
+    // build or addScript; a path the tree never reads is ignored.
+    using Texts = std::unordered_map<std::string, std::string>;
+    void setTexts(Texts texts);
+    // The form setTexts keys are compared in: a path spelled with either separator gives one key.
+    static std::string textKey(std::string_view path);
+
     // Reads every script and list below root.
     void build(const std::string& root);
     // An index of a file outside any server tree: no folder is read, scripts come only from
@@ -135,8 +143,13 @@ private:
     // alone, the path climbs out of the root, or the target could not be read.
     int followCall(std::string_view gbkPath, bool* known) const;
     int readScript(const std::string& path, const std::string& relative, ScriptRole role);
+    // The text of a file: an entry of texts_ if there is one (*encoding empty), else its bytes read
+    // and decoded; false with *error when they could not be read.
+    bool readText(const std::string& path, std::string& text, std::string* encoding,
+                  std::string* error) const;
 
     const CommandCatalog* catalog_;
+    Texts texts_;  // by textKey
     std::string root_;
     std::vector<TreeScript> scripts_;
     std::vector<TreeList> lists_;

@@ -35,6 +35,7 @@ ms::CommandCatalog testCatalog() {
     c.add("EQUAL", "", ms::CommandKind::Condition);
     c.add("RANDOM", "", ms::CommandKind::Both);
     c.add("MESSAGEBOX", "", ms::CommandKind::Action);
+    c.add("QUERYMSG", "", ms::CommandKind::Action);
     c.add("GMEXECUTE", "", ms::CommandKind::Action);
     return c;
 }
@@ -194,6 +195,13 @@ INSTANTIATE_TEST_SUITE_P(
         ProblemCase{"ManagerLabelsAreNotThisFiles", "[@main]\r\n#ACT\r\ngmexecute go @elsewhere\r\n", ""},
         ProblemCase{"BracketLineOpensDialog", "[@main]\r\nx\r\n[$HERO]\r\n<a/@y>\r\n[@y]\r\nz\r\n", ""},
         ProblemCase{"CallOpensActions", "[@main]\r\n#IF\r\n#CALL [a.txt] @present\r\ngoto @main\r\n", ""},
+        ProblemCase{"ItemEventFamilies", "[@main]\r\nx\r\n[@DropItem12]\r\ny\r\n[@BuyShopItem3]\r\nz\r\n",
+                    ""},
+        ProblemCase{
+            "QueryEntersNumberedLabels",
+            "[@main]\r\n#ACT\r\nquerymsg pick? @pick\r\n[@pick1]\r\nx\r\n[@pick12]\r\ny\r\n[@pick]\r\nz\r\n"
+            "[@other1]\r\nw\r\n",
+            "9:0 unused-label\n"},
         ProblemCase{"CastleNumbers", "[@main]\r\n<a/@hireguardnow4> <b/@hirearchernow12>\r\n", ""}),
     [](const ::testing::TestParamInfo<ProblemCase>& info) { return std::string(info.param.name); });
 

@@ -3,6 +3,7 @@
 // read as the engines read them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -76,6 +77,43 @@ TEST(TreeScope, PathsAndListsAsTheEnginesReadThem) {
     std::vector<std::string> missing;
     for (const Diagnostic& d : tree.diagnoseList(0)) missing.push_back(d.code + "@" + std::to_string(d.line));
     EXPECT_EQ(missing, (Codes{"missing-file@2"}));
+}
+
+TEST(TreeScope, OpenTextsStandForTheirFiles) {
+    test::TempDir dir;
+    dir.write("Envir/QuestDiary/b.txt", "[@entry]\r\n{\r\nok\r\n}\r\n");
+    dir.write("Envir/Market_Def/a-3.txt", "[@main]\r\n#CALL [\\b.txt] @entry\r\n#ACT\r\ngoto @added\r\n");
+    dir.write("Envir/Merchant.txt", "a 3 1 1 A 0 1\r\n");
+    TreeIndex fromDisk;
+    fromDisk.build(dir.file("Envir"));
+    EXPECT_EQ(problems(fromDisk, dir, "Market_Def/a-3.txt"), (Codes{"undefined-label@3"}));
+    EXPECT_TRUE(fromDisk.diagnoseList(0).empty());
+
+    // The texts of an editor's unsaved tabs, one path spelled with the other separator.
+    std::string called = dir.file("Envir/QuestDiary/b.txt");
+    std::replace(called.begin(), called.end(), '/', '\\');
+    TreeIndex open;
+    open.setTexts({{called, "[@entry]\r\n{\r\n[@added]\r\nok\r\n}\r\n"},
+                   {dir.file("Envir/Merchant.txt"), "a 3 1 1 A 0 1\r\nnew 3 1 1 N 0 1\r\n"},
+                   {dir.file("Envir/Market_Def/unsaved-3.txt"), "[@main]\r\n"}});
+    open.build(dir.file("Envir"));
+    EXPECT_EQ(problems(open, dir, "Market_Def/a-3.txt"), Codes{});
+    ASSERT_EQ(open.lists().size(), 1u);
+    ASSERT_EQ(open.diagnoseList(0).size(), 1u);
+    EXPECT_EQ(open.diagnoseList(0)[0].line, 1);
+    // A text for a file the disk lacks adds no script.
+    EXPECT_EQ(open.findScript(dir.file("Envir/Market_Def/unsaved-3.txt")), -1);
+}
+
+TEST(TreeScope, NumberedLabelsAreUsedThroughCalls) {
+    test::TempDir dir;
+    // The called block asks; the answers land in the calling NPC's @pick1 and @pick2.
+    dir.write("Envir/QuestDiary/ask.txt", "[@ask]\r\n{\r\n#ACT\r\nQUERYMSG which? @pick\r\n}\r\n");
+    dir.write("Envir/Market_Def/a-3.txt",
+              "[@main]\r\n#CALL [\\ask.txt] @ask\r\n[@pick1]\r\nx\r\n[@pick2]\r\ny\r\n[@other3]\r\nz\r\n");
+    TreeIndex tree;
+    tree.build(dir.file("Envir"));
+    EXPECT_EQ(problems(tree, dir, "Market_Def/a-3.txt"), (Codes{"unused-label@6"}));
 }
 
 #ifndef _WIN32

@@ -57,6 +57,8 @@ private slots:
     void shiftF12ListsPlacesInTheFileAndItsCallers();
     void renameShowsTheChangesAndLeavesCallersModified();
     void renameRefusesANameAlreadyUsed();
+    void renameReadsUnsavedTabsAndLeavesNoFalseProblems();
+    void labelOfAnUnsavedTabSatisfiesACaller();
     void segmentListHoldsEveryLabelInOrderAsTheUserTypes();
     void segmentsFoldUnderTheirLabels();
     void popupFollowsTheSection();
@@ -72,6 +74,25 @@ private:
         QTest::keyClick(editor(), static_cast<Qt::Key>(k), mods);
     }
     QStringList rows(const char* name) const;
+    // Types text at the end of the current document, which stays unsaved.
+    void append(const std::string& utf8) {
+        editor()->insertTextAt(static_cast<long>(editor()->textView().size()), utf8);
+        QVERIFY(documents()->isModified(documents()->current()));
+    }
+    int documentOf(const QString& path) const {
+        for (int i = 1; i <= documents()->count(); ++i)
+            if (QString::fromStdString(documents()->path(i)) == path) return i;
+        return 0;
+    }
+    // "code@line" of the problems that depend on other files (the test's command table is too
+    // small for the command checks).
+    QStringList labelProblems() const {
+        QStringList out;
+        for (const Diagnostic& d : analysis()->problems())
+            if (d.code != "unknown-command")
+                out << QString::fromStdString(d.code + "@" + std::to_string(d.line));
+        return out;
+    }
 
     EditorControl* editor() const { return window_->editor(); }
     DocumentController* documents() const { return window_->documents(); }
@@ -286,6 +307,59 @@ void ScriptNavigationTest::renameRefusesANameAlreadyUsed() {
     QVERIFY(MessageBoxScript::shown().join("|").contains(QStringLiteral("不能含有空格")));
     QVERIFY(!window_->findChild<RenameController*>("rename")->preview());
     QCOMPARE(editor()->text(), toUtf8(kCalled));
+}
+
+void ScriptNavigationTest::renameReadsUnsavedTabsAndLeavesNoFalseProblems() {
+    const QString caller = writeTree(QStringLiteral("Market_Def/a-3.txt"), kCaller);
+    const QString called = writeTree(QStringLiteral("QuestDiary/Sub/b.txt"), kCalled);
+    load(caller.toStdString());
+    append("GOTO @entry\r\n");  // a use the disk does not have
+    documents()->addFromPath(called.toStdString());
+    waitIdle();
+    editor()->gotoPos(posOf(0, 3));
+    MessageBoxScript::pushText(QStringLiteral("@begin"));
+    key(Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    auto* rename = window_->findChild<RenameController*>("rename");
+    QTRY_VERIFY(rename->preview() && rename->preview()->isVisible());
+    auto* shown = rename->preview()->findChild<QListWidget*>();
+    QStringList listed;
+    for (int i = 0; i < shown->count(); ++i) listed << shown->item(i)->text();
+    QVERIFY2(listed.contains(QStringLiteral("Market_Def/a-3.txt 5 行: GOTO @begin")),
+             qPrintable(listed.join('|')));
+    QCOMPARE(listed.size(), 6);
+    rename->preview()->accept();
+
+    // Neither file is saved; the caller, checked against the called file's tab, finds every label.
+    const int callerDoc = documentOf(caller);
+    QVERIFY(callerDoc > 0);
+    documents()->switchTo(callerDoc);
+    QCOMPARE(editor()->text(), std::string("[@main]\r\n#ACT\r\n#CALL [sub\\B.TXT] @begin\r\nGOTO "
+                                           "@begin\r\nGOTO @begin\r\n"));
+    QTRY_VERIFY(QString::fromStdString(analysis()->definingFile(labelKey("@begin"))).endsWith("b.txt"));
+    waitIdle();
+    QCOMPARE(labelProblems().join('|'), QString());
+    QCOMPARE(readFileOrEmpty(called.toStdString()), kCalled);
+}
+
+void ScriptNavigationTest::labelOfAnUnsavedTabSatisfiesACaller() {
+    const QString caller = writeTree(QStringLiteral("Market_Def/a-3.txt"), kCaller);
+    const QString called = writeTree(QStringLiteral("QuestDiary/Sub/b.txt"), kCalled);
+    load(caller.toStdString());
+    documents()->addFromPath(called.toStdString());
+    const int calledDoc = documents()->current();
+    waitIdle();
+    append("[@added]\r\n#ACT\r\nCLOSE\r\n");
+    documents()->switchTo(documentOf(caller));
+    waitIdle();
+    append("GOTO @added\r\n");
+    // The label exists only in the other tab; the caller's block copy reaches it all the same.
+    QTRY_VERIFY(!analysis()->definingFile(labelKey("@added")).empty());
+    waitIdle();
+    QCOMPARE(labelProblems().join('|'), QString());
+    // Once that tab is closed unsaved, the label is gone again.
+    MessageBoxScript::push(QMessageBox::No);  // not saved
+    documents()->closeDocument(calledDoc);
+    QTRY_COMPARE(labelProblems().join('|'), QStringLiteral("undefined-label@4"));
 }
 
 void ScriptNavigationTest::segmentListHoldsEveryLabelInOrderAsTheUserTypes() {

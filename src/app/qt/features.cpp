@@ -11,6 +11,7 @@
 #include "app/qt/tab_panel.h"
 #include "browser/qt/file_browser_controller.h"
 #include "commands/qt/engine_controller.h"
+#include "common/text_codec.h"
 #include "documents/qt/document_controller.h"
 #include "documents/qt/document_tab_bar.h"
 #include "documents/qt/history_controller.h"
@@ -49,6 +50,19 @@ void installScriptAnalysis(MainWindow& window, PopupController& popup) {
     auto* analysis = new ScriptAnalysis(window.editor(), commands, &window);
     auto* tree = new ServerTree(appContext().serverRoot, &window);
     if (DocumentController* docs = window.documents()) {
+        // Documents with unsaved changes are read from their tabs, the current one from the
+        // editor: a check, a reference list or a rename sees what the user sees.
+        tree->setOpenTexts([docs, editor = window.editor()] {
+            std::unordered_map<std::string, std::string> texts;
+            const DocumentSet& set = docs->documents();
+            for (int i = 1; i <= set.count(); ++i) {
+                const DocumentEntry& entry = set.at(i);
+                if (entry.saved || entry.path.empty()) continue;
+                texts.insert_or_assign(entry.path,
+                                       toGbk(i == set.current() && editor ? editor->textView() : entry.text));
+            }
+            return texts;
+        });
         // A save, a load or a close may change what the tree holds: it is read again when next
         // asked. The script model asks whenever the document changes, and the answer (later, from
         // the tree's worker) is for whatever document is current then.

@@ -434,6 +434,10 @@ bool ScriptAnalysis::passWants(const ScriptSegment& segment) const {
         return std::find(passKeys_.begin(), passKeys_.end(), key) != passKeys_.end();
     };
     if (!segment.key.empty() && wanted(segment.key)) return true;
+    // A QUERYMSG naming @x changes the standing of @x1, @x2...
+    const bool numbered = std::any_of(passKeys_.begin(), passKeys_.end(),
+                                      [](const GbkText& key) { return !key.empty() && key.back() == '\n'; });
+    if (numbered && !segment.key.empty() && wanted(numberedFamilyKey(segment.key))) return true;
     for (const LabelRef& ref : segment.refs)
         if (wanted(ref.key)) return true;
     return false;

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "common/path_resolve.h"
+#include "common/utf8_path.h"
 #include "script/tree_index.h"
 
 namespace ms {
@@ -29,19 +30,39 @@ void ServerTree::invalidate() {
     tree_.reset();
 }
 
+std::unordered_map<std::string, std::string> ServerTree::currentTexts() const {
+    std::unordered_map<std::string, std::string> out;
+    if (!openTexts_) return out;
+    for (auto& [path, text] : openTexts_()) {
+        // The tree names its files below the canonical Envir folder.
+        std::error_code ec;
+        const std::filesystem::path canonical =
+            std::filesystem::weakly_canonical(pathFromUtf8(resolvePath(path)), ec);
+        out.insert_or_assign(TreeIndex::textKey(ec ? path : genericUtf8FromPath(canonical)), std::move(text));
+    }
+    return out;
+}
+
 void ServerTree::withTree(Ready ready) {
     const std::string root = envirFolder();
-    if (tree_ && treeRoot_ == root) {
+    std::unordered_map<std::string, std::string> texts = currentTexts();
+    if (tree_ && treeRoot_ == root && texts == treeTexts_) {
         ready(tree_);
         return;
     }
     waiting_.push_back(std::move(ready));
-    if (building_) return;
+    if (building_) {
+        // The worker reads older texts: its tree goes to no one, and the read starts again.
+        if (texts != buildingTexts_) ++generation_;
+        return;
+    }
     if (worker_.joinable()) worker_.join();
     building_ = true;
+    buildingTexts_ = texts;
     const unsigned generation = generation_;
-    worker_ = std::thread([this, root, generation] {
+    worker_ = std::thread([this, root, generation, texts = std::move(texts)]() mutable {
         auto tree = std::make_shared<TreeIndex>();
+        tree->setTexts(std::move(texts));
         if (!root.empty()) tree->build(root);
         QMetaObject::invokeMethod(
             this,
@@ -63,6 +84,8 @@ void ServerTree::withTree(Ready ready) {
 
 void ServerTree::finish(std::shared_ptr<TreeIndex> tree, std::string root) {
     tree_ = std::move(tree);
+    treeTexts_ = std::move(buildingTexts_);
+    buildingTexts_.clear();
     treeRoot_ = std::move(root);
     std::vector<Ready> ready = std::move(waiting_);
     waiting_.clear();
