@@ -54,18 +54,6 @@ const char* separatorClash(std::string_view gbk) {
     return nullptr;
 }
 
-std::vector<std::string_view> splitTabs(std::string_view line) {
-    std::vector<std::string_view> out;
-    size_t start = 0;
-    for (;;) {
-        size_t tab = line.find('\t', start);
-        out.push_back(
-            line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
-        if (tab == std::string_view::npos) return out;
-        start = tab + 1;
-    }
-}
-
 CommandSourceResult refuse(int line, const std::string& reason) {
     CommandSourceResult r;
     r.errorLine = line;

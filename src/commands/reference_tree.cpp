@@ -2,22 +2,12 @@
 
 #include "commands/command_source.h"
 #include "common/file_io.h"
+#include "common/gbk_text.h"
 #include "common/path_resolve.h"
 
 namespace ms {
 
 namespace {
-
-std::vector<std::string_view> splitTabs(std::string_view line) {
-    std::vector<std::string_view> out;
-    for (size_t start = 0;;) {
-        size_t tab = line.find('\t', start);
-        out.push_back(
-            line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
-        if (tab == std::string_view::npos) return out;
-        start = tab + 1;
-    }
-}
 
 std::string_view engineName(int engine) {
     if (engine == 2) return "blue";

@@ -1,6 +1,6 @@
 #include "common/file_io.h"
 
-#include <zlib.h>
+#include "common/checksum.h"
 
 #include <algorithm>
 #include <charconv>
@@ -25,16 +25,6 @@ void (*inPlaceHook)(const std::string&) = nullptr;
 std::string& configuredRecordFolder() {
     static std::string folder;
     return folder;
-}
-
-uint32_t crc32Of(std::string_view bytes) {
-    uLong crc = crc32(0L, Z_NULL, 0);
-    while (!bytes.empty()) {
-        const size_t n = std::min<size_t>(bytes.size(), 1u << 30);
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(n));
-        bytes.remove_prefix(n);
-    }
-    return static_cast<uint32_t>(crc);
 }
 
 uint64_t fnv64Of(std::string_view bytes) {

@@ -27,6 +27,17 @@ bool matchesAt(std::string_view text, size_t i, std::string_view needle, bool ig
 
 }  // namespace
 
+std::vector<std::string_view> splitTabs(std::string_view line) {
+    std::vector<std::string_view> out;
+    for (size_t start = 0;;) {
+        const size_t tab = line.find('\t', start);
+        out.push_back(
+            line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+        if (tab == std::string_view::npos) return out;
+        start = tab + 1;
+    }
+}
+
 bool isBlankAt(std::string_view text, size_t i) {
     if (text[i] == ' ') return true;
     return i + 1 < text.size() && static_cast<unsigned char>(text[i]) == 0xA1 &&

@@ -29,6 +29,9 @@ GbkText midText(std::string_view text, int pos, int count);
 GbkText leftText(std::string_view text, int count);
 GbkText rightText(std::string_view text, int count);
 
+// The cells of a tab-separated line (one cell for a line without a tab), as views into it.
+std::vector<std::string_view> splitTabs(std::string_view line);
+
 // Blanks are the ASCII space and the full-width space A1 A1; a tab is not a blank.
 GbkText trimBlanks(std::string_view text);
 bool isBlankAt(std::string_view text, size_t i);  // i < text.size()

@@ -1,6 +1,6 @@
 #include "documents/recovery_journal.h"
 
-#include <zlib.h>
+#include "common/checksum.h"
 
 #include <algorithm>
 #include <charconv>
@@ -12,17 +12,6 @@ namespace {
 
 constexpr std::string_view kJournalMagic = "mirscript-journal 1 ";
 constexpr std::string_view kBatch = "batch ";
-
-uint32_t checksum(std::string_view bytes) {
-    uLong crc = crc32(0L, Z_NULL, 0);
-    // zlib takes lengths as uInt: feed large payloads in pieces.
-    while (!bytes.empty()) {
-        const size_t n = std::min<size_t>(bytes.size(), 1u << 30);
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(n));
-        bytes.remove_prefix(n);
-    }
-    return static_cast<uint32_t>(crc);
-}
 
 // Reads a decimal number ended by `end`, advancing rest past the terminator.
 bool takeNumber(std::string_view& rest, char end, uint64_t& value) {
@@ -114,7 +103,7 @@ std::string recoveryJournalBatch(const std::vector<RecoveryEdit>& edits, long ca
     out += ' ';
     out += std::to_string(std::max(0L, caret));
     out += ' ';
-    out += std::to_string(checksum(payload));
+    out += std::to_string(crc32Of(payload));
     out += '\n';
     out += payload;
     return out;
@@ -134,7 +123,7 @@ bool applyRecoveryJournal(std::string_view journal, uint64_t base, std::string& 
             !takeNumber(rest, '\n', crc) || size > rest.size())
             break;
         const std::string_view payload = rest.substr(0, static_cast<size_t>(size));
-        if (checksum(payload) != crc || !parsePayload(payload, working.size(), edits)) break;
+        if (crc32Of(payload) != crc || !parsePayload(payload, working.size(), edits)) break;
         for (const ParsedEdit& e : edits) working.replace(e.position, e.removed, e.inserted);
         caret = static_cast<long>(std::min<uint64_t>(batchCaret, working.size()));
         journal = rest.substr(static_cast<size_t>(size));

@@ -14,18 +14,6 @@ namespace ms {
 
 namespace {
 
-std::vector<std::string_view> splitTabs(std::string_view line) {
-    std::vector<std::string_view> out;
-    for (size_t start = 0;;) {
-        size_t tab = line.find('\t', start);
-        out.push_back(
-            line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
-        if (tab == std::string_view::npos) break;
-        start = tab + 1;
-    }
-    return out;
-}
-
 template <typename F>
 void forEachLine(std::string_view text, F&& f) {
     int number = 0;
