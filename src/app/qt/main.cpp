@@ -14,7 +14,6 @@ int main(int argc, char** argv) {
     const std::string notice =
         ms::initBaseFolder(QDir(QCoreApplication::applicationDirPath()).absolutePath().toStdString());
     ms::installChineseInterface(app);
-    if (!notice.empty()) ms::info(QStringLiteral("设置文件:\r\n") + QString::fromStdString(notice));
     ms::MainWindow window;
     // Qt has taken its own options out of argv. File names stay the bytes the system gave: a
     // name that is not valid UTF-8 (a GBK name) must open and save the same file.
@@ -25,6 +24,6 @@ int main(int argc, char** argv) {
 #else
     for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
 #endif
-    if (!ms::startUp(window, arguments)) return 0;
+    if (!ms::startUp(window, arguments, QString::fromStdString(notice))) return 0;
     return app.exec();
 }

@@ -89,7 +89,7 @@ void offerUnfinishedSaves() {
     }
 }
 
-bool startUp(MainWindow& window, const std::vector<std::string>& arguments) {
+bool startUp(MainWindow& window, const std::vector<std::string>& arguments, const QString& settingsNotice) {
     AppContext& ctx = appContext();
     const Settings settings = ctx.settings();
     std::vector<std::string> files;
@@ -142,6 +142,7 @@ bool startUp(MainWindow& window, const std::vector<std::string>& arguments) {
                           : QStringLiteral(
                                 "\r\n本次运行没有通道:再次启动的编辑器不会把文件交给这里,而是各自运行。")));
     }
+    if (!settingsNotice.isEmpty()) info(QStringLiteral("设置文件:\r\n") + settingsNotice);
     reportUnusableSettingsFile(settings.path());
     offerUnfinishedSaves();
 
