@@ -35,6 +35,8 @@ struct CheckPolicy {
     std::optional<Severity> apply(std::string_view code, Severity found) const;
     // Whether a file, given by its path below the Envir folder, is left out.
     bool excludes(std::string_view relativePath) const;
+
+    bool operator==(const CheckPolicy&) const = default;
 };
 
 // "error", "warning", "note", or "off" (switched off, as nothing).

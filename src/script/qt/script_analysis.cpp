@@ -177,12 +177,8 @@ void ScriptAnalysis::setPath(const std::string& path) {
 }
 
 void ScriptAnalysis::setPolicy(std::shared_ptr<const CheckPolicy> policy) {
-    const bool same =
-        policy == policy_ ||
-        (policy && policy_ && policy->source == policy_->source && policy->disabled == policy_->disabled &&
-         policy->severity == policy_->severity && policy->warningsAsErrors == policy_->warningsAsErrors &&
-         policy->extraCommands == policy_->extraCommands && policy->exclude == policy_->exclude);
-    if (same) return;
+    // The settings are read again with every tree; the same settings must not rebuild the model.
+    if (policy == policy_ || (policy && policy_ && *policy == *policy_)) return;
     policy_ = std::move(policy);
     rebuild();
 }
