@@ -473,6 +473,15 @@ protected:
             writeFileAtomic(envir_ + "/Market_Def/a.txt",
                             "[@main]\n#ACT\nGIVE 1\nGOTO @nowhere\nSHOUT hello\n[@spare]\n#SAY\nhi\n"));
     }
+    // A copy of the tree for one row of a table: what a row wrote is never read by the next one,
+    // even where the system still holds a file for a moment after its reader ended (wine).
+    std::string rowTree(size_t row) {
+        const std::string server = "row" + std::to_string(row) + "/server";
+        fs::create_directories(dir_ + "/" + server + "/Envir");
+        fs::copy(envir_ + "/Market_Def", dir_ + "/" + server + "/Envir/Market_Def",
+                 fs::copy_options::recursive);
+        return server;
+    }
     // (severity, code) of each problem reported, from the JSON listing.
     static std::vector<std::string> problems(const std::string& jsonLines) {
         std::vector<std::string> out;
@@ -553,13 +562,14 @@ TEST_F(CheckCli, ConfigurationAndFlagsDecideWhatCounts) {
         {"an unknown code in a flag", nullptr, nullptr, "--disable bogus", 2, {}},
         {"a level that is none", nullptr, nullptr, "--severity unused-label=loud", 2, {}},
     };
-    for (const Row& row : rows) {
-        fs::remove(dir_ + "/server/mirscript.toml");
-        fs::remove(envir_ + "/mirscript.toml");
-        if (row.rootToml) ASSERT_TRUE(writeFileAtomic(dir_ + "/server/mirscript.toml", row.rootToml));
-        if (row.envirToml) ASSERT_TRUE(writeFileAtomic(envir_ + "/mirscript.toml", row.envirToml));
+    for (size_t k = 0; k < std::size(rows); ++k) {
+        const Row& row = rows[k];
+        const std::string server = rowTree(k);
+        if (row.rootToml) ASSERT_TRUE(writeFileAtomic(dir_ + "/" + server + "/mirscript.toml", row.rootToml));
+        if (row.envirToml)
+            ASSERT_TRUE(writeFileAtomic(dir_ + "/" + server + "/Envir/mirscript.toml", row.envirToml));
         const CliRun r =
-            run("check --format json " + dataArgs() + " " + row.flags + " server/Envir/Market_Def");
+            run("check --format json " + dataArgs() + " " + row.flags + " " + server + "/Envir/Market_Def");
         EXPECT_EQ(r.status, row.status) << row.name << "\n" << r.err;
         EXPECT_EQ(problems(r.out), row.problems) << row.name << "\n" << r.out;
         if (row.status == 2) EXPECT_EQ(r.out, "") << row.name;
@@ -578,10 +588,12 @@ TEST_F(CheckCli, ACheckThatCannotCheckSaysWhyAndExitsTwo) {
         {"an engine name nobody knows", "engine = \"nonesuch\"", "--data " + quote(data_), "nonesuch"},
         {"a baseline that is none", nullptr, dataArgs() + " --baseline missing.json", "missing.json"},
     };
-    for (const Row& row : rows) {
-        fs::remove(envir_ + "/mirscript.toml");
-        if (row.envirToml) ASSERT_TRUE(writeFileAtomic(envir_ + "/mirscript.toml", row.envirToml));
-        const CliRun r = run("check " + row.args + " server/Envir");
+    for (size_t k = 0; k < std::size(rows); ++k) {
+        const Row& row = rows[k];
+        const std::string server = rowTree(k);
+        if (row.envirToml)
+            ASSERT_TRUE(writeFileAtomic(dir_ + "/" + server + "/Envir/mirscript.toml", row.envirToml));
+        const CliRun r = run("check " + row.args + " " + server + "/Envir");
         EXPECT_EQ(r.status, 2) << row.name << "\n" << r.err;
         EXPECT_NE(r.err.find(row.says), std::string::npos) << row.name << "\n" << r.err;
         EXPECT_EQ(r.out, "") << row.name;
@@ -601,7 +613,7 @@ TEST_F(CheckCli, TheEngineProfileDecidesWhichWordsAreKnown) {
                         "EQUAL\tcondition\t变量:variable [值:text]\tt\n"));
     ASSERT_TRUE(writeFileAtomic(envir_ + "/Market_Def/b.txt",
                                 "[@main]\n#IF\n!EQUAL A\n#ACT\nSHOUT a b c\nTYPO\nGIVE\n"));
-    const std::string args = "check --format json --data " + quote(data_) + " server/Envir/Market_Def/b.txt";
+    const std::string args = "check --format json --data " + quote(data_) + " ";
     struct Row {
         const char* name;
         const char* envirToml;
@@ -621,15 +633,16 @@ TEST_F(CheckCli, TheEngineProfileDecidesWhichWordsAreKnown) {
          "--profile mine",
          {"warning argument-count", "warning unknown-command"}},
     };
-    for (const Row& row : rows) {
-        fs::remove(envir_ + "/mirscript.toml");
-        if (row.envirToml) ASSERT_TRUE(writeFileAtomic(envir_ + "/mirscript.toml", row.envirToml));
-        const CliRun r = run(args + " " + row.flags);
+    for (size_t k = 0; k < std::size(rows); ++k) {
+        const Row& row = rows[k];
+        const std::string server = rowTree(k);
+        if (row.envirToml)
+            ASSERT_TRUE(writeFileAtomic(dir_ + "/" + server + "/Envir/mirscript.toml", row.envirToml));
+        const CliRun r = run(args + server + "/Envir/Market_Def/b.txt " + row.flags);
         EXPECT_EQ(problems(r.out), row.problems) << row.name << "\n" << r.out << r.err;
         if (row.problems.size() == 2) EXPECT_NE(r.out.find("TYPO"), std::string::npos) << row.name;
     }
     // The tree's own files name the profile when nothing else does; --verbose says so.
-    fs::remove(envir_ + "/mirscript.toml");
     ASSERT_TRUE(writeFileAtomic(dir_ + "/server/Mine.exe", ""));
     const CliRun r =
         run("check --verbose --format json --data " + quote(data_) + " server/Envir/Market_Def/b.txt");
