@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -27,6 +28,7 @@
 #include "script/engine_profile.h"
 #include "script/problem_listing.h"
 #include "script/tree_index.h"
+#include "server/server_checks.h"
 
 namespace {
 
@@ -309,6 +311,24 @@ int runCheck(const CheckOptions& options) {
     if (alone) tree.buildAlone(ms::utf8FromPath(root));
     else tree.build(ms::utf8FromPath(root));
 
+    // The server's own data, read once for the tree: names in scripts, and the rows of its lists,
+    // are checked against it. Which parameters name what comes from the command set's signatures.
+    ms::ServerData serverData;
+    ms::NameParameters nameParameters;
+    std::map<std::string, std::vector<ms::Diagnostic>> serverListProblems;  // by file
+    if (!alone) {
+        serverData = ms::ServerData::load(ms::utf8FromPath(root));
+        for (const ms::DataProblem& p : serverData.problems())
+            std::fprintf(stderr, "mirscript-cli: %s: %s\n", p.path.c_str(), p.message.c_str());
+        ms::CommandTable signatures;
+        std::string signatureError;
+        if (ms::cli::loadTable(tableChoice, signatures, &signatureError))
+            nameParameters = ms::NameParameters::fromRecords(signatures.records());
+        for (ms::FileDiagnostic& f : ms::diagnoseServerLists(serverData))
+            serverListProblems[ms::genericUtf8FromPath(ms::pathFromUtf8(f.path))].push_back(
+                std::move(f.diagnostic));
+    }
+
     // One listing per file, its lines written as its problems are found: a large script's
     // problems are never held as records of their own.
     const auto listingFormat = format == "json"     ? ms::ProblemListing::Format::Json
@@ -369,6 +389,26 @@ int runCheck(const CheckOptions& options) {
             ms::ProblemListing& l = listing(fileAbs);
             ms::PolicySink sink = policySink(l, fileAbs);
             tree.diagnoseScript(index, sink);
+            if (const ms::ScriptModel* model = tree.scripts()[static_cast<size_t>(index)].model.get())
+                ms::diagnoseScriptNames(
+                    model->lineCount(), [model](int n) { return model->lineText(n); }, nameParameters,
+                    serverData, sink);
+        };
+        // The problems of a server list (MonGen.txt, MapInfo.txt, and the rows of Npcs.txt and
+        // Merchant.txt) against the server's data, each file's once.
+        auto addServerList = [&](const std::string& fileAbs, ms::PolicySink* into) {
+            auto it = serverListProblems.find(fileAbs);
+            if (it == serverListProblems.end() || leftOut(fileAbs)) return false;
+            if (into) {
+                for (const ms::Diagnostic& d : it->second) into->add(d);
+            } else {
+                ++files;
+                ms::ProblemListing& l = listing(fileAbs);
+                ms::PolicySink sink = policySink(l, fileAbs);
+                for (const ms::Diagnostic& d : it->second) sink.add(d);
+            }
+            serverListProblems.erase(it);
+            return true;
         };
         auto addList = [&](const std::string& fileAbs, int index) {
             if (leftOut(fileAbs)) return;
@@ -377,6 +417,7 @@ int runCheck(const CheckOptions& options) {
             ms::ProblemListing& l = listing(fileAbs);
             ms::PolicySink sink = policySink(l, fileAbs);
             for (const ms::Diagnostic& d : tree.diagnoseList(index)) sink.add(d);
+            addServerList(fileAbs, &sink);
         };
         if (folder) {
             for (size_t i = 0; i < tree.scripts().size(); ++i)
@@ -389,6 +430,10 @@ int runCheck(const CheckOptions& options) {
                 if (ms::pathFromUtf8(folderAbs) != abs && !below(folderAbs, abs)) continue;
                 if (!unlistedFolders.insert(folderAbs).second) continue;
                 ms::cli::fail(shownPath(given, abs, folderAbs) + ": cannot read this folder (" + why + ")");
+            }
+            for (auto it = serverListProblems.begin(); it != serverListProblems.end();) {
+                const std::string fileAbs = (it++)->first;
+                if (below(fileAbs, abs)) addServerList(fileAbs, nullptr);
             }
             if (abs == root)
                 for (const std::string& rel : tree.missingQuickOpenFiles()) {
@@ -406,7 +451,7 @@ int runCheck(const CheckOptions& options) {
                 if (!listDone[i]) listDone[i] = true, addList(fileAbs, static_cast<int>(i));
             }
         }
-        if (handled) continue;
+        if (handled || addServerList(fileAbs, nullptr)) continue;
         int index = tree.findScript(fileAbs);
         if (index < 0) {
             index = tree.addScript(fileAbs);
@@ -513,7 +558,8 @@ std::function<int()> setupCheck(CLI::App& command) {
         "Envir folder is\n"
         "checked on its own.\n"
         "Codes: undefined-label duplicate-label missing-file empty-condition unbalanced-tag unknown-command\n"
-        "wrong-section argument-count unused-label not-gbk.");
+        "wrong-section argument-count unused-label not-gbk; against the server's data (see `data`):\n"
+        "unknown-item unknown-monster unknown-map unknown-magic broken-map-link.");
     return [options] { return runCheck(*options); };
 }
 

@@ -338,6 +338,10 @@ std::string_view severityName(Severity s) {
 Severity defaultSeverity(std::string_view code) {
     if (code == "unknown-command" || code == "wrong-section" || code == "argument-count")
         return Severity::Warning;
+    // The server data checks (server/server_checks.h): the engine skips or ignores such a name.
+    if (code == "unknown-item" || code == "unknown-monster" || code == "unknown-map" ||
+        code == "unknown-magic" || code == "broken-map-link")
+        return Severity::Warning;
     if (code == "unused-label" || code == "not-gbk") return Severity::Note;
     return Severity::Error;
 }
