@@ -129,24 +129,24 @@ void ServerData::addProblem(std::string path, int line, std::string message) {
     problems_.push_back({std::move(path), line, std::move(message)});
 }
 
-bool ServerData::readFile(const std::string& path, std::string& bytes) {
+bool ServerData::readFile(const std::string& path, std::string& bytes, bool text) {
     std::string error;
     if (!readFileBytes(path, bytes, &error, kMaxServerDataFileBytes)) {
         std::error_code ec;
         const auto size = std::filesystem::file_size(pathFromUtf8(path), ec);
         if (!ec && size > kMaxServerDataFileBytes)
             addProblem(path, 0,
-                       "文件过大 (" + std::to_string(size >> 20) + " MiB, 上限 " +
+                       "文件过大 (" + std::to_string((size + (1u << 20) - 1) >> 20) + " MiB, 上限 " +
                            std::to_string(kMaxServerDataFileBytes >> 20) + " MiB), 未读取");
         else addProblem(path, 0, "无法读取: " + error);
         return false;
     }
     bytesRead_ += bytes.size();
-    if (!isCleanGbk(bytes)) {
-        addProblem(path, 0,
-                   looksUtf8(bytes) ? "文件是 UTF-8 编码, 引擎按 GBK 读取, 其中的中文名字在引擎里是乱码"
-                                    : "文件含有不是 GBK 的字节, 这些名字在引擎里与脚本对不上");
-    }
+    // GBK Chinese is hardly ever valid UTF-8 too, while UTF-8 Chinese often passes as GBK bytes.
+    if (text && looksUtf8(bytes))
+        addProblem(path, 0, "文件是 UTF-8 编码, 引擎按 GBK 读取, 其中的中文名字在引擎里是乱码");
+    else if (text && !isCleanGbk(bytes))
+        addProblem(path, 0, "文件含有不是 GBK 的字节, 这些名字在引擎里与脚本对不上");
     return true;
 }
 
@@ -197,7 +197,7 @@ void ServerData::readMapInfo(std::string_view bytes, int source) {
 }
 
 void ServerData::readPlacedRows(std::string_view bytes, int source, std::vector<PlacedRow>& into,
-                                int mapField, int nameField) {
+                                int mapField, int nameField, int minFields) {
     sources_[static_cast<size_t>(source)].read = true;
     forEachLine(bytes, [&](std::string_view raw, int number) {
         std::string_view line = raw;
@@ -205,15 +205,16 @@ void ServerData::readPlacedRows(std::string_view bytes, int source, std::vector<
         while (at < line.size() && isBlankByte(line[at])) ++at;
         if (at >= line.size() || line[at] == ';') return;
         PlacedRow row;
-        for (int field = 0; field <= std::max(mapField, nameField); ++field) {
+        int fields = 0;
+        for (;; ++fields) {
             size_t before = at;
             while (before < line.size() && isBlankByte(line[before])) ++before;
             std::string_view value = nextField(line, &at, " \t");
             if (value.empty()) break;
-            if (field == mapField) row.map = GbkText(value), row.mapByte = before;
-            if (field == nameField) row.name = GbkText(unquoted(value));
+            if (fields == mapField) row.map = GbkText(value), row.mapByte = before;
+            if (fields == nameField) row.name = GbkText(unquoted(value));
         }
-        if (row.map.empty()) return;
+        if (fields < minFields || row.map.empty()) return;
         row.source = source;
         row.line = number;
         into.push_back(std::move(row));
@@ -246,12 +247,12 @@ ServerData ServerData::load(const std::string& envirUtf8) {
         if (data.readFile(path, bytes)) read(source);
     };
     textSource("MapInfo.txt", [&](int s) { data.readMapInfo(bytes, s); });
-    // TFrmDB.LoadMonGen: map x y monster range count time.
-    textSource("MonGen.txt", [&](int s) { data.readPlacedRows(bytes, s, data.monGen_, 0, 3); });
-    // TFrmDB.LoadNpcs: name type map x y flag appearance.
-    textSource("Npcs.txt", [&](int s) { data.readPlacedRows(bytes, s, data.npcs_, 2, 0); });
-    // TFrmDB.LoadMerchant: script map x y name flag appearance.
-    textSource("Merchant.txt", [&](int s) { data.readPlacedRows(bytes, s, data.merchants_, 1, 4); });
+    // TFrmDB.LoadMonGen: map x y monster range count time; a row without a monster is skipped.
+    textSource("MonGen.txt", [&](int s) { data.readPlacedRows(bytes, s, data.monGen_, 0, 3, 4); });
+    // TFrmDB.LoadNpcs: name type map x y flag appearance; one without an appearance is skipped.
+    textSource("Npcs.txt", [&](int s) { data.readPlacedRows(bytes, s, data.npcs_, 2, 0, 7); });
+    // TFrmDB.LoadMerchant: script map x y name flag appearance, the same.
+    textSource("Merchant.txt", [&](int s) { data.readPlacedRows(bytes, s, data.merchants_, 1, 4, 7); });
 
     // TFrmDB.LoadMonitems: one file a monster, "Envir/MonItems/<name>.txt", a line "1/10 name".
     const std::string monItems = folder(envirUtf8, "MonItems");
@@ -271,8 +272,34 @@ ServerData ServerData::load(const std::string& envirUtf8) {
         data.sources_[static_cast<size_t>(source)].count = data.monItemFiles_;
     }
 
-    const std::string db = resolvePath(joinPath(envirUtf8, "../../Mud2/DB"));
+    std::error_code ec;
+    const std::string db = genericUtf8FromPath(std::filesystem::weakly_canonical(
+        pathFromUtf8(resolvePath(joinPath(envirUtf8, "../../Mud2/DB"))), ec));
     if (!isDirectory(db)) return data;
+    // Mir200/!setup.txt, [Server]: UseSqliteDB=1 and SqliteDBName=D:\...\HeroDB.db make the engine
+    // read all three from that SQLite file (its name is looked for in Mud2/DB).
+    std::string setup;
+    if (readFileBytes(folder(envirUtf8, "../!setup.txt"), setup, nullptr, kMaxServerDataFileBytes)) {
+        bool useSqlite = false;
+        std::string sqliteName;
+        forEachLine(setup, [&](std::string_view line, int) {
+            const size_t eq = line.find('=');
+            if (eq == std::string_view::npos) return;
+            const std::string key = nameKey(trimmed(line.substr(0, eq)));
+            const std::string_view value = trimmed(line.substr(eq + 1));
+            if (key == "USESQLITEDB") useSqlite = readInteger(value) != 0;
+            if (key == "SQLITEDBNAME") sqliteName = fileNamePart(value);
+        });
+        if (useSqlite && !sqliteName.empty()) {
+            const std::string file = folder(db, sqliteName);
+            const int source = data.addSource(file, sqliteName);
+            if (fileExists(file)) data.readSqlite(file, source);
+            else
+                data.addProblem(file, 0,
+                                "!setup.txt 设置引擎从这个 SQLite 数据库读取物品、怪物和技能, 但文件不存在");
+            return data;
+        }
+    }
     struct Table {
         ServerKind kind;
         const char* table;

@@ -69,7 +69,9 @@ inline constexpr size_t kMaxServerDataFileBytes = size_t{64} << 20;
 class ServerData {
 public:
     // Reads the sources of the tree whose Envir folder is envir (UTF-8). The databases are looked
-    // for in Mud2/DB two folders above it (Mir200/Envir beside Mud2), in any letter case.
+    // for in Mud2/DB two folders above it (Mir200/Envir beside Mud2), in any letter case: the
+    // SQLite file !setup.txt names when it sets UseSqliteDB=1, else the Paradox tables, else the
+    // exports.
     static ServerData load(const std::string& envirUtf8);
 
     // Whether a source of this kind was read: otherwise every name of it is unknown, not wrong.
@@ -97,8 +99,9 @@ public:
 
     // Readers of one source each, over its bytes (exposed for tests).
     void readMapInfo(std::string_view bytes, int source);
+    // A line with fewer than minFields fields is no row: the engine's loader skips it unused.
     void readPlacedRows(std::string_view bytes, int source, std::vector<PlacedRow>& into, int mapField,
-                        int nameField);
+                        int nameField, int minFields);
     // A ';'-separated export: one record a line, the name in field nameField.
     void readTextExport(ServerKind kind, std::string_view bytes, int source, int nameField);
 
@@ -107,8 +110,10 @@ public:
     std::vector<PlacedRow>& merchantRows() { return merchants_; }
 
 private:
-    bool readFile(const std::string& path, std::string& bytes);
+    // Reads a source whole; a text (not a table) is also checked to be GBK.
+    bool readFile(const std::string& path, std::string& bytes, bool text = true);
     void readParadox(ServerKind kind, const std::string& path, int source);
+    void readSqlite(const std::string& path, int source);
 
     std::vector<ServerEntry> entries_[kServerKindCount];
     std::unordered_map<std::string, size_t> index_[kServerKindCount];

@@ -8,7 +8,10 @@
 #include "server/server_data.h"
 
 #ifdef MIRSCRIPT_HAVE_PXLIB
+// pxlib's header declares its functions without C linkage of their own.
+extern "C" {
 #include <paradox.h>
+}
 #endif
 
 namespace ms {
@@ -37,7 +40,7 @@ uint16_t le16(const std::string& b, size_t at) {
 
 void ServerData::readParadox(ServerKind kind, const std::string& path, int source) {
     std::string bytes;
-    if (!readFile(path, bytes)) return;
+    if (!readFile(path, bytes, false)) return;
     // Header: record size, header size, file type, block size in KiB, records, blocks in use,
     // blocks in the file (the Paradox 4 layout every engine's tables use).
     if (bytes.size() < 0x58) {

@@ -27,14 +27,13 @@ protected:
     void SetUp() override {
         dir_ = test::makeTempFolder("mirscript-data-cli-");
         ASSERT_FALSE(dir_.empty());
-        std::vector<CommandRecord> records = {
-            {"", "GIVE", "", "", 0, "action", "\xCE\xEF\xC6\xB7\xC3\xFB:item \xCA\xFD\xC1\xBF:number"},
-            {"", "MAPMOVE", "", "", 0, "action", "\xB5\xD8\xCD\xBC\xBA\xC5:map X:number Y:number"},
-        };
+        // Command text with the kind and signature fields the typed parameters come from.
+        const std::string text =
+            "GWP&!GIVE&!x&!x&!action&!\xCE\xEF\xC6\xB7\xC3\xFB:item \xCA\xFD\xC1\xBF:number!%&"
+            "DTYD&!MAPMOVE&!x&!x&!action&!\xB5\xD8\xCD\xBC\xBA\xC5:map X:number Y:number!%&";
         fs::create_directories(dir_ + "/data");
-        ASSERT_TRUE(
-            writeFileAtomic(dir_ + "/data/data2", encryptBlock(packCompressed(formatCommandText(records)),
-                                                               kDefaultCommandPassword)));
+        ASSERT_TRUE(writeFileAtomic(dir_ + "/data/data2",
+                                    encryptBlock(packCompressed(text), kDefaultCommandPassword)));
         const std::string envir = dir_ + "/server/Mir200/Envir";
         fs::create_directories(envir + "/Market_Def");
         fs::create_directories(dir_ + "/server/Mud2/DB");
@@ -71,7 +70,7 @@ protected:
             if (end == std::string::npos) end = lines.size();
             const auto j = nlohmann::json::parse(lines.substr(start, end - start), nullptr, false);
             if (j.is_object())
-                out.push_back(j.value("code", "") + " " + fs::path(j.value("file", "")).filename().string() +
+                out.push_back(j.value("code", "") + " " + fs::path(j.value("path", "")).filename().string() +
                               ":" + std::to_string(j.value("line", 0)));
             start = end + 1;
         }

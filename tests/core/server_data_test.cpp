@@ -12,7 +12,10 @@
 #include "temp_dir.h"
 
 #ifdef MIRSCRIPT_HAVE_PXLIB
+// pxlib's header declares its functions without C linkage of their own.
+extern "C" {
 #include <paradox.h>
+}
 #endif
 
 namespace ms {
@@ -113,7 +116,7 @@ TEST(ServerNames, MapInfoMapsAndConnections) {
                          "\r\n"
                          "0   346 186  -> 0150    11 41\r\n"
                          "20122  12 43    -> 0      348 188\r\n"
-                         "0,1,2->9999,3,4\r\n",
+                         "0,1,2 ->9999,3,4\r\n",
                      s);
     ASSERT_TRUE(data.knows(ServerKind::Map));
     ASSERT_EQ(data.entries(ServerKind::Map).size(), 3u);
@@ -139,12 +142,13 @@ TEST(ServerNames, ListRowsOnUnknownMaps) {
     const int gen = data.addSource("MonGen.txt", "MonGen.txt");
     const int npcs = data.addSource("Npcs.txt", "Npcs.txt");
     const int merchants = data.addSource("Merchant.txt", "Merchant.txt");
+    // A title left without ';' is no row: the engine skips a row without a monster.
     data.readPlacedRows("0 100 100 " + kChicken + " 50 10 1\n;D404 1 1 x 1 1 1\nD404 1 1 " + kDeer +
-                            " 1 1 1\n",
-                        gen, data.monGenRows(), 0, 3);
-    data.readPlacedRows("name 0 D001 1 1 0 1\nname 0 d001 1 1 0 1\nname 0 E7 1 1 0 1\n", npcs, data.npcRows(),
-                        2, 0);
-    data.readPlacedRows("shop  E7  1 1 name 0 1\n", merchants, data.merchantRows(), 1, 4);
+                            " 1 1 1\n" + kBichi + "\n",
+                        gen, data.monGenRows(), 0, 3, 4);
+    data.readPlacedRows("name 0 D001 1 1 0 1\nname 0 d001 1 1 0 1\nname 0 E7 1 1 0 1\nname 0 E8\n", npcs,
+                        data.npcRows(), 2, 0, 7);
+    data.readPlacedRows("shop  E7  1 1 name 0 1\n", merchants, data.merchantRows(), 1, 4, 7);
 
     std::vector<std::pair<std::string, int>> where;
     for (const FileDiagnostic& f : diagnoseServerLists(data)) {
@@ -207,7 +211,7 @@ TEST(ServerNames, AMissingSourceJudgesNothing) {
     EXPECT_TRUE(diagnoseServerLists(data).empty());
 }
 
-class ServerTree : public testing::Test {
+class ServerDataTree : public testing::Test {
 protected:
     void SetUp() override {
         dir_ = test::makeTempFolder("mirscript-server-data-");
@@ -221,7 +225,7 @@ protected:
     std::string dir_, envir_, db_;
 };
 
-TEST_F(ServerTree, ReadsTheTextSourcesAndExports) {
+TEST_F(ServerDataTree, ReadsTheTextSourcesAndExports) {
     ASSERT_TRUE(writeFileAtomic(envir_ + "/MapInfo.txt", "[0 " + kBichi + "]\n"));
     ASSERT_TRUE(writeFileAtomic(envir_ + "/MonGen.txt", "0 1 1 " + kChicken + " 1 1 1\n"));
     ASSERT_TRUE(writeFileAtomic(envir_ + "/MonItems/" + kChicken + ".txt", "1/10 " + kPotion + "\n;x\n"));
@@ -239,7 +243,7 @@ TEST_F(ServerTree, ReadsTheTextSourcesAndExports) {
     EXPECT_EQ(data.monItemRows(), 1);
 }
 
-TEST_F(ServerTree, BadSourcesGetAClearMessage) {
+TEST_F(ServerDataTree, BadSourcesGetAClearMessage) {
     // UTF-8 where the engine reads GBK.
     ASSERT_TRUE(writeFileAtomic(envir_ + "/MapInfo.txt", "[0 \xE6\xAF\x94\xE5\xA5\x87]\n"));
     // Larger than any real list: refused before it is read (the file is sparse).
@@ -292,7 +296,7 @@ void writeMonsterTable(const std::string& path, const std::vector<std::pair<std:
     PX_delete(doc);
 }
 
-TEST_F(ServerTree, ReadsParadoxTablesAndNamesDamagedOnes) {
+TEST_F(ServerDataTree, ReadsParadoxTablesAndNamesDamagedOnes) {
     writeMonsterTable(db_ + "/Monster.DB", {{kChicken, 5}, {kDeer, 12}, {"\xFF\xFF", 1}});
     ServerData data = ServerData::load(envir_);
     ASSERT_TRUE(data.knows(ServerKind::Monster));
