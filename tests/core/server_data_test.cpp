@@ -11,6 +11,9 @@
 #include "server/server_checks.h"
 #include "temp_dir.h"
 
+#ifdef MIRSCRIPT_HAVE_SQLITE
+#include <sqlite3.h>
+#endif
 #ifdef MIRSCRIPT_HAVE_PXLIB
 // pxlib's header declares its functions without C linkage of their own.
 extern "C" {
@@ -316,6 +319,43 @@ TEST_F(ServerDataTree, ReadsParadoxTablesAndNamesDamagedOnes) {
     EXPECT_FALSE(data.knows(ServerKind::Monster));
     ASSERT_EQ(data.problems().size(), 1u);
     EXPECT_NE(data.problems()[0].message.find("Paradox"), std::string::npos);
+}
+#endif
+
+#if defined(MIRSCRIPT_HAVE_SQLITE) && defined(MIRSCRIPT_HAVE_PXLIB)
+TEST_F(ServerDataTree, ReadsTheSqliteFileSetupNames) {
+    // The Paradox table beside it is stale: with UseSqliteDB=1 the engine never reads it.
+    writeMonsterTable(db_ + "/Monster.DB", {{kDeer, 12}});
+    ASSERT_TRUE(
+        writeFileAtomic(dir_ + "/Mir200/!setup.txt",
+                        "[Server]\r\nUseSqliteDB=1\r\nSqliteDBName=D:\\MirServer\\Mud2\\DB\\Hero.db\r\n"));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((db_ + "/hero.db").c_str(), &db), SQLITE_OK);
+    // 鸡 and 火球术 in UTF-8, as the file keeps its text.
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE StdItems(Idx INTEGER, Name TEXT, StdMode INTEGER);"
+                           "INSERT INTO StdItems VALUES(1, 'Ring', 22);"
+                           "CREATE TABLE Monster(Name TEXT, Lvl INTEGER);"
+                           "INSERT INTO Monster VALUES('\xE9\xB8\xA1', 5);"
+                           "CREATE TABLE Magic(MagID INTEGER, MagName TEXT);"
+                           "INSERT INTO Magic VALUES(1, '\xE7\x81\xAB\xE7\x90\x83\xE6\x9C\xAF');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    ServerData data = ServerData::load(envir_);
+    EXPECT_TRUE(data.problems().empty());
+    EXPECT_NE(data.find(ServerKind::Monster, kChicken), nullptr);
+    EXPECT_EQ(data.find(ServerKind::Monster, kDeer), nullptr);
+    EXPECT_NE(data.find(ServerKind::Magic, kFireball), nullptr);
+    ASSERT_NE(data.find(ServerKind::Item, "RING"), nullptr);
+    EXPECT_EQ(data.find(ServerKind::Item, "RING")->stats[1], (std::pair<std::string, int>("StdMode", 22)));
+
+    // The file it names is not there: a message, and nothing judged.
+    fs::remove(db_ + "/hero.db");
+    data = ServerData::load(envir_);
+    EXPECT_FALSE(data.knows(ServerKind::Monster));
+    ASSERT_EQ(data.problems().size(), 1u);
+    EXPECT_NE(data.problems()[0].message.find("SQLite"), std::string::npos);
 }
 #endif
 
