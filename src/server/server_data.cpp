@@ -1,5 +1,6 @@
 #include "server/server_data.h"
 
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -77,6 +78,14 @@ std::string nameKey(std::string_view gbk) {
 
 bool isCleanGbk(std::string_view bytes) {
     for (size_t i = 0; i < bytes.size(); ++i) {
+        // Runs of ASCII, most of a list, are passed eight bytes at a time.
+        while (i + 8 <= bytes.size()) {
+            uint64_t word;
+            std::memcpy(&word, bytes.data() + i, 8);
+            if (word & 0x8080808080808080ull) break;
+            i += 8;
+        }
+        if (i >= bytes.size()) break;
         const auto c = static_cast<unsigned char>(bytes[i]);
         if (c < 0x80) continue;
         if (c == 0x80 || c == 0xFF || i + 1 >= bytes.size()) return false;

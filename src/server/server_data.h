@@ -126,6 +126,10 @@ private:
     uint64_t bytesRead_ = 0;
 };
 
+// The name a table field is shown by when it is one of the few shown of its kind (an item's type
+// and key stats, a monster's level...), nullptr otherwise; letters compare in any case.
+const char* shownStatName(ServerKind kind, std::string_view field);
+
 // Whether bytes read as GBK hold only ASCII and complete GBK characters.
 bool isCleanGbk(std::string_view bytes);
 // Whether bytes are UTF-8 with at least one character past ASCII: a file saved as UTF-8 that the

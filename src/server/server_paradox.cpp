@@ -38,6 +38,24 @@ uint16_t le16(const std::string& b, size_t at) {
 
 }  // namespace
 
+const char* shownStatName(ServerKind kind, std::string_view field) {
+    const char* const* wanted = kind == ServerKind::Item      ? kItemStats
+                                : kind == ServerKind::Monster ? kMonsterStats
+                                                              : kMagicStats;
+    const size_t count = kind == ServerKind::Item      ? std::size(kItemStats)
+                         : kind == ServerKind::Monster ? std::size(kMonsterStats)
+                                                       : std::size(kMagicStats);
+    if (kind == ServerKind::Map) return nullptr;
+    for (size_t i = 0; i < count; ++i) {
+        std::string_view w = wanted[i];
+        if (w.size() != field.size()) continue;
+        bool same = true;
+        for (size_t k = 0; k < w.size() && same; ++k) same = (w[k] | 0x20) == (field[k] | 0x20);
+        if (same) return wanted[i];
+    }
+    return nullptr;
+}
+
 void ServerData::readParadox(ServerKind kind, const std::string& path, int source) {
     std::string bytes;
     if (!readFile(path, bytes, false)) return;
@@ -110,34 +128,46 @@ void ServerData::readParadox(ServerKind kind, const std::string& path, int sourc
         return;
     }
     const int codePage = doc->px_head->px_doscodepage;
+    // The records are taken block by block from the bytes already read, following the chain from
+    // the first block: pxlib's own lookup walks the chain again for every record.
     std::vector<char> record(static_cast<size_t>(recordSize));
-    int failed = 0;
+    int failed = 0, seen = 0;
     bool dirty = false;
-    for (int r = 0; r < records; ++r) {
-        if (!PX_get_record(doc, r, record.data())) {
-            ++failed;
-            continue;
-        }
-        ServerEntry e;
-        const char* name = record.data() + nameAt;
-        e.name.assign(name, strnlen(name, static_cast<size_t>(nameLen)));
-        while (!e.name.empty() && e.name.back() == ' ') e.name.pop_back();
-        if (!isCleanGbk(e.name)) dirty = true;
-        for (const Stat& s : stats) {
-            if (s.type == pxfShort) {
-                short value = 0;
-                if (PX_get_data_short(doc, record.data() + s.offset, s.length, &value) > 0)
-                    e.stats.emplace_back(s.name, value);
-            } else {
-                long value = 0;
-                if (PX_get_data_long(doc, record.data() + s.offset, s.length, &value) > 0)
-                    e.stats.emplace_back(s.name, static_cast<int>(value));
+    std::vector<bool> visited(fileBlocks + 1, false);
+    for (size_t block = le16(bytes, 0x0E); block >= 1 && block <= fileBlocks && !visited[block];) {
+        visited[block] = true;
+        const size_t at = headerSize + (block - 1) * blockSize;
+        const auto lastOffset = static_cast<int16_t>(le16(bytes, at + 4));
+        const size_t count =
+            lastOffset < 0 ? 0 : static_cast<size_t>(lastOffset) / static_cast<size_t>(recordSize) + 1;
+        for (size_t i = 0; i < count; ++i) {
+            const size_t start = at + 6 + i * static_cast<size_t>(recordSize);
+            if (start + static_cast<size_t>(recordSize) > at + blockSize) break;
+            std::memcpy(record.data(), bytes.data() + start, static_cast<size_t>(recordSize));
+            ++seen;
+            ServerEntry e;
+            const char* name = record.data() + nameAt;
+            e.name.assign(name, strnlen(name, static_cast<size_t>(nameLen)));
+            while (!e.name.empty() && e.name.back() == ' ') e.name.pop_back();
+            if (!isCleanGbk(e.name)) dirty = true;
+            for (const Stat& s : stats) {
+                if (s.type == pxfShort) {
+                    short value = 0;
+                    if (PX_get_data_short(doc, record.data() + s.offset, s.length, &value) > 0)
+                        e.stats.emplace_back(s.name, value);
+                } else {
+                    long value = 0;
+                    if (PX_get_data_long(doc, record.data() + s.offset, s.length, &value) > 0)
+                        e.stats.emplace_back(s.name, static_cast<int>(value));
+                }
             }
+            e.source = source;
+            e.line = seen;
+            addEntry(kind, std::move(e));
         }
-        e.source = source;
-        e.line = r + 1;
-        addEntry(kind, std::move(e));
+        block = le16(bytes, at);
     }
+    if (seen < records) failed = records - seen;
     sources_[static_cast<size_t>(source)].read = true;
     setKnown(kind);
     if (failed)

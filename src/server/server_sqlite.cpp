@@ -1,6 +1,8 @@
 // The SQLite database some engines read their items, monsters and magic from instead of the
 // Paradox tables ("UseSqliteDB=1" and "SqliteDBName=" in Mir200/!setup.txt). Its text is UTF-8;
 // the engine turns it into GBK before it compares names, and so is it taken here.
+#include <vector>
+
 #include "common/text_codec.h"
 #include "server/server_data.h"
 
@@ -42,6 +44,9 @@ void ServerData::readSqlite(const std::string& path, int source) {
             sqlite3_finalize(statement);
             continue;
         }
+        std::vector<const char*> shown(static_cast<size_t>(columns));
+        for (int c = 0; c < columns; ++c)
+            shown[static_cast<size_t>(c)] = shownStatName(t.kind, sqlite3_column_name(statement, c));
         int row = 0, step = SQLITE_ROW;
         while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
             ++row;
@@ -51,8 +56,9 @@ void ServerData::readSqlite(const std::string& path, int source) {
             const std::string_view utf8(text, static_cast<size_t>(sqlite3_column_bytes(statement, nameAt)));
             e.name = looksUtf8(utf8) ? toGbk(utf8) : GbkText(utf8);
             for (int c = 0; c < columns; ++c)
-                if (c != nameAt && sqlite3_column_type(statement, c) == SQLITE_INTEGER)
-                    e.stats.emplace_back(sqlite3_column_name(statement, c), sqlite3_column_int(statement, c));
+                if (c != nameAt && shown[static_cast<size_t>(c)] &&
+                    sqlite3_column_type(statement, c) == SQLITE_INTEGER)
+                    e.stats.emplace_back(shown[static_cast<size_t>(c)], sqlite3_column_int(statement, c));
             e.source = source;
             e.line = row;
             addEntry(t.kind, std::move(e));

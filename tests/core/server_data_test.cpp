@@ -348,7 +348,8 @@ TEST_F(ServerDataTree, ReadsTheSqliteFileSetupNames) {
     EXPECT_EQ(data.find(ServerKind::Monster, kDeer), nullptr);
     EXPECT_NE(data.find(ServerKind::Magic, kFireball), nullptr);
     ASSERT_NE(data.find(ServerKind::Item, "RING"), nullptr);
-    EXPECT_EQ(data.find(ServerKind::Item, "RING")->stats[1], (std::pair<std::string, int>("StdMode", 22)));
+    EXPECT_EQ(data.find(ServerKind::Item, "RING")->stats,
+              (std::vector<std::pair<std::string, int>>{{"StdMode", 22}}));
 
     // The file it names is not there: a message, and nothing judged.
     fs::remove(db_ + "/hero.db");
