@@ -2,6 +2,7 @@
 // against the file's size first: a table cut short is named as damaged instead of being read as
 // far as it goes.
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "common/file_io.h"
@@ -25,7 +26,7 @@ const char* const kItemStats[] = {"StdMode", "Shape", "Weight", "DuraMax",   "Ac
 const char* const kMonsterStats[] = {"Race", "Lvl", "Exp", "HP", "MP", "AC", "MAC", "DC", "DCMAX"};
 const char* const kMagicStats[] = {"MagID", "Job", "Spell", "Power", "MaxPower"};
 
-bool sameAscii(const char* a, const char* b) {
+[[maybe_unused]] bool sameAscii(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b)
         if ((*a | 0x20) != (*b | 0x20)) return false;
     return *a == *b;
