@@ -465,10 +465,10 @@ std::function<int()> setupCheck(CLI::App& command) {
     command.add_flag("--init", options->init,
                      "Write a commented starter mirscript.toml into the Envir folder and check nothing");
     command
-        .add_option(
-            "--profile", options->profile,
-            "The engine profile to check with (176, wol, gom, gee, 996); default: the configuration's "
-            "engine, else the one the tree's files show, else the editor's engine")
+        .add_option("--profile", options->profile,
+                    "The engine profile to check with (176, wol, gom, gee, 996, gamem2); default: the "
+                    "configuration's "
+                    "engine, else the one the tree's files show, else the editor's engine")
         ->type_name("NAME");
     command.add_flag("-v,--verbose", options->verbose, "Say which engine profile was chosen and why");
     command.add_option("paths", options->paths, "Scripts, NPC lists or folders to check")->type_name("PATH");

@@ -208,6 +208,7 @@ ProfileChoice chooseProfile(const ProfileRequest& request) {
                 if (p.editorEngine == request.editorEngine) {
                     name = p.name;
                     choice.reason = "the editor's engine " + std::to_string(request.editorEngine);
+                    choice.byEditorEngine = true;
                     break;
                 }
     }

@@ -60,7 +60,8 @@ ProfileGuess detectProfile(const std::string& folderUtf8, const std::string& env
 // one standing for the editor's engine. Without a usable profile table, the editor's command data
 // of fallbackEngine stands in; error is set when there is neither.
 struct ProfileChoice {
-    bool loaded = false;  // profile holds its words
+    bool loaded = false;          // profile holds its words
+    bool byEditorEngine = false;  // neither named nor shown: the one standing for the editor's engine
     EngineProfile profile;
     std::string reason;      // why this profile, or why none
     int fallbackEngine = 0;  // the editor's command data to read when !loaded; 0 with error

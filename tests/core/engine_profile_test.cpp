@@ -90,7 +90,7 @@ TEST(EngineProfile, LoadsByNameOrAliasAndNamesWhatIsMissing) {
 }
 
 TEST(EngineProfile, ShippedProfilesLoad) {
-    for (const char* name : {"176", "wol", "gom", "gee", "996"}) {
+    for (const char* name : {"176", "wol", "gom", "gee", "996", "gamem2"}) {
         ms::EngineProfile p;
         std::string error;
         EXPECT_TRUE(
@@ -239,6 +239,7 @@ TEST(EngineProfile, ChoosesNamedThenShownThenTheEditorsEngine) {
         const ms::ProfileChoice c = ms::chooseProfile(request);
         EXPECT_EQ(c.loaded ? c.profile.name : std::string(), row.profile) << row.what;
         EXPECT_EQ(c.fallbackEngine, row.fallback) << row.what;
+        EXPECT_EQ(c.byEditorEngine, std::string(row.says).starts_with("editor's")) << row.what;
         EXPECT_EQ(c.error.empty(), !row.error) << row.what << ": " << c.error;
         const std::string& told = row.error ? c.error : c.reason;
         EXPECT_NE(told.find(row.says), std::string::npos) << row.what << ": " << told;
