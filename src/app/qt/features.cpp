@@ -47,8 +47,8 @@ namespace ms {
 
 namespace {
 
-// The words of the tree's engine profile, chosen as `check` chooses them, and loaded again only
-// when what decides the choice changes. Null: the editor's command table stands in.
+// The words of the engine profile the tree names or shows, chosen as `check` chooses them, and
+// loaded again only when what decides the choice changes. Null: the editor's command table.
 struct TreeWords {
     std::string key;
     std::shared_ptr<const CommandCatalog> words;
@@ -65,9 +65,11 @@ struct TreeWords {
         if (now != key) {
             key = now;
             ProfileChoice choice = chooseProfile(request);
-            // A profile whose table is missing leaves the editor's table: it is the editor's engine's.
-            words =
-                choice.loaded ? std::make_shared<const CommandCatalog>(choice.profile.catalog()) : nullptr;
+            // A tree that names and shows no engine is checked with the command set of the editor's
+            // engine, the one its popup and help show; so is one whose profile table is missing.
+            words = choice.loaded && !choice.byEditorEngine
+                        ? std::make_shared<const CommandCatalog>(choice.profile.catalog())
+                        : nullptr;
         }
         return words;
     }
