@@ -128,6 +128,8 @@ TEST(EngineProfile, ShippedCountsFollowTheEngineCode) {
         {"gom", "KILLSLAVE", 0, 1},
         {"176", "GMEXECUTE", 1, 6},
         {"176", "OFFLINE", 0, 3},
+        {"176", "MONGEN", 2, 3},
+        {"gom", "MONGEN", 2, 3},
     };
     for (const Row& row : rows) {
         ms::EngineProfile p;
