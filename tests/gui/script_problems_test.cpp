@@ -435,6 +435,16 @@ void ScriptProblemsTest::theTreesEngineDecidesWhichWordsAreKnown() {
         return words;
     };
     const std::string text = "[@main]\r\n#ACT\r\nSENDMSG 0 hi\r\nFROB\r\n";
+    QVERIFY(QDir().mkpath(home_.filePath(QStringLiteral("profiles"))));
+    QVERIFY(
+        !test::writeHomeFile(home_, QStringLiteral("profiles/profiles.tsv"),
+                             "name\taliases\teditor_engine\tnegation\tlabel_parameters\tblocks\tautorun\t"
+                             "markers\tdescription\ngom\tblue\t2\tno\tno\tyes\tyes\tGameOfMir*.exe\tGOM\n")
+             .isEmpty());
+    QVERIFY(!test::writeHomeFile(
+                 home_, QStringLiteral("profiles/gom.tsv"),
+                 "keyword\tkind\tsignature\tsource\nSENDMSG\taction\t类型:number 内容:text...\tt\n")
+                 .isEmpty());
     struct Row {
         const char* tree;
         const char* file;  // below the server root
@@ -461,6 +471,7 @@ void ScriptProblemsTest::theTreesEngineDecidesWhichWordsAreKnown() {
     appContext().serverRoot.clear();
     load(text);
     QTRY_COMPARE(unknown().size(), 2);
+    QVERIFY(QDir(home_.filePath(QStringLiteral("profiles"))).removeRecursively());
 }
 
 void ScriptProblemsTest::aListGetsTheListChecksOfItsTree() {
