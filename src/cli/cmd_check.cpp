@@ -104,16 +104,6 @@ struct CheckOptions {
     bool verbose = false;
 };
 
-// The engine number of the command data a profile name of the configuration stands for.
-int engineForProfile(std::string_view name) {
-    std::string n(name);
-    for (char& c : n) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    if (n == "1" || n == "3k") return 1;
-    if (n == "2" || n == "blue" || n == "gom") return 2;
-    if (n == "3" || n == "sky" || n == "gee") return 3;
-    return 0;
-}
-
 // The flags laid over the configuration; false (told) for a flag naming no known code or level.
 bool applyFlags(const CheckOptions& options, ms::CheckPolicy& policy) {
     auto known = [](const std::string& code) {
@@ -250,60 +240,38 @@ int runCheck(const CheckOptions& options) {
     }
 
     // What the checks accept: the engine profile named by the flag or the configuration, else
-    // the one the tree's files show, else the one of the editor's engine; without profiles, the
-    // editor's command table. A check with none would pass every command word: it does not run.
-    const std::string folder = ms::cli::profileFolder(tableOptions);
-    std::string profileName = !options.profile.empty() ? options.profile : policy.engine;
-    std::string why = !options.profile.empty() ? "--profile" : policy.engine.empty() ? "" : policy.source;
-    if (profileName.empty() && tableOptions.engine == 0) {
-        const ms::ProfileGuess guess = ms::detectProfile(folder, ms::utf8FromPath(root));
-        profileName = guess.name, why = guess.reason;
-    }
-    ms::cli::TableOptions tableChoice = tableOptions;
-    std::optional<ms::CommandCatalog> chosen;
-    std::string profileError;
-    if (profileName.empty()) {
-        // The editor's engine: its profile where one stands for it, else its command table.
-        const int engine = ms::cli::chosenEngine(tableOptions);
-        std::string index;
-        if (ms::readFileBytes(folder + "/profiles.tsv", index))
-            for (const ms::EngineProfile& p : ms::readProfileIndex(index))
-                if (p.editorEngine == engine && engine > 0) {
-                    profileName = p.name;
-                    why = "the editor's engine " + std::to_string(engine);
-                    break;
-                }
-    }
-    if (!profileName.empty()) {
-        ms::EngineProfile profile;
-        bool known = false;
-        if (ms::loadEngineProfile(folder, profileName, profile, &profileError, &known)) {
-            chosen = profile.catalog();
-            if (options.verbose)
-                std::fprintf(stderr, "mirscript-cli: engine profile %s (%zu words), because of %s\n",
-                             profile.name.c_str(), profile.words.size(), why.c_str());
-        } else {
-            // A name the profiles do not have may still be one of the editor's engines.
-            tableChoice.engine = known ? profile.editorEngine : engineForProfile(profileName);
-            if (tableChoice.engine == 0)
-                return ms::cli::usage("engine profile \"" + profileName + "\": " + profileError +
-                                      (why.empty() ? "" : " (named by " + why + ")") +
-                                      "; nothing was checked");
-        }
-    }
+    // the one the tree's files show (unless --engine names the editor's engine), else the one of
+    // the editor's engine; without profiles, the editor's command table. A check with none would
+    // pass every command word: it does not run.
+    ms::ProfileRequest request;
+    request.folder = ms::cli::profileFolder(tableOptions);
+    request.envir = ms::utf8FromPath(root);
+    request.named = !options.profile.empty() ? options.profile : policy.engine;
+    request.namedBy = !options.profile.empty() ? "--profile" : policy.engine.empty() ? "" : policy.source;
+    request.detect = tableOptions.engine == 0;
+    request.editorEngine = ms::cli::chosenEngine(tableOptions);
+    ms::ProfileChoice choice = ms::chooseProfile(request);
+    if (!choice.error.empty()) return ms::cli::usage(choice.error + "; nothing was checked");
     ms::CommandCatalog catalog;
-    if (chosen) {
-        catalog = std::move(*chosen);
+    if (choice.loaded) {
+        catalog = choice.profile.catalog();
+        if (options.verbose)
+            std::fprintf(stderr, "mirscript-cli: engine profile %s (%zu words), because of %s\n",
+                         choice.profile.name.c_str(), choice.profile.words.size(), choice.reason.c_str());
     } else {
+        ms::cli::TableOptions tableChoice = tableOptions;
+        tableChoice.engine = choice.fallbackEngine;
         ms::CommandTable table;
         std::string tableError;
         if (!ms::cli::loadTable(tableChoice, table, &tableError))
-            return ms::cli::usage(tableError + (profileError.empty() ? "" : " (and " + profileError + ")") +
+            return ms::cli::usage(tableError +
+                                  (choice.missing.empty() ? "" : " (and " + choice.missing + ")") +
                                   "; nothing was checked");
         catalog = ms::CommandCatalog::fromTable(table);
         if (options.verbose)
-            std::fprintf(stderr, "mirscript-cli: no engine profile; the command data of engine %d\n",
-                         tableChoice.engine > 0 ? tableChoice.engine : ms::cli::chosenEngine(tableChoice));
+            std::fprintf(stderr, "mirscript-cli: no engine profile (%s); the command data of engine %d\n",
+                         choice.missing.empty() ? choice.reason.c_str() : choice.missing.c_str(),
+                         choice.fallbackEngine);
     }
     for (const std::string& word : policy.extraCommands) catalog.add(word, "", ms::CommandKind::Both);
 
@@ -542,10 +510,10 @@ std::function<int()> setupCheck(CLI::App& command) {
     command.add_flag("--init", options->init,
                      "Write a commented starter mirscript.toml into the Envir folder and check nothing");
     command
-        .add_option(
-            "--profile", options->profile,
-            "The engine profile to check with (176, wol, gom, gee, 996); default: the configuration's "
-            "engine, else the one the tree's files show, else the editor's engine")
+        .add_option("--profile", options->profile,
+                    "The engine profile to check with (176, wol, gom, gee, 996, gamem2); default: the "
+                    "configuration's "
+                    "engine, else the one the tree's files show, else the editor's engine")
         ->type_name("NAME");
     command.add_flag("-v,--verbose", options->verbose, "Say which engine profile was chosen and why");
     command.add_option("paths", options->paths, "Scripts, NPC lists or folders to check")->type_name("PATH");

@@ -254,7 +254,8 @@ std::string starterPolicyText() {
            "# It applies to the Envir folder it lies in (or, at the server root, to its Envir).\n"
            "# Command-line flags override what is set here.\n"
            "\n"
-           "# The engine the server runs, which decides the commands it accepts.\n"
+           "# The engine the server runs, which decides the commands it accepts: 176, wol, gom, gee,\n"
+           "# 996 or gamem2. Without it, the files of the tree tell (check --verbose says which).\n"
            "# engine = \"1.76\"\n"
            "\n"
            "# Codes switched off everywhere. The codes:\n" +

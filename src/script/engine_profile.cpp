@@ -179,4 +179,58 @@ ProfileGuess detectProfile(const std::string& folder, const std::string& envirUt
     return {};
 }
 
+namespace {
+
+// The editor's engine number a name of the configuration stands for, when no profile has it.
+int engineForName(std::string_view name) {
+    const std::string n = lower(trimBlanks(name));
+    if (n == "1" || n == "3k") return 1;
+    if (n == "2" || n == "blue" || n == "gom") return 2;
+    if (n == "3" || n == "sky" || n == "gee") return 3;
+    return 0;
+}
+
+}  // namespace
+
+ProfileChoice chooseProfile(const ProfileRequest& request) {
+    ProfileChoice choice;
+    std::string name = request.named;
+    choice.reason = request.namedBy;
+    if (name.empty() && request.detect && !request.envir.empty()) {
+        const ProfileGuess guess = detectProfile(request.folder, request.envir);
+        name = guess.name;
+        choice.reason = guess.reason;
+    }
+    if (name.empty()) {
+        std::string index;
+        if (request.editorEngine > 0 && readFileBytes(request.folder + "/profiles.tsv", index))
+            for (const EngineProfile& p : readProfileIndex(index))
+                if (p.editorEngine == request.editorEngine) {
+                    name = p.name;
+                    choice.reason = "the editor's engine " + std::to_string(request.editorEngine);
+                    choice.byEditorEngine = true;
+                    break;
+                }
+    }
+    if (name.empty()) {
+        choice.fallbackEngine = request.editorEngine;
+        choice.reason = "no profile stands for the editor's engine " + std::to_string(request.editorEngine);
+        return choice;
+    }
+    bool known = false;
+    std::string error;
+    if (loadEngineProfile(request.folder, name, choice.profile, &error, &known)) {
+        choice.loaded = true;
+        return choice;
+    }
+    // A profile whose table is missing reads the editor's data of its engine, if it has one; a
+    // name no profile has may still be one of the editor's engines.
+    choice.fallbackEngine = known ? choice.profile.editorEngine : engineForName(name);
+    choice.missing = error;
+    if (choice.fallbackEngine == 0)
+        choice.error = "engine profile \"" + name + "\": " + error +
+                       (choice.reason.empty() ? "" : " (named by " + choice.reason + ")");
+    return choice;
+}
+
 }  // namespace ms

@@ -55,4 +55,27 @@ struct ProfileGuess {
 };
 ProfileGuess detectProfile(const std::string& folderUtf8, const std::string& envirUtf8);
 
+// The words a tree's checks accept, chosen the same way by `check` and the editor: the profile
+// named (by a flag or the tree's mirscript.toml), else the one the tree's files show, else the
+// one standing for the editor's engine. Without a usable profile table, the editor's command data
+// of fallbackEngine stands in; error is set when there is neither.
+struct ProfileChoice {
+    bool loaded = false;          // profile holds its words
+    bool byEditorEngine = false;  // neither named nor shown: the one standing for the editor's engine
+    EngineProfile profile;
+    std::string reason;      // why this profile, or why none
+    int fallbackEngine = 0;  // the editor's command data to read when !loaded; 0 with error
+    std::string missing;     // the profile's problem when !loaded (told beside the data's own)
+    std::string error;       // nothing can be checked with: names what is missing
+};
+struct ProfileRequest {
+    std::string folder;    // the profile tables (UTF-8)
+    std::string envir;     // the tree's Envir folder (UTF-8; empty: no tree)
+    std::string named;     // a profile name (or alias, or editor engine number); empty: none
+    std::string namedBy;   // what named it ("--profile", the configuration's path)
+    bool detect = true;    // look at the tree's files when nothing is named
+    int editorEngine = 0;  // the editor's engine number (1..3)
+};
+ProfileChoice chooseProfile(const ProfileRequest& request);
+
 }  // namespace ms

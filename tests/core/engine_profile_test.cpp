@@ -90,7 +90,7 @@ TEST(EngineProfile, LoadsByNameOrAliasAndNamesWhatIsMissing) {
 }
 
 TEST(EngineProfile, ShippedProfilesLoad) {
-    for (const char* name : {"176", "wol", "gom", "gee", "996"}) {
+    for (const char* name : {"176", "wol", "gom", "gee", "996", "gamem2"}) {
         ms::EngineProfile p;
         std::string error;
         EXPECT_TRUE(
@@ -128,6 +128,8 @@ TEST(EngineProfile, ShippedCountsFollowTheEngineCode) {
         {"gom", "KILLSLAVE", 0, 1},
         {"176", "GMEXECUTE", 1, 6},
         {"176", "OFFLINE", 0, 3},
+        {"176", "MONGEN", 2, 3},
+        {"gom", "MONGEN", 2, 3},
     };
     for (const Row& row : rows) {
         ms::EngineProfile p;
@@ -175,9 +177,14 @@ TEST(EngineProfile, ShippedMarkersTellTheFamilies) {
         const char* file;
         const char* name;
     } rows[] = {
-        {"Mir200/M2Data/ApexM2Data.DB", "gee"}, {"GeeM2引擎帮助文档.CHM", "gee"},
-        {"GameOfMir引擎控制器.exe", "gom"},     {"Mir200/Setup.json", "996"},
-        {"Mir200/GameSvr.dll", "176"},          {"Mir200/M2Data/Other.DB", ""},
+        {"Mir200/M2Data/ApexM2Data.DB", "gee"},
+        {"GeeM2引擎帮助文档.CHM", "gee"},
+        {"GameOfMir引擎控制器.exe", "gom"},
+        {"Mir200/Setup.json", "996"},
+        {"Mir200/GameSvr.dll", "176"},
+        {"Mir200/M2Data/Other.DB", ""},
+        {"Mir200/Envir/AICharNameList.txt", "176"},
+        {"Mir200/Envir/AICharNameList.bak", ""},
     };
     for (const Row& row : rows) {
         ms::test::TempDir tree;
@@ -186,6 +193,58 @@ TEST(EngineProfile, ShippedMarkersTellTheFamilies) {
         const ms::ProfileGuess g = ms::detectProfile(std::string(MIRSCRIPT_SOURCE_DIR) + "/data/profiles",
                                                      tree.file("Mir200/Envir"));
         EXPECT_EQ(g.name, row.name) << row.file;
+    }
+}
+
+// The one choice `check` and the editor share: a name wins, then the tree's files, then the
+// editor's engine; a profile without its table falls back to the editor's data of its engine, and
+// a choice with neither names what is missing.
+TEST(EngineProfile, ChoosesNamedThenShownThenTheEditorsEngine) {
+    ms::test::TempDir profiles;
+    profiles.write("profiles.tsv", kIndex);
+    const std::string words = "keyword\tkind\tsignature\tsource\nGIVE\taction\t物品名:item\tsrc\n";
+    profiles.write("gom.tsv", words);
+    profiles.write("176.tsv", words);
+    ms::test::TempDir shows176;
+    shows176.write("Mir200/GameSvr.dll", "x");
+    shows176.write("Mir200/Envir/QManage.txt", "");
+    ms::test::TempDir showsNothing;
+    showsNothing.write("Mir200/Envir/QManage.txt", "");
+    struct Row {
+        const char* what;
+        ms::test::TempDir* tree;
+        const char* named;
+        bool detect;
+        int editorEngine;
+        const char* profile;  // loaded; "" none
+        int fallback;
+        const char* says;  // in reason, or in error when error is expected
+        bool error;
+    } rows[] = {
+        {"a name wins over the files", &shows176, "blue", true, 3, "gom", 0, "mirscript.toml", false},
+        {"the files", &shows176, "", true, 2, "176", 0, "GameSvr.dll", false},
+        {"files not asked", &shows176, "", false, 2, "gom", 0, "editor's engine 2", false},
+        {"the editor's engine", &showsNothing, "", true, 2, "gom", 0, "editor's engine 2", false},
+        {"no profile for the engine", &showsNothing, "", true, 1, "", 1, "engine 1", false},
+        {"an engine number", &showsNothing, "3", true, 2, "", 3, "", false},
+        {"a table missing", &showsNothing, "wol", true, 2, "", 0, "wol.tsv", true},
+        {"an unknown name", &showsNothing, "nonesuch", true, 2, "", 0, "nonesuch", true},
+    };
+    for (const Row& row : rows) {
+        ms::ProfileRequest request;
+        request.folder = profiles.path();
+        request.envir = row.tree->file("Mir200/Envir");
+        request.named = row.named;
+        request.namedBy = *row.named ? "Mir200/Envir/mirscript.toml" : "";
+        request.detect = row.detect;
+        request.editorEngine = row.editorEngine;
+        const ms::ProfileChoice c = ms::chooseProfile(request);
+        EXPECT_EQ(c.loaded ? c.profile.name : std::string(), row.profile) << row.what;
+        EXPECT_EQ(c.fallbackEngine, row.fallback) << row.what;
+        EXPECT_EQ(c.byEditorEngine, std::string(row.says).starts_with("editor's")) << row.what;
+        EXPECT_EQ(c.error.empty(), !row.error) << row.what << ": " << c.error;
+        const std::string& told = row.error ? c.error : c.reason;
+        EXPECT_NE(told.find(row.says), std::string::npos) << row.what << ": " << told;
     }
 }
 

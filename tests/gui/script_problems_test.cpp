@@ -71,6 +71,7 @@ private slots:
     void globalScriptsHaveNoUnusedLabels();
     void filesOfTheServerTreeCount();
     void theTreesSettingsDecideWhatCounts();
+    void theTreesEngineDecidesWhichWordsAreKnown();
     void aListGetsTheListChecksOfItsTree();
     void squigglesAreDrawnWhereTheScriptIsShown();
 
@@ -421,6 +422,56 @@ void ScriptProblemsTest::theTreesSettingsDecideWhatCounts() {
     appContext().serverRoot.clear();
     load(text);
     QTRY_COMPARE(codes(analysis()->problems()), QStringList({"undefined-label", "unused-label"}));
+}
+
+void ScriptProblemsTest::theTreesEngineDecidesWhichWordsAreKnown() {
+    // SENDMSG is no word of the editor's table, but one of the GOM engine's: a tree that names
+    // that engine in its settings, or shows it by its controller, accepts it as check does. A file
+    // outside any tree is checked with the editor's table.
+    auto unknown = [this] {
+        QStringList words;
+        for (const Diagnostic& d : analysis()->problems())
+            if (d.code == "unknown-command") words << QString::fromStdString(d.message);
+        return words;
+    };
+    const std::string text = "[@main]\r\n#ACT\r\nSENDMSG 0 hi\r\nFROB\r\n";
+    QVERIFY(QDir().mkpath(home_.filePath(QStringLiteral("profiles"))));
+    QVERIFY(
+        !test::writeHomeFile(home_, QStringLiteral("profiles/profiles.tsv"),
+                             "name\taliases\teditor_engine\tnegation\tlabel_parameters\tblocks\tautorun\t"
+                             "markers\tdescription\ngom\tblue\t2\tno\tno\tyes\tyes\tGameOfMir*.exe\tGOM\n")
+             .isEmpty());
+    QVERIFY(!test::writeHomeFile(
+                 home_, QStringLiteral("profiles/gom.tsv"),
+                 "keyword\tkind\tsignature\tsource\nSENDMSG\taction\t类型:number 内容:text...\tt\n")
+                 .isEmpty());
+    struct Row {
+        const char* tree;
+        const char* file;  // below the server root
+        const char* content;
+    } rows[] = {
+        {"named", "Mir200/Envir/mirscript.toml", "engine = \"gom\"\n"},
+        {"shown", "GameOfMir\xe5\xbc\x95\xe6\x93\x8e.exe", ""},
+    };
+    for (const Row& row : rows) {
+        const QString root = home_.filePath(QString::fromUtf8(row.tree));
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/Mir200/Envir/Market_Def")));
+        QVERIFY(!test::writeHomeFile(home_, QString::fromUtf8(row.tree) + "/" + QString::fromUtf8(row.file),
+                                     row.content)
+                     .isEmpty());
+        QVERIFY(!test::writeHomeFile(home_, QString::fromUtf8(row.tree) + "/Mir200/Envir/Market_Def/a-3.txt",
+                                     text)
+                     .isEmpty());
+        appContext().serverRoot = root.toStdString();
+        QVERIFY(window_->documents()->loadFileIntoCurrent(
+            (root + QStringLiteral("/Mir200/Envir/Market_Def/a-3.txt")).toStdString()));
+        QTRY_VERIFY2(unknown().size() == 1 && unknown().front().contains(QStringLiteral("FROB")),
+                     qPrintable(row.tree + (": " + unknown().join(QStringLiteral(" | ")))));
+    }
+    appContext().serverRoot.clear();
+    load(text);
+    QTRY_COMPARE(unknown().size(), 2);
+    QVERIFY(QDir(home_.filePath(QStringLiteral("profiles"))).removeRecursively());
 }
 
 void ScriptProblemsTest::aListGetsTheListChecksOfItsTree() {

@@ -165,6 +165,9 @@ OVERRIDES = {
     "GIVE": ("物品名:item [数量:number]", ACTION_DEFAULT),
     "TAKE": ("物品名:item [数量:number]", ACTION_DEFAULT),
     "BREAK": ("[数值:number]", "zrzppp/mir2-heroes:M2Engine/ObjNpc.pas nBREAK reads no parameter; scripts write BREAK n"),
+    "MONGEN": ("怪物名:text 数量:number [范围:number]",
+               "zrzppp/mir2-heroes:M2Engine/ObjNpc.pas nMONGEN: a missing range reads -1 and the monsters "
+               "are placed beside the player"),
     "MOV": ("变量:variable [值:text]", "zrzppp/mir2-heroes:M2Engine/ObjNpc.pas MovData: a missing value moves an empty one"),
     "EQUAL": ("变量:variable [值:text]", "zrzppp/mir2-heroes:M2Engine/ObjNpc.pas EqualData: a missing value compares with an empty one"),
     "DELAYGOTO": ("时间:number 标签:label [参数:text]", "params_hint of mir2-commands.tsv: time @label s"),

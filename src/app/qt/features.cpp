@@ -24,6 +24,8 @@
 #include "editing/qt/recall_key.h"
 #include "preview/qt/preview_controller.h"
 #include "script/check_policy.h"
+#include "script/command_catalog.h"
+#include "script/engine_profile.h"
 #include "script/qt/conversion_runner.h"
 #include "script/qt/find_replace_controller.h"
 #include "script/qt/navigation_controller.h"
@@ -44,6 +46,34 @@
 namespace ms {
 
 namespace {
+
+// The words of the engine profile the tree names or shows, chosen as `check` chooses them, and
+// loaded again only when what decides the choice changes. Null: the editor's command table.
+struct TreeWords {
+    std::string key;
+    std::shared_ptr<const CommandCatalog> words;
+
+    std::shared_ptr<const CommandCatalog> of(const std::string& envir, const CheckPolicy* policy) {
+        ProfileRequest request;
+        request.folder = appContext().locations.dataFolderOf("profiles") + "profiles";
+        request.envir = envir;
+        if (policy && !policy->engine.empty())
+            request.named = policy->engine, request.namedBy = policy->source;
+        request.editorEngine = appContext().engineKind;
+        const std::string now = request.folder + '\n' + envir + '\n' + request.named + '\n' +
+                                std::to_string(request.editorEngine);
+        if (now != key) {
+            key = now;
+            ProfileChoice choice = chooseProfile(request);
+            // A tree that names and shows no engine is checked with the command set of the editor's
+            // engine, the one its popup and help show; so is one whose profile table is missing.
+            words = choice.loaded && !choice.byEditorEngine
+                        ? std::make_shared<const CommandCatalog>(choice.profile.catalog())
+                        : nullptr;
+        }
+        return words;
+    }
+};
 
 void installScriptAnalysis(MainWindow& window, PopupController& popup) {
     CommandTable* commands = &appContext().commands;
@@ -66,12 +96,14 @@ void installScriptAnalysis(MainWindow& window, PopupController& popup) {
         // A save, a load or a close may change what the tree holds: it is read again when next
         // asked. The script model asks whenever the document changes, and the answer (later, from
         // the tree's worker) is for whatever document is current then.
-        auto askTree = [analysis, tree, docs] {
-            tree->withTree([analysis, tree, docs](std::shared_ptr<const TreeIndex> t) {
+        auto treeWords = std::make_shared<TreeWords>();
+        auto askTree = [analysis, tree, docs, treeWords] {
+            tree->withTree([analysis, tree, docs, treeWords](std::shared_ptr<const TreeIndex> t) {
                 // The tree's own check settings, read again with the tree: an edit of the file
                 // counts from the next save or switch of document.
                 std::optional<CheckPolicy> policy =
                     policyForFile(tree->envirFolder(), docs->path(docs->current()), nullptr);
+                analysis->setCommands(treeWords->of(tree->envirFolder(), policy ? &*policy : nullptr));
                 analysis->setPolicy(policy ? std::make_shared<const CheckPolicy>(std::move(*policy))
                                            : nullptr);
                 analysis->setTree(std::move(t));
@@ -85,6 +117,10 @@ void installScriptAnalysis(MainWindow& window, PopupController& popup) {
         QObject::connect(docs, &DocumentController::documentStateChanged, analysis, askTree,
                          Qt::QueuedConnection);
         QObject::connect(docs, &DocumentController::stateChanged, analysis, askTree, Qt::QueuedConnection);
+        // The editor's engine stands in for a tree that names and shows none.
+        for (const char* radio : {"单选框1", "单选框2", "单选框3"})
+            QObject::connect(window.control<QRadioButton>(radio), &QRadioButton::toggled, analysis, askTree,
+                             Qt::QueuedConnection);
     }
     // Queued: the engine's command table is loaded by the radio's own handler first.
     for (const char* radio : {"单选框1", "单选框2", "单选框3"})

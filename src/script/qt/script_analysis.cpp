@@ -183,6 +183,12 @@ void ScriptAnalysis::setPolicy(std::shared_ptr<const CheckPolicy> policy) {
     rebuild();
 }
 
+void ScriptAnalysis::setCommands(std::shared_ptr<const CommandCatalog> words) {
+    if (words == words_) return;
+    words_ = std::move(words);
+    rebuild();
+}
+
 void ScriptAnalysis::setTree(std::shared_ptr<const TreeIndex> tree) {
     if (tree == tree_ && path_ == treePath_) return;  // asked again, nothing new
     treePath_ = path_;
@@ -242,7 +248,7 @@ void ScriptAnalysis::startBuild() {
     building_ = true;
     buildAgain_ = false;
     late_.clear();
-    CommandCatalog words = table_ ? CommandCatalog::fromTable(*table_) : CommandCatalog();
+    CommandCatalog words = words_ ? *words_ : table_ ? CommandCatalog::fromTable(*table_) : CommandCatalog();
     if (policy_)
         for (const std::string& word : policy_->extraCommands) words.add(word, "", CommandKind::Both);
     auto catalog = std::make_shared<const CommandCatalog>(std::move(words));

@@ -66,6 +66,9 @@ public:
     // The tree's check settings (null: the defaults): codes switched off, levels, extra command
     // words, paths left out. A change builds everything again.
     void setPolicy(std::shared_ptr<const CheckPolicy> policy);
+    // The words the checks accept: those of the tree's engine profile (null: the table's). The
+    // popup, help and conversion keep the table. A change builds everything again.
+    void setCommands(std::shared_ptr<const CommandCatalog> words);
 
 signals:
     // A build finished: every segment has its problems (and the labels may all be new).
@@ -102,6 +105,7 @@ private:
     EditorControl* editor_;
     const CommandTable* table_;
     std::shared_ptr<const CommandCatalog> catalog_;  // the one the model reads
+    std::shared_ptr<const CommandCatalog> words_;    // the profile's words, null: the table's
     std::unique_ptr<ScriptModel> model_;
     std::vector<std::vector<Diagnostic>> problems_;  // per segment
     std::string path_;
