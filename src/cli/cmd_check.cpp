@@ -252,6 +252,11 @@ int runCheck(const CheckOptions& options) {
     request.editorEngine = ms::cli::chosenEngine(tableOptions);
     ms::ProfileChoice choice = ms::chooseProfile(request);
     if (!choice.error.empty()) return ms::cli::usage(choice.error + "; nothing was checked");
+    // The command data standing for the profile: its signatures say which parameters name an item,
+    // a map or a monster, whichever set decides the accepted words.
+    ms::cli::TableOptions tableChoice = tableOptions;
+    tableChoice.engine = choice.loaded && choice.profile.editorEngine > 0 ? choice.profile.editorEngine
+                                                                          : choice.fallbackEngine;
     ms::CommandCatalog catalog;
     if (choice.loaded) {
         catalog = choice.profile.catalog();
@@ -259,8 +264,6 @@ int runCheck(const CheckOptions& options) {
             std::fprintf(stderr, "mirscript-cli: engine profile %s (%zu words), because of %s\n",
                          choice.profile.name.c_str(), choice.profile.words.size(), choice.reason.c_str());
     } else {
-        ms::cli::TableOptions tableChoice = tableOptions;
-        tableChoice.engine = choice.fallbackEngine;
         ms::CommandTable table;
         std::string tableError;
         if (!ms::cli::loadTable(tableChoice, table, &tableError))
