@@ -77,6 +77,12 @@ bool writesFirst(std::string_view word) {
     return false;
 }
 
+// The conditions that compare a variable's value (mir2-heroes ObjNpc.pas TNormNpc.CheckQuestCondition:
+// nSC_EQUAL, nSC_LARGE, nSC_SMALL read it through GetValNameValue).
+bool compares(std::string_view word) {
+    return equalsUpper(word, "EQUAL") || equalsUpper(word, "LARGE") || equalsUpper(word, "SMALL");
+}
+
 // The parameters (bit k: parameter k + 1) a command stores a value in, in every section: the
 // mir2-heroes ObjNpc.pas procedures that hand the parameter to SetValNameValue.
 uint32_t outputParameters(std::string_view word) {
@@ -169,15 +175,20 @@ public:
         }
         // mir2-heroes ObjNpc.pas TNormNpc.GotoLable: MOV, INC, DEC... store in their first parameter.
         uint32_t outputs = outputParameters(word);
-        if (!conditions && writesFirst(word)) outputs |= 1;
-        for (size_t k = from; k < argc; ++k) argument(first + k, k < 32 && ((outputs >> k) & 1));
+        const bool writer = writesFirst(word);
+        if (!conditions && writer) outputs |= 1;
+        // A bare variable given to any other command may be what it stores in.
+        const VariableAccess bare =
+            outputs != 0 || writer || compares(word) ? VariableAccess::Read : VariableAccess::Passed;
+        for (size_t k = from; k < argc; ++k)
+            argument(first + k, k < 32 && ((outputs >> k) & 1) ? VariableAccess::Write : bare);
     }
 
     // Dialog text: the "<$...>" tags the engine fills in before it shows the text.
     void textLine(std::string_view line, int lineNo) {
         line_ = line;
         lineNo_ = lineNo;
-        tags(0, line.size(), false);
+        tags(0, line.size(), VariableAccess::Read);
     }
 
 private:
@@ -204,6 +215,12 @@ private:
         const int last = rules_.lastOf(letter);
         if (last < 0) return false;
         std::from_chars(s.data() + 1, s.data() + s.size(), number);
+        if (!rules_.judged && !strict) {
+            // No engine source to judge by: where only a variable can stand, the later engines'
+            // slots run to 999.
+            outOfRange = false;
+            return number <= 999;
+        }
         outOfRange = number > last;
         if (strict && (outOfRange || s.size() > 4)) return false;
         return true;
@@ -264,14 +281,15 @@ private:
 
     // The "<$...>" tags between from and to; whole: the tags are the whole of a parameter that
     // is written.
-    void tags(size_t from, size_t to, bool written) {
+    // A tag that is the whole parameter is used as `whole` says; a tag inside other text is read.
+    void tags(size_t from, size_t to, VariableAccess whole) {
         for (size_t i = from; i + 2 < to;) {
             if (line_[i] == '<' && line_[i + 1] == '$') {
                 const size_t close = line_.find('>', i + 2);
                 if (close == std::string_view::npos || close >= to) return;
-                const bool whole = written && i == from && close + 1 == to;
+                const bool all = i == from && close + 1 == to;
                 dollar(line_.substr(i + 2, close - i - 2), i, close + 1 - i,
-                       whole ? VariableAccess::Write : VariableAccess::Read);
+                       all ? whole : VariableAccess::Read);
                 i = close + 1;
                 continue;
             }
@@ -279,16 +297,17 @@ private:
         }
     }
 
-    void argument(size_t t, bool written) {
+    // bare: how a variable written as the whole parameter is used.
+    void argument(size_t t, VariableAccess bare) {
         const Token tok = tokens_[t];
         const std::string_view a = text(t);
-        const VariableAccess access = written ? VariableAccess::Write : VariableAccess::Read;
+        // The later engines' commands also store in a parameter written "<$STR(S$x)>".
         if (a.find("<$") != std::string_view::npos) {
-            tags(tok.begin, tok.begin + tok.length, written);
+            tags(tok.begin, tok.begin + tok.length, bare);
         } else if (a.size() > 1 && a[0] == '$') {
-            dollar(a.substr(1), tok.begin, tok.length, access);
-        } else if (!local(a, tok.begin, tok.length, access)) {
-            slot(a, tok.begin, tok.length, access, !written);
+            dollar(a.substr(1), tok.begin, tok.length, bare);
+        } else if (!local(a, tok.begin, tok.length, bare)) {
+            slot(a, tok.begin, tok.length, bare, bare == VariableAccess::Passed);
         }
     }
 
@@ -366,6 +385,8 @@ std::string_view variableAccessName(VariableAccess access) {
         return "read";
     case VariableAccess::Save:
         return "save";
+    case VariableAccess::Passed:
+        return "passed";
     }
     return "read";
 }
@@ -399,17 +420,19 @@ VariableRules VariableRules::forProfile(std::string_view profile) {
     if (low == "wol" || low == "wolengine") {
         widen(r, kWol);
         r.source = "WolEngine M2Share.pas GetValNameNo";
+        r.judged = true;
     } else if (low == "176" || low == "1.76" || low == "heroes" || low == "herom2" || low == "hero" ||
                low == "openmir2") {
         widen(r, kHeroes);
         widen(r, kOpenMir2);
         r.source = "mir2-heroes M2Share.pas GetValNameNo, OpenMir2 SystemShare.cs GetValNameNo";
+        r.judged = true;
     } else {
         widen(r, kHeroes);
         widen(r, kOpenMir2);
         widen(r, kWol);
         widen(r, kDelphi);
-        r.source = "the widest range of the four engine sources";
+        r.source = "no engine source: the widest range of the four, numbers to 999 taken, none judged";
     }
     // Every engine keeps 128 bytes of quest flags per player (Grobal2.pas TQuestFlag).
     r.lastFlag = 128 * 8 - 1;
@@ -462,23 +485,27 @@ int VariableEntry::count(VariableAccess access) const {
 bool VariableEntry::written() const {
     for (const VariableSite& s : sites)
         if (s.access == VariableAccess::Declare || s.access == VariableAccess::Load ||
-            s.access == VariableAccess::Write)
+            s.access == VariableAccess::Write || s.access == VariableAccess::Passed)
             return true;
     return false;
 }
 
 bool VariableEntry::read() const {
     for (const VariableSite& s : sites)
-        if (s.access == VariableAccess::Read || s.access == VariableAccess::Save) return true;
+        if (s.access == VariableAccess::Read || s.access == VariableAccess::Save ||
+            s.access == VariableAccess::Passed)
+            return true;
     return false;
 }
 
 void VariableIndex::build(const TreeIndex& tree) {
     scripts_.assign(tree.scripts().size(), {});
     groups_.assign(tree.scripts().size(), -1);
+    shared_.assign(tree.scripts().size(), false);
     for (size_t i = 0; i < tree.scripts().size(); ++i) {
         const TreeScript& s = tree.scripts()[i];
         groups_[i] = s.group;
+        shared_[i] = s.role == ScriptRole::Global;
         if (s.model) scanVariables(*s.model, 0, s.model->segmentCount(), rules_, scripts_[i]);
     }
     dirty_ = true;
@@ -581,6 +608,10 @@ std::vector<int> VariableIndex::freeNumbers(char letter) const {
 
 bool VariableIndex::related(int a, int b) const {
     if (a == b) return true;
+    const auto shared = [&](int s) {
+        return s >= 0 && static_cast<size_t>(s) < shared_.size() && shared_[static_cast<size_t>(s)];
+    };
+    if (shared(a) || shared(b)) return true;
     const auto group = [&](int s) {
         return s >= 0 && static_cast<size_t>(s) < groups_.size() ? groups_[static_cast<size_t>(s)] : -1 - s;
     };
@@ -596,8 +627,6 @@ void VariableIndex::diagnose(int script, ProblemSink& sink) const {
     for (const VariableMention& m : mentions(script)) {
         const VariableEntry* e = find(m.key);
         if (!e) continue;
-        const bool isWrite = m.access == VariableAccess::Write || m.access == VariableAccess::Load ||
-                             m.access == VariableAccess::Declare;
         const bool isRead = m.access == VariableAccess::Read || m.access == VariableAccess::Save;
         message.clear();
         if (m.outOfRange) {
@@ -617,7 +646,10 @@ void VariableIndex::diagnose(int script, ProblemSink& sink) const {
             message += " 没有用 VAR 声明";
             report("undeclared-variable", defaultSeverity("undeclared-variable"), m);
         }
-        if (isRead && !e->written()) {
+        // G and A are loaded from the server's configuration at start (mir2-heroes M2Share.pas
+        // LoadConfig: keys GlobalValN and GlobalStrValN of [Setup]): a script may only read them.
+        const bool configured = m.kind == VariableKind::Slot && (e->letter == 'G' || e->letter == 'A');
+        if (isRead && !e->written() && !configured) {
             message = "变量 ";
             appendGbkAsUtf8(message, e->name);
             message += " 在整个目录中只被读取，从未被赋值";
@@ -631,7 +663,7 @@ void VariableIndex::diagnose(int script, ProblemSink& sink) const {
         }
         const bool shared = (m.kind == VariableKind::Slot && VariableRules::globalSlot(e->letter)) ||
                             m.kind == VariableKind::Global || m.kind == VariableKind::Flag;
-        if (shared && isWrite && m.access == VariableAccess::Write) {
+        if (shared && m.access == VariableAccess::Write) {
             // Reported once per script: at its first write of the variable.
             bool firstHere = true;
             for (const VariableSite& s : e->sites) {

@@ -28,10 +28,13 @@ namespace ms {
 class TreeIndex;
 
 enum class VariableKind : uint8_t { Slot, Human, Guild, Global, Local, Flag };
-enum class VariableAccess : uint8_t { Declare, Load, Write, Read, Save };
+// Passed: a bare variable handed to a command that may read it or store in it (the later engines
+// have many commands with an output parameter); it counts as both.
+enum class VariableAccess : uint8_t { Declare, Load, Write, Read, Save, Passed };
 
 std::string_view variableKindName(VariableKind kind);  // "slot", "human", "guild", "global", "local", "flag"
-std::string_view variableAccessName(VariableAccess access);  // "declare", "load", "write", "read", "save"
+// "declare", "load", "write", "read", "save", "passed"
+std::string_view variableAccessName(VariableAccess access);
 // The kind a name given by a user stands for ("human", "flag"...), or a slot letter ("S", "g");
 // false for neither.
 bool parseVariableKind(std::string_view text, VariableKind& kind, char& slotLetter);
@@ -41,6 +44,9 @@ struct VariableRules {
     std::string source;              // the engine whose parser the ranges follow
     std::array<int16_t, 26> last{};  // per letter A..Z: the highest number, -1 for no slot
     int lastFlag = 1023;
+    // Whether an engine source decides the ranges. When none does, a variable where only a
+    // variable can stand may have a number up to 999, and none is reported out of range.
+    bool judged = false;
 
     // The rules of an engine profile by name ("wol", "176"...); the union of every engine's
     // ranges for a profile no engine source among ours decides, and for an empty name.
@@ -97,6 +103,8 @@ public:
     // Which scripts may run each other's lines: scripts of one group call one another. Scripts
     // without a group stand alone.
     void setGroups(std::vector<int> groups) { groups_ = std::move(groups); }
+    // The scripts the engine enters for every player (QFunction, QManage...): related to all.
+    void setShared(std::vector<bool> shared) { shared_ = std::move(shared); }
     int scriptCount() const { return static_cast<int>(scripts_.size()); }
     const std::vector<VariableMention>& mentions(int script) const;
 
@@ -118,6 +126,7 @@ private:
     VariableRules rules_ = VariableRules::forProfile("");
     std::vector<std::vector<VariableMention>> scripts_;
     std::vector<int> groups_;
+    std::vector<bool> shared_;
     mutable bool dirty_ = true;
     mutable std::vector<VariableEntry> entries_;
     mutable std::vector<std::pair<GbkText, int>> byKey_;  // sorted, into entries_

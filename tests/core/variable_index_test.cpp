@@ -79,9 +79,25 @@ TEST(VariableIndex, ReadsEveryFormOfVariable) {
          act + "SET [100] 1\nRESET [0100] 1\n" + cond + "CHECK [100] 1\n",
          {"[100] flag write", "[100] flag write", "[100] flag read"}},
         {"a flag beyond the 1024 of the engines", act + "SET [1024] 1\n", {"[1024] flag write!"}},
-        {"a written slot beyond the range is marked",
+        {"a written slot beyond the 1.76 engines' range is marked",
          act + "MOV G500 1\nMOV P10 1\n",
-         {"G500 slot write!", "P10 slot write"}},
+         {"G500 slot write!", "P10 slot write"},
+         "176"},
+        {"without an engine source slots run to 999 and none is out of range",
+         act + "MOV N998 1\n" + cond + "EQUAL T500 1\n",
+         {"N998 slot write", "T500 slot read"}},
+        {"a bare variable given to another command may be stored in",
+         act + "GETCUSTOMITEMVALUE 34 2 N$防 N1\nGETRANDOMTEXT a.txt <$STR(S$抽取)>\nSENDMSG 6 "
+               "共<$STR(N2)>个\n",
+         {"N$防 local passed", "N1 slot passed", "S$抽取 local passed", "N2 slot read"}},
+        {"the commands that store in a later parameter",
+         cond + "INDEXOF 名单 x N3\n" + act + "READRANDOMSTR a.txt S2\n",
+         {"N3 slot write", "S2 slot write"},
+         "176"},
+        {"a map named like a slot in range is only passed on, so nothing is reported of it",
+         act + "MAPMOVE D717 3 3\nMAPMOVE D10 3 3\n",
+         {"D10 slot passed"},
+         "176"},
         {"WolEngine counts P only to 9", act + "MOV P10 1\n", {"P10 slot write!"}, "wol"},
         {"a bare parameter out of range is no variable (a map, an item)",
          act + "MAPMOVE D717 3 3\nGIVE A1000 1\n",
@@ -112,7 +128,7 @@ TEST(VariableIndex, KeepsPositionsInCharacters) {
 
 std::vector<VariableMention> scan(const std::string& utf8) {
     ScriptModel model(toGbk(utf8), nullptr, ModelDetail::Checks);
-    return scanVariables(model, VariableRules::forProfile(""));
+    return scanVariables(model, VariableRules::forProfile("176"));
 }
 
 // "code@line" of a script's problems.
@@ -124,12 +140,16 @@ std::vector<std::string> problems(const VariableIndex& index, int script) {
 
 TEST(VariableIndex, FindsWhatOnlyTheTreeShows) {
     VariableIndex index;
-    // Scripts 0 and 1 call each other (one group); script 2 stands alone.
+    index.setRules(VariableRules::forProfile("176"));
+    // Scripts 0 and 1 call each other (one group); script 2 stands alone; script 3 is one the
+    // engine enters for every player, related to all.
     index.setScript(0, scan("[@main]\n#ACT\nMOV G1 1\nMOV S1 2\nMOV G300 1\n"));
     index.setScript(
         1, scan("[@x]\n#SAY\n<$STR(G1)><$STR(N9)><$HUMAN(无名)>\n#ACT\nMOV G1 3\nMOV G9 1\nSET [5] 1\n"));
     index.setScript(2, scan("[@y]\n#IF\nCHECK [5] 1\nEQUAL G9 1\n#ACT\nMOV G9 2\nSET [5] 0\nMOV A1000 1\n"));
-    index.setGroups({0, 0, 1});
+    index.setScript(3, scan("[@z]\n#ACT\nMOV G1 0\n"));
+    index.setGroups({0, 0, 1, 2});
+    index.setShared({false, false, false, true});
     using Codes = std::vector<std::string>;
     // G1 is read; S1 is never read; G300 is a slot of the widest range (A to 499, G to 499).
     EXPECT_EQ(problems(index, 0), (Codes{"unread-variable@3", "unread-variable@4"}));
@@ -137,7 +157,7 @@ TEST(VariableIndex, FindsWhatOnlyTheTreeShows) {
                                          "unwritten-variable@2", "shared-variable@5", "shared-variable@6"}));
     EXPECT_EQ(problems(index, 2),
               (Codes{"shared-variable@5", "shared-variable@6", "variable-out-of-range@7"}));
-    EXPECT_EQ(index.find("G1")->sites.size(), 3u);
+    EXPECT_EQ(index.find("G1")->sites.size(), 4u);
     EXPECT_EQ(index.find("HUMAN:" + toGbk("无名"))->name, "$HUMAN(" + toGbk("无名") + ")");
     EXPECT_EQ(numberRanges(index.freeNumbers('g')).substr(0, 10), "0 2-8 10-2");
     EXPECT_TRUE(index.freeNumbers('K').empty());
