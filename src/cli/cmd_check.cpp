@@ -27,6 +27,7 @@
 #include "script/engine_profile.h"
 #include "script/problem_listing.h"
 #include "script/tree_index.h"
+#include "script/variable_index.h"
 
 namespace {
 
@@ -308,6 +309,10 @@ int runCheck(const CheckOptions& options) {
     ms::TreeIndex tree(&catalog);
     if (alone) tree.buildAlone(ms::utf8FromPath(root));
     else tree.build(ms::utf8FromPath(root));
+    // Whether a variable is written or read anywhere needs every script of the tree.
+    ms::VariableIndex variables;
+    variables.setRules(ms::VariableRules::forProfile(profileName));
+    variables.build(tree);
 
     // One listing per file, its lines written as its problems are found: a large script's
     // problems are never held as records of their own.
@@ -369,6 +374,7 @@ int runCheck(const CheckOptions& options) {
             ms::ProblemListing& l = listing(fileAbs);
             ms::PolicySink sink = policySink(l, fileAbs);
             tree.diagnoseScript(index, sink);
+            variables.diagnose(index, sink);
         };
         auto addList = [&](const std::string& fileAbs, int index) {
             if (leftOut(fileAbs)) return;
@@ -513,7 +519,8 @@ std::function<int()> setupCheck(CLI::App& command) {
         "Envir folder is\n"
         "checked on its own.\n"
         "Codes: undefined-label duplicate-label missing-file empty-condition unbalanced-tag unknown-command\n"
-        "wrong-section argument-count unused-label not-gbk.");
+        "wrong-section argument-count unused-label not-gbk unwritten-variable unread-variable\n"
+        "undeclared-variable variable-out-of-range shared-variable.");
     return [options] { return runCheck(*options); };
 }
 

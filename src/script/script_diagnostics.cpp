@@ -339,6 +339,10 @@ Severity defaultSeverity(std::string_view code) {
     if (code == "unknown-command" || code == "wrong-section" || code == "argument-count")
         return Severity::Warning;
     if (code == "unused-label" || code == "not-gbk") return Severity::Note;
+    if (code == "unread-variable") return Severity::Note;
+    if (code == "unwritten-variable" || code == "undeclared-variable" || code == "variable-out-of-range" ||
+        code == "shared-variable")
+        return Severity::Warning;
     return Severity::Error;
 }
 
