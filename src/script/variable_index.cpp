@@ -130,6 +130,17 @@ std::string_view scopeWord(VariableKind kind) {
     }
 }
 
+// The ">" closing the "<$" tag at i, counting the tags inside it ("<$STR(N$a<$STR(N1)>)>"); npos
+// when it is not closed before `to`.
+size_t tagEnd(std::string_view s, size_t i, size_t to) {
+    int depth = 0;
+    for (size_t k = i; k < to; k += charLength(s, k)) {
+        if (s[k] == '<') ++depth;
+        else if (s[k] == '>' && --depth == 0) return k;
+    }
+    return std::string_view::npos;
+}
+
 class Scanner {
 public:
     Scanner(const VariableRules& rules, std::vector<VariableMention>& out)
@@ -215,11 +226,11 @@ private:
         const int last = rules_.lastOf(letter);
         if (last < 0) return false;
         std::from_chars(s.data() + 1, s.data() + s.size(), number);
-        if (!rules_.judged && !strict) {
-            // No engine source to judge by: where only a variable can stand, the later engines'
-            // slots run to 999.
+        if (!rules_.judged) {
+            // No engine source to judge by: the later engines' slots run to 999 ("GETRANDOMTEXT
+            // file P100" fills P100), and a map named like a slot is only passed on.
             outOfRange = false;
-            return number <= 999;
+            return number <= 999 && (!strict || s.size() <= 4);
         }
         outOfRange = number > last;
         if (strict && (outOfRange || s.size() > 4)) return false;
@@ -285,11 +296,21 @@ private:
     void tags(size_t from, size_t to, VariableAccess whole) {
         for (size_t i = from; i + 2 < to;) {
             if (line_[i] == '<' && line_[i + 1] == '$') {
-                const size_t close = line_.find('>', i + 2);
-                if (close == std::string_view::npos || close >= to) return;
+                const size_t close = tagEnd(line_, i, to);
+                if (close == std::string_view::npos) return;
                 const bool all = i == from && close + 1 == to;
-                dollar(line_.substr(i + 2, close - i - 2), i, close + 1 - i,
-                       all ? whole : VariableAccess::Read);
+                const VariableAccess access = all ? whole : VariableAccess::Read;
+                const std::string_view inner = line_.substr(i + 2, close - i - 2);
+                if (inner.find("<$") != std::string_view::npos) {
+                    // A name made at run time ("<$STR(N$a<$STR(N1)>)>"): what it starts with is
+                    // kept as a pattern, the tags inside it are read.
+                    std::string_view name = inner;
+                    if (startsUpper(name, "STR(")) name.remove_prefix(4);
+                    dynamicName(name.substr(0, name.find("<$")), i, close + 1 - i, access);
+                    tags(i + 2, close, VariableAccess::Read);
+                } else {
+                    dollar(inner, i, close + 1 - i, access);
+                }
                 i = close + 1;
                 continue;
             }
@@ -297,12 +318,27 @@ private:
         }
     }
 
+    // A variable whose name is completed at run time: kept as the pattern "N$NAME*" (or "S*" for a
+    // slot letter), which stands for every variable it may become.
+    void dynamicName(std::string_view prefix, size_t at, size_t length, VariableAccess access) {
+        const bool named = prefix.size() >= 2 && isLetter(prefix[0]) && prefix[1] == '$';
+        const bool slotLetter = prefix.size() == 1 && rules_.lastOf(prefix[0]) >= 0;
+        if (!named && !slotLetter) return;
+        VariableMention& m = add(at, length, VariableKind::Local, access);
+        m.key = toUpperAscii(prefix) + "*";
+    }
+
     // bare: how a variable written as the whole parameter is used.
     void argument(size_t t, VariableAccess bare) {
         const Token tok = tokens_[t];
         const std::string_view a = text(t);
-        // The later engines' commands also store in a parameter written "<$STR(S$x)>".
-        if (a.find("<$") != std::string_view::npos) {
+        const size_t tag = a.find("<$");
+        if (tag != std::string_view::npos && tag > 0) {
+            // "S$show<$STR(N1)>", "A<$STR(N$i)>0": a name made at run time, or text with tags.
+            dynamicName(a.substr(0, tag), tok.begin, tok.length, bare);
+            tags(tok.begin + tag, tok.begin + tok.length, VariableAccess::Read);
+        } else if (tag != std::string_view::npos) {
+            // The later engines' commands also store in a parameter written "<$STR(S$x)>".
             tags(tok.begin, tok.begin + tok.length, bare);
         } else if (a.size() > 1 && a[0] == '$') {
             dollar(a.substr(1), tok.begin, tok.length, bare);
@@ -324,6 +360,13 @@ private:
         const std::string_view a = text(t);
         if (a.size() < 3 || a.front() != '[' || a.back() != ']') return;
         const std::string_view digits = a.substr(1, a.size() - 2);
+        if (digits.find("<$") != std::string_view::npos) {
+            // "SET [<$STR(N1)>] 1": a flag chosen at run time may be any flag.
+            VariableMention& m = add(tokens_[t].begin, tokens_[t].length, VariableKind::Flag, access);
+            m.key = "[*";
+            tags(tokens_[t].begin + 1, tokens_[t].begin + tokens_[t].length - 1, VariableAccess::Read);
+            return;
+        }
         if (digits.size() > 6 || !std::all_of(digits.begin(), digits.end(), isDigit)) return;
         int number = 0;
         std::from_chars(digits.data(), digits.data() + digits.size(), number);
@@ -502,10 +545,15 @@ void VariableIndex::build(const TreeIndex& tree) {
     scripts_.assign(tree.scripts().size(), {});
     groups_.assign(tree.scripts().size(), -1);
     shared_.assign(tree.scripts().size(), false);
+    features_.clear();
     for (size_t i = 0; i < tree.scripts().size(); ++i) {
         const TreeScript& s = tree.scripts()[i];
         groups_[i] = s.group;
         shared_[i] = s.role == ScriptRole::Global;
+        const size_t top = s.relative.find('/');
+        const size_t last = s.relative.rfind('/');
+        features_.push_back(top != std::string::npos && last > top ? s.relative.substr(0, last)
+                                                                   : std::string());
         if (s.model) scanVariables(*s.model, 0, s.model->segmentCount(), rules_, scripts_[i]);
     }
     dirty_ = true;
@@ -575,6 +623,14 @@ void VariableIndex::aggregate() const {
         if (a.number != b.number) return a.number < b.number;
         return a.key < b.key;
     });
+    writtenPatterns_.clear();
+    readPatterns_.clear();
+    for (const VariableEntry& e : entries_) {
+        if (e.key.empty() || e.key.back() != '*') continue;
+        const GbkText prefix = e.key.substr(0, e.key.size() - 1);
+        if (e.written()) writtenPatterns_.push_back(prefix);
+        if (e.read()) readPatterns_.push_back(prefix);
+    }
     byKey_.reserve(entries_.size());
     for (size_t i = 0; i < entries_.size(); ++i) byKey_.push_back({entries_[i].key, static_cast<int>(i)});
     std::sort(byKey_.begin(), byKey_.end());
@@ -606,12 +662,36 @@ std::vector<int> VariableIndex::freeNumbers(char letter) const {
     return out;
 }
 
+namespace {
+bool matchesPattern(const std::vector<GbkText>& patterns, const GbkText& key) {
+    for (const GbkText& p : patterns)
+        if (key.size() > p.size() && key.compare(0, p.size(), p) == 0) return true;
+    return false;
+}
+}  // namespace
+
+bool VariableIndex::writtenAnywhere(const VariableEntry& e) const {
+    return e.written() || matchesPattern(writtenPatterns_, e.key);
+}
+
+bool VariableIndex::readAnywhere(const VariableEntry& e) const {
+    return e.read() || matchesPattern(readPatterns_, e.key);
+}
+
 bool VariableIndex::related(int a, int b) const {
     if (a == b) return true;
     const auto shared = [&](int s) {
         return s >= 0 && static_cast<size_t>(s) < shared_.size() && shared_[static_cast<size_t>(s)];
     };
     if (shared(a) || shared(b)) return true;
+    // The NPCs of one feature's folder (the guards of one dungeon) share their flags on purpose.
+    const auto feature = [&](int s) -> const std::string* {
+        return s >= 0 && static_cast<size_t>(s) < features_.size() &&
+                       !features_[static_cast<size_t>(s)].empty()
+                   ? &features_[static_cast<size_t>(s)]
+                   : nullptr;
+    };
+    if (feature(a) && feature(b) && *feature(a) == *feature(b)) return true;
     const auto group = [&](int s) {
         return s >= 0 && static_cast<size_t>(s) < groups_.size() ? groups_[static_cast<size_t>(s)] : -1 - s;
     };
@@ -626,7 +706,7 @@ void VariableIndex::diagnose(int script, ProblemSink& sink) const {
     };
     for (const VariableMention& m : mentions(script)) {
         const VariableEntry* e = find(m.key);
-        if (!e) continue;
+        if (!e || m.key.back() == '*') continue;
         const bool isRead = m.access == VariableAccess::Read || m.access == VariableAccess::Save;
         message.clear();
         if (m.outOfRange) {
@@ -648,14 +728,16 @@ void VariableIndex::diagnose(int script, ProblemSink& sink) const {
         }
         // G and A are loaded from the server's configuration at start (mir2-heroes M2Share.pas
         // LoadConfig: keys GlobalValN and GlobalStrValN of [Setup]): a script may only read them.
-        const bool configured = m.kind == VariableKind::Slot && (e->letter == 'G' || e->letter == 'A');
-        if (isRead && !e->written() && !configured) {
+        // Engines without a source among ours may load I as well: not judged there.
+        const bool configured = m.kind == VariableKind::Slot && (e->letter == 'G' || e->letter == 'A' ||
+                                                                 (e->letter == 'I' && !rules_.judged));
+        if (isRead && !writtenAnywhere(*e) && !configured) {
             message = "变量 ";
             appendGbkAsUtf8(message, e->name);
             message += " 在整个目录中只被读取，从未被赋值";
             report("unwritten-variable", defaultSeverity("unwritten-variable"), m);
         }
-        if (m.access == VariableAccess::Write && !e->read()) {
+        if (m.access == VariableAccess::Write && !readAnywhere(*e)) {
             message = "变量 ";
             appendGbkAsUtf8(message, e->name);
             message += " 被赋值后在整个目录中从未被读取";

@@ -127,9 +127,17 @@ private:
     std::vector<std::vector<VariableMention>> scripts_;
     std::vector<int> groups_;
     std::vector<bool> shared_;
+    // Per script: the folder below a top folder ("Market_Def/藏经阁") that holds it, empty for a
+    // script directly in a top folder. Scripts of one such folder make one feature.
+    std::vector<std::string> features_;
     mutable bool dirty_ = true;
     mutable std::vector<VariableEntry> entries_;
     mutable std::vector<std::pair<GbkText, int>> byKey_;  // sorted, into entries_
+    // What the names made at run time begin with, as written and as read: a variable they may
+    // become is not reported as never written or never read.
+    mutable std::vector<GbkText> writtenPatterns_, readPatterns_;
+    bool writtenAnywhere(const VariableEntry& e) const;
+    bool readAnywhere(const VariableEntry& e) const;
 };
 
 // "1-5 8 10-99": numbers as ranges, for a table of free slots.

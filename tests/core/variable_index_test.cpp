@@ -78,6 +78,7 @@ TEST(VariableIndex, ReadsEveryFormOfVariable) {
         {"quest flags",
          act + "SET [100] 1\nRESET [0100] 1\n" + cond + "CHECK [100] 1\n",
          {"[100] flag write", "[100] flag write", "[100] flag read"}},
+        {"a flag chosen at run time", act + "SET [<$STR(N1)>] 1\n", {"[* flag write", "N1 slot read"}},
         {"a flag beyond the 1024 of the engines", act + "SET [1024] 1\n", {"[1024] flag write!"}},
         {"a written slot beyond the 1.76 engines' range is marked",
          act + "MOV G500 1\nMOV P10 1\n",
@@ -99,9 +100,9 @@ TEST(VariableIndex, ReadsEveryFormOfVariable) {
          {"D10 slot passed"},
          "176"},
         {"WolEngine counts P only to 9", act + "MOV P10 1\n", {"P10 slot write!"}, "wol"},
-        {"a bare parameter out of range is no variable (a map, an item)",
-         act + "MAPMOVE D717 3 3\nGIVE A1000 1\n",
-         {}},
+        {"without an engine source a bare slot runs to 999 too, passed on",
+         act + "GETRANDOMTEXT a.txt P100\nGIVE A1000 1\n",
+         {"P100 slot passed"}},
         {"WolEngine has S to 199 and no N", act + "MOV S150 1\nMOV N1 1\n", {"S150 slot write"}, "wol"},
         {"the widest ranges know S150 too",
          act + "MOV S150 1\nMOV N1 1\n",
@@ -111,6 +112,9 @@ TEST(VariableIndex, ReadsEveryFormOfVariable) {
          {"P99 slot write", "P100 slot write!"},
          "176"},
         {"letters no engine has are text", act + "MOV K1 1\nGIVE 金币 Z1\n", {}},
+        {"a name made at run time is a pattern, the tags inside it are read",
+         act + "MOV S$展示<$STR(N1)> 5\nSENDMSG 6 <$STR(N$通道<$STR(N$编号)>计算)>\n",
+         {"S$展示* local write", "N1 slot read", "N$通道* local passed", "N$编号 local read"}},
         {"a comment and a label are not read", act + ";MOV S1 1\n[@S1]\n", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(uses(c.script, c.profile), c.expected) << c.name;
@@ -161,6 +165,20 @@ TEST(VariableIndex, FindsWhatOnlyTheTreeShows) {
     EXPECT_EQ(index.find("HUMAN:" + toGbk("无名"))->name, "$HUMAN(" + toGbk("无名") + ")");
     EXPECT_EQ(numberRanges(index.freeNumbers('g')).substr(0, 10), "0 2-8 10-2");
     EXPECT_TRUE(index.freeNumbers('K').empty());
+}
+
+TEST(VariableIndex, NamesMadeAtRunTimeCoverTheVariablesTheyMayBecome) {
+    VariableIndex index;
+    index.setRules(VariableRules::forProfile("176"));
+    index.setScript(0,
+                    scan("[@a]\n#ACT\nMOV S$展示<$STR(N1)> 5\nMOV N$值3 1\nMOV N1 1\nSET [<$STR(N1)>] 1\n"));
+    index.setScript(
+        1, scan("[@b]\n#SAY\n<$STR(S$展示3)><$STR(N$值<$STR(N1)>)><$STR(S$无)>\n#IF\nCHECK [7] 1\n"));
+    EXPECT_TRUE(index.diagnose(0).empty());
+    const auto found = index.diagnose(1);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].code, "unwritten-variable");
+    EXPECT_EQ(found[0].column, 34);  // <$STR(S$无)>
 }
 
 TEST(VariableIndex, BuildsOverATreeAndUpdatesOneScript) {
