@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "common/file_io.h"
 #include "common/text_codec.h"
 #include "script/tree_index.h"
 
@@ -556,6 +557,29 @@ void VariableIndex::build(const TreeIndex& tree) {
                                                                    : std::string());
         if (s.model) scanVariables(*s.model, 0, s.model->segmentCount(), rules_, scripts_[i]);
     }
+    listReads_.clear();
+    for (const TreeList& list : tree.lists()) {
+        if (list.kind == ListKind::MapQuest) continue;
+        std::string bytes;
+        if (!readFileBytes(list.path, bytes, nullptr, kMaxScriptFileBytes)) continue;
+        size_t i = 0;
+        while (i < bytes.size()) {
+            size_t b = i;
+            while (i < bytes.size() && bytes[i] != ' ' && bytes[i] != '\t' && bytes[i] != '\n' &&
+                   bytes[i] != '\r')
+                i += charLength(bytes, i);
+            const std::string_view field(bytes.data() + b, i - b);
+            if (field.size() >= 2 && field.size() <= 4 && upper(field[0]) == 'A' &&
+                std::all_of(field.begin() + 1, field.end(), isDigit)) {
+                int number = 0;
+                std::from_chars(field.data() + 1, field.data() + field.size(), number);
+                listReads_.push_back("A" + std::to_string(number));
+            }
+            while (i < bytes.size() &&
+                   (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\n' || bytes[i] == '\r'))
+                ++i;
+        }
+    }
     dirty_ = true;
 }
 
@@ -675,7 +699,8 @@ bool VariableIndex::writtenAnywhere(const VariableEntry& e) const {
 }
 
 bool VariableIndex::readAnywhere(const VariableEntry& e) const {
-    return e.read() || matchesPattern(readPatterns_, e.key);
+    return e.read() || matchesPattern(readPatterns_, e.key) ||
+           std::find(listReads_.begin(), listReads_.end(), e.key) != listReads_.end();
 }
 
 bool VariableIndex::related(int a, int b) const {

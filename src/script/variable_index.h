@@ -136,6 +136,8 @@ private:
     // What the names made at run time begin with, as written and as read: a variable they may
     // become is not reported as never written or never read.
     mutable std::vector<GbkText> writtenPatterns_, readPatterns_;
+    // Slots the NPC lists name: a Merchant.txt name field "A37" shows the global A37 as the name.
+    std::vector<GbkText> listReads_;
     bool writtenAnywhere(const VariableEntry& e) const;
     bool readAnywhere(const VariableEntry& e) const;
 };

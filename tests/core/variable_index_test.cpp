@@ -185,12 +185,19 @@ TEST(VariableIndex, BuildsOverATreeAndUpdatesOneScript) {
     test::TempDir dir;
     dir.write("Envir/Market_Def/a-3.txt", "[@main]\r\n#ACT\r\nMOV G1 1\r\n#CALL [\\b.txt] @b\r\n");
     dir.write("Envir/QuestDiary/b.txt", "[@b]\r\n{\r\n#SAY\r\n<$STR(G1)>\r\n}\r\n");
+    // The NPC list shows the global A37 as an NPC's name: A37 is read.
+    dir.write("Envir/Merchant.txt", "a 3 10 10 A37 0 37\r\n");
+    dir.write("Envir/MapQuest_def/QManage.txt", "[@startup]\r\n#ACT\r\nMOV A37 name\r\nMOV A38 name\r\n");
     TreeIndex tree;
     tree.build(dir.file("Envir"));
     VariableIndex index;
     index.build(tree);
     ASSERT_NE(index.find("G1"), nullptr);
     EXPECT_EQ(index.find("G1")->sites.size(), 2u);
+    const int manage = tree.findScript(dir.file("Envir/MapQuest_def/QManage.txt"));
+    std::vector<std::string> codes;
+    for (const Diagnostic& d : index.diagnose(manage)) codes.push_back(d.code + "@" + std::to_string(d.line));
+    EXPECT_EQ(codes, std::vector<std::string>{"unread-variable@3"});
     const int a = tree.findScript(dir.file("Envir/Market_Def/a-3.txt"));
     index.setScript(a, scan("[@main]\n#ACT\nMOV G2 1\n"));
     EXPECT_EQ(index.find("G1")->sites.size(), 1u);
