@@ -786,15 +786,16 @@ void VariableIndex::diagnose(int script, ProblemSink& sink) const {
                     break;
                 }
             if (other < 0) continue;
-            int scripts = 0;
-            std::vector<int> seen;
+            // The other scripts writing it that neither call this one nor are called by it.
+            std::vector<int> others;
             for (const VariableSite& s : e->sites)
-                if (s.access == VariableAccess::Write &&
-                    std::none_of(seen.begin(), seen.end(), [&](int g) { return related(g, s.script); }))
-                    seen.push_back(s.script), ++scripts;
+                if (s.access == VariableAccess::Write && !related(s.script, script) &&
+                    std::find(others.begin(), others.end(), s.script) == others.end())
+                    others.push_back(s.script);
             message = "全局变量 ";
             appendGbkAsUtf8(message, e->name);
-            message += " 还被 " + std::to_string(scripts - 1) + " 个互不调用的脚本赋值，可能互相覆盖";
+            message +=
+                " 还被 " + std::to_string(others.size()) + " 个与本脚本互不调用的脚本赋值，可能互相覆盖";
             report("shared-variable", defaultSeverity("shared-variable"), m);
         }
     }
