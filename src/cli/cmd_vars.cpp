@@ -160,7 +160,7 @@ int runVars(const VarsOptions& options) {
             out += j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
         }
     } else {
-        out = pad("NAME", 24) + pad("KIND", 8) + "DECL LOAD WRITE  READ  SAVE  WRITTEN IN | READ IN\n";
+        out = pad("NAME", 24) + pad("KIND", 8) + "DECL LOAD WRITE  READ  SAVE  PASS  WRITTEN IN | READ IN\n";
         for (const ms::VariableEntry& e : index.entries()) {
             auto n = [&](ms::VariableAccess a, size_t w) {
                 std::string s = std::to_string(e.count(a));
@@ -169,14 +169,14 @@ int runVars(const VarsOptions& options) {
             out += pad(utf8(e.name), 24) + pad(std::string(ms::variableKindName(e.kind)), 8) +
                    n(ms::VariableAccess::Declare, 4) + n(ms::VariableAccess::Load, 4) +
                    n(ms::VariableAccess::Write, 5) + n(ms::VariableAccess::Read, 5) +
-                   n(ms::VariableAccess::Save, 5) + " " + filesOf(tree, e, true) + " | " +
-                   filesOf(tree, e, false) + "\n";
+                   n(ms::VariableAccess::Save, 5) + n(ms::VariableAccess::Passed, 5) + " " +
+                   filesOf(tree, e, true) + " | " + filesOf(tree, e, false) + "\n";
         }
     }
     if (!ms::cli::writeOutput(options.output, out, &error)) return ms::cli::fail(error);
-    std::fprintf(stderr, "mirscript-cli: %zu variables in %zu scripts below %s (ranges: %s)\n",
+    std::fprintf(stderr, "mirscript-cli: %zu variables in %zu scripts below %s (profile %s; ranges: %s)\n",
                  index.entries().size(), tree.scripts().size(), rootUtf8.c_str(),
-                 index.rules().source.c_str());
+                 profile.empty() ? "none" : profile.c_str(), index.rules().source.c_str());
     return 0;
 }
 
