@@ -28,6 +28,7 @@
 #include "script/engine_profile.h"
 #include "script/problem_listing.h"
 #include "script/tree_index.h"
+#include "script/variable_index.h"
 #include "server/server_checks.h"
 
 namespace {
@@ -281,6 +282,10 @@ int runCheck(const CheckOptions& options) {
     ms::TreeIndex tree(&catalog);
     if (alone) tree.buildAlone(ms::utf8FromPath(root));
     else tree.build(ms::utf8FromPath(root));
+    // Whether a variable is written or read anywhere needs every script of the tree.
+    ms::VariableIndex variables;
+    variables.setRules(ms::VariableRules::forProfile(choice.loaded ? choice.profile.name : std::string()));
+    variables.build(tree);
 
     // The server's own data, read once for the tree: names in scripts, and the rows of its lists,
     // are checked against it. Which parameters name what comes from the command set's signatures.
@@ -364,6 +369,7 @@ int runCheck(const CheckOptions& options) {
                 ms::diagnoseScriptNames(
                     model->lineCount(), [model](int n) { return model->lineText(n); }, nameParameters,
                     serverData, sink);
+            variables.diagnose(index, sink);
         };
         // The problems of a server list (MonGen.txt, MapInfo.txt, and the rows of Npcs.txt and
         // Merchant.txt) against the server's data, each file's once.
@@ -529,8 +535,9 @@ std::function<int()> setupCheck(CLI::App& command) {
         "Envir folder is\n"
         "checked on its own.\n"
         "Codes: undefined-label duplicate-label missing-file empty-condition unbalanced-tag unknown-command\n"
-        "wrong-section argument-count unused-label not-gbk; against the server's data (see `data`):\n"
-        "unknown-item unknown-monster unknown-map unknown-magic broken-map-link.");
+        "wrong-section argument-count unused-label not-gbk unwritten-variable unread-variable\n"
+        "undeclared-variable variable-out-of-range shared-variable; against the server's data (see\n"
+        "`data`): unknown-item unknown-monster unknown-map unknown-magic broken-map-link.");
     return [options] { return runCheck(*options); };
 }
 

@@ -343,6 +343,10 @@ Severity defaultSeverity(std::string_view code) {
         code == "unknown-magic" || code == "broken-map-link")
         return Severity::Warning;
     if (code == "unused-label" || code == "not-gbk") return Severity::Note;
+    if (code == "unread-variable") return Severity::Note;
+    if (code == "unwritten-variable" || code == "undeclared-variable" || code == "variable-out-of-range" ||
+        code == "shared-variable")
+        return Severity::Warning;
     return Severity::Error;
 }
 

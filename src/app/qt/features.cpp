@@ -38,6 +38,7 @@
 #include "script/qt/segment_list_sync.h"
 #include "script/qt/server_tree.h"
 #include "script/qt/variable_lookup_controller.h"
+#include "script/qt/variables_controller.h"
 
 // Each feature adds its header and one line below, handing it the controls it works with; the
 // order is the order of its key handlers (command popup first, then the editing keys, then
@@ -139,10 +140,20 @@ void installScriptAnalysis(MainWindow& window, PopupController& popup) {
                            &window);
     new SegmentListSync(*analysis, window.control<QListWidget>("列表框1"), appContext().segments, &window);
     new SegmentFolding(*analysis, window.editor(), &window);
+    // Before the label navigation: F12 and Shift+F12 on a variable are the variables' own.
+    auto* variables = new VariablesController(*analysis, window.editor(), window.documents(), *tree,
+                                              window.control<TabPanel>("选择夹2"), &window);
     new NavigationController(*analysis, window.editor(), window.documents(), appContext().serverRoot,
                              &window);
-    new ReferencesController(*analysis, window.editor(), window.documents(), *tree,
-                             window.control<TabPanel>("选择夹2"), &window);
+    auto* references = new ReferencesController(*analysis, window.editor(), window.documents(), *tree,
+                                                window.control<TabPanel>("选择夹2"), &window);
+    variables->setPlacesView([references](const std::vector<VariablesController::Place>& places) {
+        bool first = true;
+        for (const VariablesController::Place& p : places) {
+            references->showPlaces(p.file, p.path, p.line, p.column, p.text, first);
+            first = false;
+        }
+    });
     new RenameController(*analysis, window.editor(), window.documents(), *tree, &window);
 }
 

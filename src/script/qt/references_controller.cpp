@@ -78,6 +78,17 @@ void ReferencesController::addRow(const QString& file, const QString& path, int 
     item->setData(kColumnRole, column);
 }
 
+void ReferencesController::showPlaces(const QString& file, const QString& path, int line, int column,
+                                      const QString& text, bool first) {
+    if (!list_) return;
+    if (first) {
+        ++request_;  // a label search still reading the tree adds nothing to these rows
+        list_->clear();
+        if (panel_ && page_) panel_->setCurrentWidget(page_);
+    }
+    addRow(file, path, line, column, text);
+}
+
 bool ReferencesController::showReferences(long position) {
     if (!editor_ || !list_ || position < 0) return false;
     std::unique_ptr<ScriptModel> own;

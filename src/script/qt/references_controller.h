@@ -27,6 +27,9 @@ public:
     QListWidget* list() const { return list_; }
     // Lists the places of the label at a position; false when there is no label there.
     bool showReferences(long position);
+    // Lists places another feature found (a variable's uses) instead, and brings the page forward.
+    void showPlaces(const QString& file, const QString& path, int line, int column, const QString& text,
+                    bool first);
 
 private:
     void addRow(const QString& file, const QString& path, int line, int column, const QString& text);
