@@ -91,6 +91,15 @@ GbkText cleanLabelName(const std::string& typedUtf8, const GbkText& oldKey) {
     return (input ? "@@" : "@") + name;
 }
 
+// Help texts end their lines as the editor's help box does (CR LF); clients want LF.
+std::string plainLines(std::string text) {
+    size_t kept = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) text[kept++] = text[i];
+    text.resize(kept);
+    return text;
+}
+
 struct Tree {
     std::string envir;
     std::optional<CheckPolicy> policy;
@@ -606,10 +615,12 @@ struct Server::Impl {
         const ScriptLineInfo* info = lineInfo(*d.model, line);
         if (!info || info->kind != LineKind::Command) return nullptr;
         const std::string_view text = d.model->lineText(line);
-        const int record = commandOfLine(*setup.table, text);
+        // Scripts write the keywords in any case; the table spells them in capitals.
+        int record = commandOfLine(*setup.table, text);
+        if (record <= 0) record = commandOfLine(*setup.table, toUpperAscii(text));
         if (record <= 0) return nullptr;
-        std::string help = toUtf8(helpTextAtCaret(setup.table->record(record), text, offset));
-        for (size_t at; (at = help.find("\r\n")) != std::string::npos;) help.erase(at, 1);
+        const std::string help =
+            plainLines(toUtf8(helpTextAtCaret(setup.table->record(record), text, offset)));
         return {{"contents", {{"kind", "plaintext"}, {"value", help}}}};
     }
 
@@ -653,13 +664,14 @@ struct Server::Impl {
             const CommandRecord& r = setup.table->record(state.matches[i]);
             char sort[16];
             std::snprintf(sort, sizeof sort, "%05zu", i);
-            items.push_back({{"label", toUtf8(r.chineseName.empty() ? r.keyword : r.chineseName)},
-                             {"detail", toUtf8(r.keyword)},
-                             {"kind", 3},
-                             {"sortText", sort},
-                             {"filterText", word},
-                             {"documentation", {{"kind", "plaintext"}, {"value", toUtf8(helpText(r))}}},
-                             {"textEdit", {{"range", replaced}, {"newText", toUtf8(r.keyword)}}}});
+            items.push_back(
+                {{"label", toUtf8(r.chineseName.empty() ? r.keyword : r.chineseName)},
+                 {"detail", toUtf8(r.keyword)},
+                 {"kind", 3},
+                 {"sortText", sort},
+                 {"filterText", word},
+                 {"documentation", {{"kind", "plaintext"}, {"value", plainLines(toUtf8(helpText(r)))}}},
+                 {"textEdit", {{"range", replaced}, {"newText", toUtf8(r.keyword)}}}});
         }
         return {{"isIncomplete", true}, {"items", items}};
     }
