@@ -388,6 +388,8 @@ struct Server::Impl {
         json list = json::array();
         const ScriptModel& m = *d.model;
         for (int s = 0; s < m.segmentCount(); ++s) {
+            // Most segments have no problem: their first line (a tree walk) is not asked for.
+            if (d.problems[static_cast<size_t>(s)].empty()) continue;
             const int firstLine = m.segmentFirstLine(s);
             for (const Diagnostic& p : d.problems[static_cast<size_t>(s)]) {
                 const std::optional<Severity> level =
