@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -115,6 +116,7 @@ struct Document {
     std::unique_ptr<LabelScope> scope;
     std::unique_ptr<ScriptModel> model;
     std::vector<std::vector<Diagnostic>> problems;  // per segment, lines from the segment's first
+    std::set<int> withProblems;                     // the segments whose problems are not empty
     std::optional<CheckPolicy> policy;
 };
 
@@ -365,14 +367,28 @@ struct Server::Impl {
             auto first = d.problems.begin() + r.firstSegment;
             d.problems.erase(first, first + oldCount);
             d.problems.insert(d.problems.begin() + r.firstSegment, static_cast<size_t>(r.segmentCount), {});
-            if (!r.changedLabels.empty()) diagnoseAll(d);
-            else distribute(d, diagnoseSegments(*d.model, r.firstSegment, r.segmentCount, *d.scope));
+            if (!r.changedLabels.empty()) {
+                diagnoseAll(d);
+                continue;
+            }
+            if (oldCount == r.segmentCount) {
+                d.withProblems.erase(d.withProblems.lower_bound(r.firstSegment),
+                                     d.withProblems.lower_bound(r.firstSegment + r.segmentCount));
+            } else {
+                // The segments after the edit moved: their numbers are taken again.
+                d.withProblems.clear();
+                for (size_t i = 0; i < d.problems.size(); ++i)
+                    if (!d.problems[i].empty())
+                        d.withProblems.insert(d.withProblems.end(), static_cast<int>(i));
+            }
+            distribute(d, diagnoseSegments(*d.model, r.firstSegment, r.segmentCount, *d.scope));
         }
         publish(d);
     }
 
     void diagnoseAll(Document& d) {
         d.problems.assign(static_cast<size_t>(d.model->segmentCount()), {});
+        d.withProblems.clear();
         distribute(d, diagnoseScript(*d.model, *d.scope));
     }
 
@@ -381,15 +397,15 @@ struct Server::Impl {
             const int s = d.model->segmentAtLine(p.line);
             p.line -= d.model->segmentFirstLine(s);
             d.problems[static_cast<size_t>(s)].push_back(std::move(p));
+            d.withProblems.insert(s);
         }
     }
 
     void publish(const Document& d) {
         json list = json::array();
         const ScriptModel& m = *d.model;
-        for (int s = 0; s < m.segmentCount(); ++s) {
-            // Most segments have no problem: their first line (a tree walk) is not asked for.
-            if (d.problems[static_cast<size_t>(s)].empty()) continue;
+        // Most segments of a large script have no problem: only those that have are visited.
+        for (const int s : d.withProblems) {
             const int firstLine = m.segmentFirstLine(s);
             for (const Diagnostic& p : d.problems[static_cast<size_t>(s)]) {
                 const std::optional<Severity> level =
