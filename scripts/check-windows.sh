@@ -51,6 +51,30 @@ cp -r "$fixtures" "$scratch/real"
 [ "$("$wine" "$exe" --version | tr -d '\r')" = "$("$linux/mirscript-cli" --version)" ] ||
   { echo "--version differs" >&2; exit 1; }
 
+# The language server of both builds, given one session on standard input, answers byte for byte
+# alike (the protocol tests themselves ran above, in core_tests).
+frame() { printf 'Content-Length: %d\r\n\r\n%s' "$(printf %s "$1" | wc -c)" "$1"; }
+{
+  frame '{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{"textDocument":{"semanticTokens":{}}}}}'
+  frame '{"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"untitled:a","languageId":"mirscript","version":1,"text":"[@main]\r\n#IF\r\ncheckgold   100\r\n#ACT\r\ngoto @next\r\ngoto @missing\r\n#SAY\r\n你好 <去/@next>\r\n[@next]\r\n#ACT\r\n给予 金条 1\r\n"}}}'
+  for method in definition references hover completion prepareRename; do
+    frame '{"jsonrpc":"2.0","id":2,"method":"textDocument/'$method'","params":{"textDocument":{"uri":"untitled:a"},"position":{"line":4,"character":7},"context":{"includeDeclaration":true}}}'
+  done
+  for method in documentSymbol foldingRange formatting semanticTokens/full; do
+    frame '{"jsonrpc":"2.0","id":3,"method":"textDocument/'$method'","params":{"textDocument":{"uri":"untitled:a"},"options":{}}}'
+  done
+  frame '{"jsonrpc":"2.0","id":4,"method":"textDocument/codeAction","params":{"textDocument":{"uri":"untitled:a"},"range":{"start":{"line":5,"character":6},"end":{"line":5,"character":6}},"context":{"diagnostics":[{"range":{"start":{"line":5,"character":5},"end":{"line":5,"character":13}},"code":"undefined-label","source":"mirscript","message":"x"}]}}}'
+  frame '{"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":"untitled:a","version":2},"contentChanges":[{"range":{"start":{"line":5,"character":6},"end":{"line":5,"character":13}},"text":"next"}]}}'
+  frame '{not json'
+  printf 'Content-Length: x\r\n\r\n'
+  frame '{"jsonrpc":"2.0","id":5,"method":"shutdown"}'
+  frame '{"jsonrpc":"2.0","method":"exit"}'
+} >"$scratch/lsp.in"
+MIRSCRIPT_HOME=/nonexistent-home "$linux/mirscript-cli" lsp --data "$scratch/data" <"$scratch/lsp.in" >"$scratch/lsp-linux.out"
+MIRSCRIPT_HOME=/nonexistent-home "$wine" "$exe" lsp --data "$(winpath "$scratch/data")" <"$scratch/lsp.in" >"$scratch/lsp-win.out"
+cmp "$scratch/lsp-linux.out" "$scratch/lsp-win.out" || { echo "the Windows language server answers otherwise" >&2; exit 1; }
+echo "windows language server: $(grep -o 'Content-Length' "$scratch/lsp-win.out" | wc -l) messages, as on Linux"
+
 count=0 differ=0
 while IFS= read -r -d '' script; do
   for direction in chinese english; do
