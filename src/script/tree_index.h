@@ -169,6 +169,8 @@ private:
         bool incomplete = false;  // some #CALL reached leads to no file or no block
     };
     std::vector<std::unique_ptr<CallScope>> callScopes_;
+    // Per script: the NPCs that copy in each of its blocks, by the block's label key.
+    std::vector<std::unordered_map<std::string, std::vector<int>>> copiedBy_;
     std::vector<bool> listed_;  // per script: named by Merchant.txt or Npcs.txt (empty without lists)
     void buildCallScope(int index);
     mutable std::unordered_map<std::string, int> callCache_;
