@@ -178,10 +178,6 @@ std::string listLineTarget(ListKind kind, std::string_view s, size_t* nameField)
     return {};
 }
 
-std::string scriptTextFromBytes(std::string_view bytes, std::string* encoding) {
-    return takeScriptText(std::string(bytes), encoding);
-}
-
 std::string takeScriptText(std::string bytes, std::string* encoding) {
     // The rule every open of the editor follows, so a check reads a file as the editor shows it.
     encoding->clear();

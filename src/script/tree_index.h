@@ -66,9 +66,8 @@ std::string listLineTarget(ListKind kind, std::string_view gbkLine, size_t* name
 // How a file's bytes become GBK script text: read by the editor's rule (decodeFileBytes), text
 // that was not GBK converted; *encoding names what it was converted from ("UTF-8", "UTF-16").
 // Bytes with a NUL that are not UTF-16 give no text and kBinaryEncoding.
+// GBK text is handed back without a copy.
 inline constexpr const char* kBinaryEncoding = "binary";
-std::string scriptTextFromBytes(std::string_view bytes, std::string* encoding);
-// The same, taking the bytes: GBK text is handed back without a copy.
 std::string takeScriptText(std::string bytes, std::string* encoding);
 
 class TreeIndex {
