@@ -132,6 +132,8 @@ TagTarget tagTarget(std::string_view inner, bool buttonsOnly) {
     if (buttonsOnly && (target.empty() || target[0] != '@')) return out;
     // "<600点/@>" is the old way of colouring words: a button that goes nowhere on purpose.
     if (target == "@") return out;
+    // "<http://site/>" is a web address written in angle brackets, not a button.
+    if (target.empty() && inner.find("://") != std::string_view::npos) return out;
     if (target.empty() || target == "@@") {
         out.kind = TagTarget::Missing;
         return out;

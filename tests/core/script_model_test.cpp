@@ -126,6 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProblemCase{"IndentedMarkersCount", "[@main]\r\n  #IF\r\ncheckgold 100\r\n\t#ACT\r\nbreak\r\n", ""},
         ProblemCase{"UnclosedTag", "[@main]\r\n" CLOSE_ "<" BACK_ "/@main\r\n", "1:2 unbalanced-tag\n"},
         ProblemCase{"ButtonWithoutTarget", "[@main]\r\n<" CLOSE_ "/>\r\n", "1:0 unbalanced-tag\n"},
+        ProblemCase{"AWebAddressIsNoButton", "[@main]\r\ngo to <http://example.cn/> now\r\n", ""},
         ProblemCase{"UnknownCommand", "[@main]\r\n#ACT\r\nGIVEE x 1\r\n", "2:0 unknown-command\n"},
         ProblemCase{"ChineseNameIsKnown", "[@main]\r\n#ACT\r\n" GIVE_CN " x 1\r\n", ""},
         ProblemCase{"ActionInCondition", "[@main]\r\n#IF\r\ngive x 1\r\n#ACT\r\nbreak\r\n",
