@@ -91,7 +91,7 @@ void Check_BigScript(benchmark::State& state) {
         auto t1 = Clock::now();
         std::string encoding;
         // The copy stands for the read of the file, whose bytes check hands to the model.
-        ms::ScriptModel model(&catalog(), ms::ModelDetail::Checks);
+        ms::ScriptModel model;
         model.takeText(ms::takeScriptText(std::string(bytes), &encoding));
         auto tm = Clock::now();
         // The lines check prints, written out as check writes those of a single file.
@@ -99,7 +99,7 @@ void Check_BigScript(benchmark::State& state) {
         listing.writeTo([&](const std::string& piece) {
             return std::fwrite(piece.data(), 1, piece.size(), sink) == piece.size() && std::fflush(sink) == 0;
         });
-        ms::diagnoseScript(model, ms::LabelScope(), listing);
+        ms::diagnoseScript(model, ms::LabelScope(), listing, &catalog());
         listing.flush();
         problems = listing.count(ms::Severity::Error) + listing.count(ms::Severity::Warning) +
                    listing.count(ms::Severity::Note);
@@ -210,16 +210,16 @@ std::string linesScript(int lines) {
 
 void Keystroke(benchmark::State& state) {
     const int lines = static_cast<int>(state.range(0));
-    ms::ScriptModel model(linesScript(lines), &catalog());
+    ms::ScriptModel model(linesScript(lines));
     const int middle = model.segmentCount() / 2;
     const size_t offset = model.segmentStart(middle) + 20;  // inside "checklevel 10"
     ms::LabelScope scope;
     size_t found = 0;
     for (auto _ : state) {
         auto r = model.applyEdit(offset, 0, "x");
-        found += ms::diagnoseSegments(model, r.firstSegment, r.segmentCount, scope).size();
+        found += ms::diagnoseSegments(model, r.firstSegment, r.segmentCount, scope, &catalog()).size();
         r = model.applyEdit(offset, 1, "");
-        found += ms::diagnoseSegments(model, r.firstSegment, r.segmentCount, scope).size();
+        found += ms::diagnoseSegments(model, r.firstSegment, r.segmentCount, scope, &catalog()).size();
     }
     benchmark::DoNotOptimize(found);
     state.counters["lines"] = model.lineCount();

@@ -16,16 +16,6 @@ std::string decodeScriptBytes(std::string_view bytes, bool detectSignature) {
     return detectSignature ? decodeFileBytes(bytes).text : toUtf8(bytes);
 }
 
-const char* scriptEncodingName(std::string_view bytes, bool detectSignature) {
-    if (detectSignature && bytes.size() >= 2) {
-        const auto b0 = static_cast<unsigned char>(bytes[0]);
-        const auto b1 = static_cast<unsigned char>(bytes[1]);
-        if (b0 == 0xFF && b1 == 0xFE) return "UTF-16LE";
-        if (b0 == 0xEF && b1 == 0xBB) return "UTF-8";
-    }
-    return "GBK";
-}
-
 namespace {
 // The reason of a failed read is only text; a second open tells a missing permission apart.
 bool readableHere(const std::filesystem::path& native) {

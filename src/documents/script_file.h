@@ -12,8 +12,6 @@ namespace ms {
 // Editor text (UTF-8) of a file's bytes, as decodeFileBytes reads them. With detectSignature
 // false the bytes are GBK.
 std::string decodeScriptBytes(std::string_view bytes, bool detectSignature = true);
-// The name of the encoding decodeScriptBytes reads those bytes as: "UTF-16LE", "UTF-8" or "GBK".
-const char* scriptEncodingName(std::string_view bytes, bool detectSignature = true);
 
 // Reads a file the editor opens: a regular file of at most kMaxScriptFileBytes (common/file_io.h).
 // On failure *error says why, in Chinese where the reason is known (too large, a folder, a FIFO

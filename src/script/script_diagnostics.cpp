@@ -4,10 +4,13 @@
 #include <charconv>
 #include <cstdint>
 #include <iterator>
+#include <unordered_map>
 
 #include "common/text_codec.h"
+#include "script/command_catalog.h"
 #include "script/engine_labels.h"
 #include "script/line_classifier.h"
+#include "script/line_parsers.h"
 
 namespace ms {
 
@@ -59,9 +62,11 @@ private:
 
 class Collector {
 public:
-    Collector(const ScriptModel& model, const LabelScope& scope, ProblemSink& sink)
+    Collector(const ScriptModel& model, const LabelScope& scope, const CommandCatalog* commands,
+              ProblemSink& sink)
         : model_(model),
           scope_(scope),
+          commands_(commands && !commands->empty() ? commands : nullptr),
           sink_(sink) {
         for (const Suppression& s : model.fileSuppressions()) fileWide_.push_back(s.codes);
     }
@@ -100,15 +105,32 @@ public:
             if (ref.target == RefTarget::Manager) {
                 if (scope_.managerDefines(ref.key) != LabelScope::Target::Missing) continue;
             } else {
-                if (!scope_.reportUndefined()) continue;
                 const ReferenceKeys named = referenceKeys(ref.key);
                 bool found = false;
-                for (int k = 0; k < named.count && !found; ++k) found = defined(named.keys[k]);
+                lacking_.clear();
+                // Where the segment runs inside NPCs that copy it in, their labels decide.
+                const std::vector<int>& heads = copiedHeadsCovering(index);
+                const bool judged = !heads.empty();
+                for (int k = 0; k < named.count && judged && !found; ++k) {
+                    // Each NPC that runs the segment must have the label.
+                    found = true;
+                    for (size_t h = 0; h < heads.size() && found; ++h)
+                        found = scope_.definesInBlock(model_.segment(heads[h]).key, named.keys[k],
+                                                      &lacking_) != LabelScope::Target::Missing;
+                    found = found || handledByEngine(named.keys[k]);
+                }
+                if (!judged) {
+                    if (!scope_.reportUndefined()) continue;
+                    for (int k = 0; k < named.count && !found; ++k) found = defined(named.keys[k]);
+                }
                 if (found) continue;
             }
             add("undefined-label", base, ref.span, [&](Message& m) {
                 m << "标签 ";
                 m.gbk(ref.key) << " 不存在";
+                if (!lacking_.empty()) {
+                    m << "(调用这段的 " << lacking_ << " 中没有)";
+                }
             });
         }
         for (size_t c = 0; c < seg.calls().size(); ++c) {
@@ -146,33 +168,9 @@ public:
             case LocalProblem::ButtonWithoutTarget:
                 add("unbalanced-tag", base, f.span, [&](Message& m) { m << "按钮没有跳转标签"; });
                 break;
-            case LocalProblem::UnknownCommand:
-                add("unknown-command", base, f.span, [&](Message& m) {
-                    m << "命令 ";
-                    m.gbk(spanText(f.span)) << " 不在所选引擎的命令表中";
-                });
-                break;
-            case LocalProblem::WrongSection:
-                add("wrong-section", base, f.span, [&](Message& m) {
-                    if (f.section == SectionKind::If) {
-                        m << "动作命令 ";
-                        m.gbk(spanText(f.span)) << " 写在了条件段 #IF 中";
-                    } else {
-                        m << "条件命令 ";
-                        m.gbk(spanText(f.span)) << " 写在了动作段 " << sectionName(f.section) << " 中";
-                    }
-                });
-                break;
-            case LocalProblem::ArgumentCount:
-                add("argument-count", base, f.span, [&](Message& m) {
-                    m << "命令 ";
-                    m.gbk(spanText(f.span))
-                        << " 需要 " << argumentRange(f.minArgs, f.maxArgs) << "参数，这里有 ";
-                    m.number(f.args) << " 个";
-                });
-                break;
             }
         }
+        if (commands_) checkCommands(base);
         // Every problem of a segment lies on the segment's lines, and segments come in line
         // order: sorting each segment's problems sorts them all.
         if (!std::is_sorted(pending_.begin(), pending_.end(), before))
@@ -184,6 +182,84 @@ public:
     }
 
 private:
+    // Each command line against the command table: a word it lacks, a condition among the actions
+    // or the other way round, a count of arguments outside the word's signature.
+    void checkCommands(int base) {
+        const ScriptSegment& seg = *seg_;
+        for (int l = 0; l < seg.lineCount; ++l) {
+            const ScriptLineInfo& info = seg.lines[static_cast<size_t>(l)];
+            if (info.kind != LineKind::Command) continue;
+            const std::string_view line = seg.line(l);
+            splitCommandLine(line, leadingBlankLength(line), tokens_);
+            if (tokens_.empty()) continue;
+            const CommandWord word = commandWord(line, tokens_);
+            const ScriptSpan span{l, static_cast<int>(word.begin), static_cast<int>(word.name.size())};
+            const CommandInfo* known = commands_->find(word.name);
+            if (!known) {
+                add("unknown-command", base, span, [&](Message& m) {
+                    m << "命令 ";
+                    m.gbk(word.name) << " 不在所选引擎的命令表中";
+                });
+                continue;
+            }
+            const SectionKind section = info.section;
+            const bool inIf = section == SectionKind::If;
+            if ((inIf && known->kind == CommandKind::Action) ||
+                (!inIf && known->kind == CommandKind::Condition))
+                add("wrong-section", base, span, [&](Message& m) {
+                    if (inIf) {
+                        m << "动作命令 ";
+                        m.gbk(word.name) << " 写在了条件段 #IF 中";
+                    } else {
+                        m << "条件命令 ";
+                        m.gbk(word.name) << " 写在了动作段 " << sectionName(section) << " 中";
+                    }
+                });
+            const int args = commandArgumentCount(line, tokens_, word);
+            if (known->minArgs >= 0 &&
+                (args < known->minArgs || (known->maxArgs >= 0 && args > known->maxArgs)))
+                add("argument-count", base, span, [&](Message& m) {
+                    m << "命令 ";
+                    m.gbk(word.name) << " 需要 " << argumentRange(known->minArgs, known->maxArgs)
+                                     << "参数，这里有 ";
+                    m.number(args) << " 个";
+                });
+        }
+    }
+
+    // The segments heading the copied blocks that hold segment index. The engine copies from the
+    // called label's first segment to the first line starting with "}", so a block holds every
+    // segment up to the one with that line.
+    const std::vector<int>& copiedHeadsCovering(int index) {
+        coveringHeads_.clear();
+        const std::vector<std::string>& copied = scope_.copiedBlocks();
+        if (copied.empty()) return coveringHeads_;
+        if (closeBefore_.empty()) {
+            std::unordered_map<std::string_view, int> firstOf;
+            for (const std::string& head : copied) firstOf.emplace(head, -1);
+            closeBefore_.assign(static_cast<size_t>(model_.segmentCount()), -1);
+            int lastClose = -1;
+            for (int k = 0; k < model_.segmentCount(); ++k) {
+                const ScriptSegment& seg = model_.segment(k);
+                closeBefore_[static_cast<size_t>(k)] = lastClose;
+                const auto it = firstOf.find(seg.key);
+                if (it != firstOf.end() && it->second < 0) {
+                    it->second = k;
+                    headSegments_.push_back(k);
+                }
+                for (int l = 0; l < seg.lineCount; ++l)
+                    if (seg.lines[static_cast<size_t>(l)].kind == LineKind::Brace &&
+                        classifyLine(seg.line(l)).kind == LineClass::CloseBrace)
+                        lastClose = k;
+            }
+        }
+        const int from = closeBefore_[static_cast<size_t>(index)];
+        for (auto it = std::upper_bound(headSegments_.begin(), headSegments_.end(), index);
+             it != headSegments_.begin() && *(it - 1) > from; --it)
+            coveringHeads_.push_back(*(it - 1));
+        return coveringHeads_;
+    }
+
     bool numberedUse(std::string_view key) const {
         const GbkText family = numberedFamilyKey(key);
         return !family.empty() && (model_.referenceCount(family) > 0 || scope_.uses(family));
@@ -234,13 +310,6 @@ private:
         return a.line != b.line ? a.line < b.line : a.column < b.column;
     }
 
-    // The text a span of the current segment covers.
-    std::string_view spanText(const ScriptSpan& span) const {
-        const std::string_view line = segmentLine(span.line);
-        const size_t at = std::min(line.size(), static_cast<size_t>(std::max(0, span.offset)));
-        return line.substr(at, static_cast<size_t>(std::max(0, span.length)));
-    }
-
     std::string_view segmentLine(int rel) const { return seg_->line(rel); }
 
     static bool names(const std::vector<std::string>& codes, std::string_view code) {
@@ -288,10 +357,16 @@ private:
 
     const ScriptModel& model_;
     const LabelScope& scope_;
+    const CommandCatalog* commands_;  // null when the checks know no command
     ProblemSink& sink_;
+    std::vector<LineToken> tokens_;
     const ScriptSegment* seg_ = nullptr;
     std::vector<Pending> pending_;
     std::vector<int> blockOf_;
+    std::vector<int> closeBefore_;   // per segment: the last earlier segment with a "}" line, or -1
+    std::vector<int> headSegments_;  // of the copied blocks, ascending
+    std::vector<int> coveringHeads_;
+    std::string lacking_;  // the NPC without the label a copied block names
     int columnLine_ = -1;
     const char* columnText_ = nullptr;
     size_t columnByte_ = 0;
@@ -316,8 +391,9 @@ public:
     std::vector<Diagnostic> list;
 };
 
-void diagnoseRange(const ScriptModel& model, int begin, int end, const LabelScope& scope, ProblemSink& sink) {
-    Collector collector(model, scope, sink);
+void diagnoseRange(const ScriptModel& model, int begin, int end, const LabelScope& scope,
+                   const CommandCatalog* commands, ProblemSink& sink) {
+    Collector collector(model, scope, commands, sink);
     for (int i = begin; i < end; ++i) collector.segment(i);
 }
 
@@ -350,16 +426,18 @@ Severity defaultSeverity(std::string_view code) {
     return Severity::Error;
 }
 
-std::vector<Diagnostic> diagnoseScript(const ScriptModel& model, const LabelScope& scope) {
-    return diagnoseSegments(model, 0, model.segmentCount(), scope);
+std::vector<Diagnostic> diagnoseScript(const ScriptModel& model, const LabelScope& scope,
+                                       const CommandCatalog* commands) {
+    return diagnoseSegments(model, 0, model.segmentCount(), scope, commands);
 }
 
-void diagnoseScript(const ScriptModel& model, const LabelScope& scope, ProblemSink& sink) {
-    diagnoseRange(model, 0, model.segmentCount(), scope, sink);
+void diagnoseScript(const ScriptModel& model, const LabelScope& scope, ProblemSink& sink,
+                    const CommandCatalog* commands) {
+    diagnoseRange(model, 0, model.segmentCount(), scope, commands, sink);
 }
 
 std::vector<Diagnostic> diagnoseSegments(const ScriptModel& model, int first, int count,
-                                         const LabelScope& scope) {
+                                         const LabelScope& scope, const CommandCatalog* commands) {
     const int begin = std::max(0, first);
     const int end = std::min(model.segmentCount(), first + std::max(0, count));
     // At most a few problems per label, reference, call and finding: one allocation up front
@@ -371,7 +449,7 @@ std::vector<Diagnostic> diagnoseSegments(const ScriptModel& model, int first, in
     }
     DiagnosticList sink;
     sink.list.reserve(most);
-    diagnoseRange(model, begin, end, scope, sink);
+    diagnoseRange(model, begin, end, scope, commands, sink);
     return std::move(sink.list);
 }
 

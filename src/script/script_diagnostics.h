@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "script/command_catalog.h"
 #include "script/script_model.h"
 
 namespace ms {
@@ -36,6 +37,18 @@ public:
     enum class Target { Unknown, Missing, Present };
     // Labels defined in the files this one calls or is called from.
     virtual bool defines(std::string_view /*key*/) const { return false; }
+    // The labels of this file whose blocks NPCs copy in by #CALL; empty when no NPC does.
+    virtual const std::vector<std::string>& copiedBlocks() const {
+        static const std::vector<std::string> none;
+        return none;
+    }
+    // Whether the NPCs that copy in the block of label head have the label key: Missing when one
+    // of them has not (*lacking gets that script's path below the root, UTF-8), Present when each
+    // has or may get it from a call that cannot be followed.
+    virtual Target definesInBlock(std::string_view /*head*/, std::string_view /*key*/,
+                                  std::string* /*lacking*/) const {
+        return Target::Unknown;
+    }
     // Labels of this file that other files refer to.
     virtual bool uses(std::string_view /*key*/) const { return false; }
     // Whether a #CALL's file exists, and (when it does) whether it holds the called label.
@@ -68,13 +81,17 @@ public:
     virtual void add(const ProblemView& problem) = 0;
 };
 
-// Every problem of the script, sorted by line and column.
-std::vector<Diagnostic> diagnoseScript(const ScriptModel& model, const LabelScope& scope);
+// Every problem of the script, sorted by line and column. commands is the command table of the
+// engine the script is checked for (the only thing the checks read of it: find and empty); with
+// none, or an empty one, nothing is said about commands.
+std::vector<Diagnostic> diagnoseScript(const ScriptModel& model, const LabelScope& scope,
+                                       const CommandCatalog* commands = nullptr);
 // The same problems in the same order, handed to sink.
-void diagnoseScript(const ScriptModel& model, const LabelScope& scope, ProblemSink& sink);
+void diagnoseScript(const ScriptModel& model, const LabelScope& scope, ProblemSink& sink,
+                    const CommandCatalog* commands = nullptr);
 // The problems inside segments [first, first + count) only: what a view refreshes after an edit.
 std::vector<Diagnostic> diagnoseSegments(const ScriptModel& model, int first, int count,
-                                         const LabelScope& scope);
+                                         const LabelScope& scope, const CommandCatalog* commands = nullptr);
 
 // The note for a file read as something other than GBK (encoding: "UTF-8", "UTF-16").
 Diagnostic notGbkDiagnostic(std::string_view encoding);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "script/line_classifier.h"
+#include "script/line_parsers.h"
 
 namespace ms {
 
@@ -52,42 +53,14 @@ bool equalsUpper(std::string_view s, std::string_view upper) {
     return s.size() == upper.size() && startsWithUpper(s, upper);
 }
 
+bool isCommandSection(SectionKind s) {
+    return s == SectionKind::If || s == SectionKind::Act || s == SectionKind::ElseAct;
+}
+
 // The classifier's label rule, for a line whose leading blanks are already skipped: the split
 // asks it of every line, before the line is classified.
 bool isLabelLine(std::string_view t) {
     return t.size() >= 2 && t[0] == '[' && (t[1] == '@' || (t[1] == '~' && t.size() >= 3 && t[2] == '@'));
-}
-
-// The ">" closing the tag whose text starts at from, or npos: a variable "<$...>" inside a tag
-// ("<ImgEx:1|<$STR(S1)>/@x>") is filled in before the tag is read and closes only itself.
-size_t tagClose(std::string_view line, size_t from, size_t end) {
-    int nested = 0;
-    for (size_t i = from; i < end; ++i) {
-        if (line[i] == '<' && i + 1 < end && line[i + 1] == '$') {
-            ++nested;
-        } else if (line[i] == '>') {
-            if (nested == 0) return i;
-            --nested;
-        }
-    }
-    return std::string_view::npos;
-}
-
-// What of a reference is known before the script runs: a label held in a variable
-// ("@<$STR(S1)>") is not, parameters filled from one ("@x(<$STR(S1)>)") leave "@x". Empty when
-// nothing is.
-std::string_view knownPart(std::string_view target) {
-    const size_t variable = target.find('<');
-    if (variable == std::string_view::npos) return target;
-    const size_t cut = target.find_first_of("&({");
-    if (cut == std::string_view::npos || cut < 2 || cut > variable) return {};
-    return target.substr(0, cut);
-}
-
-// A reference's text without trailing blanks.
-std::string_view referenceName(std::string_view target) {
-    while (!target.empty() && (target.back() == ' ' || target.back() == '\t')) target.remove_suffix(1);
-    return target;
 }
 
 // Length of the line end at i (CR LF, LF or CR), 0 when none.
@@ -111,65 +84,6 @@ struct LineCut {
     uint32_t begin;
     uint32_t end;
 };
-
-struct Token {
-    size_t begin;
-    size_t length;
-};
-
-// Splits a command line at spaces and tabs outside double quotes, as the engines read them.
-void tokenize(std::string_view s, size_t from, std::vector<Token>& out) {
-    out.clear();
-    size_t i = from;
-    while (i < s.size()) {
-        while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-        if (i >= s.size()) break;
-        size_t start = i;
-        if (s[i] == '"') {
-            size_t close = s.find('"', i + 1);
-            i = close == std::string_view::npos ? s.size() : close + 1;
-            while (i < s.size() && s[i] != ' ' && s[i] != '\t') i += charLength(s, i);
-        } else {
-            while (i < s.size() && s[i] != ' ' && s[i] != '\t') i += charLength(s, i);
-        }
-        out.push_back({start, i - start});
-    }
-}
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-// A variable written as a whole argument: "N$name" style, or one of the numbered families
-// (P1, G10, M6, N1, D2, S3, I0, U1, A2, T1, J1, H1...).
-bool isVariableToken(std::string_view t) {
-    if (t.size() >= 3 && isAsciiLetter(t[0]) && t[1] == '$') return true;
-    if (t.size() < 2 || t.size() > 5 || !isAsciiLetter(t[0])) return false;
-    if (!std::strchr("PGMNDSIUATJHpgmndsiuatjh", t[0])) return false;
-    return std::all_of(t.begin() + 1, t.end(), isDigit);
-}
-
-bool writesFirstVariable(std::string_view keyword) {
-    static constexpr std::string_view kWriters[] = {"MOV", "MOVR", "INC",     "DEC",
-                                                    "MUL", "DIV",  "PERCENT", "SUM"};
-    return std::find(std::begin(kWriters), std::end(kWriters), keyword) != std::end(kWriters);
-}
-
-void appendVariablesInText(std::string_view line, size_t from, size_t to, int relLine,
-                           std::vector<VariableUse>& out) {
-    for (size_t i = from; i + 2 < to;) {
-        if (line[i] == '<' && line[i + 1] == '$') {
-            size_t close = line.find('>', i + 2);
-            if (close == std::string_view::npos || close >= to) return;
-            VariableUse v;
-            v.span = {relLine, static_cast<int>(i), static_cast<int>(close + 1 - i)};
-            v.name = toUpperAscii(line.substr(i + 1, close - i - 1));
-            out.push_back(std::move(v));
-            i = close + 1;
-            continue;
-        }
-        i += charLength(line, i);
-    }
-}
 
 void parseSuppression(std::string_view comment, int relLine, std::vector<Suppression>& out) {
     // ";mirscript-disable-next-line code code" or ";mirscript-disable code,code" (whole file).
@@ -200,6 +114,167 @@ void parseSuppression(std::string_view comment, int relLine, std::vector<Suppres
     out.push_back(std::move(s));
 }
 
+// One tag's text between "<" and ">" turned into a reference or a finding; placeOf maps a byte of
+// the text to (line, offset), since a joined tag may run over several lines.
+template <typename PlaceOf>
+void readTag(std::string_view inner, PlaceOf placeOf, ScriptSpan tagSpan, bool buttonsOnly,
+             std::vector<LabelRef>& refs, std::vector<LocalFinding>& findings) {
+    const TagTarget target = tagTarget(inner, buttonsOnly);
+    if (target.kind == TagTarget::Missing) {
+        LocalFinding& f = findings.emplace_back();
+        f.problem = LocalProblem::ButtonWithoutTarget;
+        f.span = tagSpan;
+        return;
+    }
+    if (target.kind != TagTarget::Label) return;
+    const auto [refLine, refOffset] = placeOf(target.begin);
+    LabelRef& ref = refs.emplace_back();
+    ref.span = {refLine, refOffset, static_cast<int>(target.length)};
+    ref.key = toUpperAscii(inner.substr(target.begin, target.length));
+    ref.kind = RefKind::Button;
+}
+
+// The dialog text of one segment. The engine joins the text lines before it reads the tags, so a
+// "<" not closed on its line goes on over the next text lines; any other line ends it unclosed.
+class DialogReader {
+public:
+    DialogReader(std::vector<LabelRef>& refs, std::vector<LocalFinding>& findings)
+        : refs_(refs),
+          findings_(findings) {}
+
+    // The text line rel, whose text without blanks is line[b, e).
+    void read(std::string_view line, size_t b, size_t e, int rel) {
+        size_t k = b;
+        if (open_.active) {
+            const size_t close = tagClose(line, b, e);
+            size_t reopen = line.find('<', b);
+            while (reopen < e && reopen + 1 < e && line[reopen + 1] == '$')
+                reopen = line.find('<', reopen + 1);
+            // A "<" before the ">" starts a tag of its own: the open one lacks its ">".
+            if (reopen < e && reopen < close) closeOpenTag();
+        }
+        if (open_.active) {
+            const size_t close = tagClose(line, b, e);
+            open_.pieces.push_back({rel, b, open_.inner.size()});
+            if (close == std::string_view::npos) {
+                open_.inner.append(line.substr(b, e - b));
+                return;
+            }
+            open_.inner.append(line.substr(b, close - b));
+            const OpenTag& o = open_;
+            readTag(
+                o.inner,
+                [&](size_t pos) {
+                    size_t p = o.pieces.size() - 1;
+                    while (p > 0 && o.pieces[p].innerPos > pos) --p;
+                    const TagPiece& piece = o.pieces[p];
+                    return std::pair<int, int>(piece.rel,
+                                               static_cast<int>(piece.lineOffset + pos - piece.innerPos));
+                },
+                {o.pieces.front().rel, static_cast<int>(o.pieces.front().lineOffset) - 1,
+                 static_cast<int>(o.firstLength)},
+                false, refs_, findings_);
+            open_.clear();
+            k = close + 1;
+        }
+        while (k < e) {
+            if (line[k] != '<') {
+                k += charLength(line, k);
+                continue;
+            }
+            const size_t close = tagClose(line, k + 1, e);
+            if (close == std::string_view::npos) {
+                open_.active = true;
+                open_.pieces.push_back({rel, k + 1, 0});
+                open_.inner.assign(line.substr(k + 1, e - k - 1));
+                open_.firstLength = e - k;
+                return;
+            }
+            const size_t at = k + 1;
+            readTag(
+                line.substr(at, close - at),
+                [&](size_t pos) { return std::pair<int, int>(rel, static_cast<int>(at + pos)); },
+                {rel, static_cast<int>(k), static_cast<int>(close + 1 - k)}, false, refs_, findings_);
+            k = close + 1;
+        }
+    }
+
+    // The open tag, if any, lacks its ">".
+    void closeOpenTag() {
+        if (!open_.active) return;
+        LocalFinding& f = findings_.emplace_back();
+        f.problem = LocalProblem::UnbalancedTag;
+        f.span = {open_.pieces.front().rel, static_cast<int>(open_.pieces.front().lineOffset) - 1,
+                  static_cast<int>(open_.firstLength)};
+        open_.clear();
+    }
+
+private:
+    struct TagPiece {
+        int rel;
+        size_t lineOffset;  // where the piece starts in its line
+        size_t innerPos;    // where it starts in the joined tag
+    };
+    struct OpenTag {
+        bool active = false;
+        std::string inner;
+        std::vector<TagPiece> pieces;
+        size_t firstLength = 0;  // of the tag's part on its first line, "<" included
+        void clear() {
+            active = false;
+            inner.clear();
+            pieces.clear();
+        }
+    };
+    std::vector<LabelRef>& refs_;
+    std::vector<LocalFinding>& findings_;
+    OpenTag open_;
+};
+
+// The labels a command line names: its "@" arguments, and the buttons of dialog text it keeps in
+// a variable ("MOV S1 <OK/@x>"). Which labels they are depends on the command, not on any table.
+void readCommandLine(std::string_view line, size_t b, size_t e, int rel, std::vector<LineToken>& tokens,
+                     std::vector<LabelRef>& refs, std::vector<LocalFinding>& findings) {
+    splitCommandLine(line, b, tokens);
+    const CommandWord word = commandWord(line, tokens);
+    const RefKind argRef = equalsUpper(word.name, "GOTO") ? RefKind::Goto : RefKind::Argument;
+    // GMEXECUTE runs a manager command ("开始提问 @x" enters @x of QManage); HCALL runs its label
+    // in QManage for the player it names; the group moves run theirs there too.
+    const bool inManager = equalsUpper(word.name, "GMEXECUTE") || equalsUpper(word.name, "HCALL") ||
+                           equalsUpper(word.name, "GROUPMOVE") || equalsUpper(word.name, "GROUPMAPMOVE");
+    const bool messageBox = equalsUpper(word.name, "MESSAGEBOX");
+    // WolEngine's QUERYMSG and MESSAGEBOXA keep the label; the player's answer N enters that
+    // label + N. MESSAGEBOXA's second label is kept too, and never entered.
+    const bool query = equalsUpper(word.name, "QUERYMSG");
+    const bool queryBox = equalsUpper(word.name, "MESSAGEBOXA");
+    int labelArgs = 0;
+    for (size_t k = word.token + 1; k < tokens.size(); ++k) {
+        const std::string_view a = line.substr(tokens[k].begin, tokens[k].length);
+        const std::string_view name = a.size() > 1 && a[0] == '@' ? knownReference(a) : "";
+        if (name.empty()) continue;
+        LabelRef& ref = refs.emplace_back();
+        ref.span = {rel, static_cast<int>(tokens[k].begin), static_cast<int>(name.size())};
+        ref.key = toUpperAscii(name);
+        ref.kind = argRef;
+        if (inManager) ref.target = RefTarget::Manager;
+        else if ((messageBox || queryBox) && labelArgs > 0) ref.target = RefTarget::Optional;
+        else if (query || queryBox) ref.target = RefTarget::Numbered;
+        ++labelArgs;
+    }
+    const size_t argsBegin = tokens.size() > word.token + 1 ? tokens[word.token + 1].begin : e;
+    for (size_t k = line.find('<', argsBegin); k < e; k = line.find('<', k + 1)) {
+        const size_t close = tagClose(line, k + 1, e);
+        if (close == std::string_view::npos) break;
+        const std::string_view inner = line.substr(k + 1, close - k - 1);
+        if (inner.find('/') == std::string_view::npos) continue;
+        const size_t at = k + 1;
+        readTag(
+            inner, [&](size_t pos) { return std::pair<int, int>(rel, static_cast<int>(at + pos)); },
+            {rel, static_cast<int>(k), static_cast<int>(close + 1 - k)}, true, refs, findings);
+        k = close;
+    }
+}
+
 }  // namespace
 
 // The lists of the segment being parsed. They keep their room from one segment to the next, and
@@ -207,25 +282,17 @@ void parseSuppression(std::string_view comment, int relLine, std::vector<Suppres
 // was most of the cost of reading a large script.
 struct ScriptModel::ParseScratch {
     std::vector<ScriptLineInfo> lines;
-    std::vector<CommandLineInfo> commands;
-    std::vector<ScriptSpan> args;
     std::vector<LabelRef> refs;
     std::vector<FileCall> calls;
-    std::vector<DialogButton> buttons;
-    std::vector<VariableUse> variables;
     std::vector<LocalFinding> findings;
     std::vector<Suppression> suppressions;
-    std::vector<Token> tokens;
+    std::vector<LineToken> tokens;
     std::vector<LineCut> cuts;  // the lines of the segment: bounds without the line end
 
     void clear() {
         lines.clear();
-        commands.clear();
-        args.clear();
         refs.clear();
         calls.clear();
-        buttons.clear();
-        variables.clear();
         findings.clear();
         suppressions.clear();
     }
@@ -236,7 +303,7 @@ struct ScriptModel::ParseScratch {
         from.clear();
     }
 
-    void moveInto(ScriptSegment& seg, bool full) {
+    void moveInto(ScriptSegment& seg) {
         move(lines, seg.lines);
         move(refs, seg.refs);
         move(findings, seg.findings);
@@ -245,12 +312,24 @@ struct ScriptModel::ParseScratch {
             move(calls, seg.extras->calls);
             move(suppressions, seg.extras->suppressions);
         }
-        if (!full) return;
-        seg.detail = std::make_unique<SegmentDetail>();
-        move(commands, seg.detail->commands);
-        move(args, seg.detail->args);
-        move(buttons, seg.detail->buttons);
-        move(variables, seg.detail->variables);
+    }
+
+    // A "#CALL" line: the call, and its label as a reference.
+    void readCall(std::string_view t, int rel, int ib) {
+        const CallLine c = readCallLine(t, tokens);
+        FileCall call;
+        call.extended = c.extended;
+        if (c.bracketed) call.path.assign(t.substr(c.pathBegin, c.pathLength));
+        call.span = {rel, ib + static_cast<int>(c.pathBegin), static_cast<int>(c.pathLength)};
+        if (c.labelLength > 0) {
+            call.label = toUpperAscii(t.substr(c.labelBegin, c.labelLength));
+            LabelRef& ref = refs.emplace_back();
+            ref.span = {rel, ib + static_cast<int>(c.labelBegin), static_cast<int>(c.labelLength)};
+            ref.key = call.label;
+            ref.kind = RefKind::Call;
+            ref.call = static_cast<int>(calls.size());
+        }
+        calls.push_back(std::move(call));
     }
 };
 
@@ -327,22 +406,9 @@ int characterColumn(std::string_view line, int byteOffset) {
     return column;
 }
 
-ScriptModel::ScriptModel(const CommandCatalog* catalog, ModelDetail detail)
-    : catalog_(catalog),
-      detail_(detail) {
-    setText({});
-}
+ScriptModel::ScriptModel() { setText({}); }
 
-ScriptModel::ScriptModel(std::string_view text, const CommandCatalog* catalog, ModelDetail detail)
-    : catalog_(catalog),
-      detail_(detail) {
-    setText(text);
-}
-
-void ScriptModel::setCatalog(const CommandCatalog* catalog) {
-    catalog_ = catalog;
-    setText(text());
-}
+ScriptModel::ScriptModel(std::string_view text) { setText(text); }
 
 void ScriptModel::setText(std::string_view text) { takeText(std::string(text)); }
 
@@ -399,121 +465,14 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble, ParseScratch& 
     SectionKind section = preamble ? SectionKind::Header : SectionKind::Text;
     int pendingIf = -1;  // relative line of an #IF still waiting for its #ACT or #SAY
     ScriptSpan pendingIfSpan;
-    std::vector<Token>& tokens = sc.tokens;
-    const bool full = detail_ == ModelDetail::Full;
     auto closeIf = [&]() {
         if (pendingIf < 0) return;
-        LocalFinding f;
+        LocalFinding& f = sc.findings.emplace_back();
         f.problem = LocalProblem::EmptyCondition;
         f.span = pendingIfSpan;
-        sc.findings.push_back(std::move(f));
         pendingIf = -1;
     };
-
-    auto parseCallLine = [&](std::string_view t, int rel, int ib) {
-        FileCall call;
-        call.extended = startsWithUpper(t, "#CALLX");
-        size_t open = t.find('[');
-        size_t shut = open == std::string_view::npos ? open : t.find(']', open + 1);
-        size_t after = 5 + (call.extended ? 1 : 0);
-        if (open != std::string_view::npos && shut != std::string_view::npos) {
-            std::string_view inner = t.substr(open + 1, shut - open - 1);
-            size_t pb, pe;
-            trimmedBounds(inner, pb, pe);
-            call.path.assign(inner.substr(pb, pe - pb));
-            call.span = {rel, ib + static_cast<int>(open + 1 + pb), static_cast<int>(pe - pb)};
-            after = shut + 1;
-        } else {
-            call.span = {rel, ib, static_cast<int>(t.size())};
-        }
-        tokenize(t, after, tokens);
-        const int callIndex = static_cast<int>(sc.calls.size());
-        if (!tokens.empty() && t[tokens[0].begin] == '@') {
-            std::string_view lab = t.substr(tokens[0].begin, tokens[0].length);
-            call.label = toUpperAscii(lab);
-            LabelRef ref;
-            ref.span = {rel, ib + static_cast<int>(tokens[0].begin), static_cast<int>(lab.size())};
-            ref.key = call.label;
-            ref.kind = RefKind::Call;
-            ref.call = callIndex;
-            sc.refs.push_back(std::move(ref));
-        }
-        sc.calls.push_back(std::move(call));
-    };
-
-    // A "<" not closed on its line: the tag goes on over the next text lines.
-    struct TagPiece {
-        int rel;
-        size_t lineOffset;  // where the piece starts in its line
-        size_t innerPos;    // where it starts in the joined tag
-    };
-    struct OpenTag {
-        bool active = false;
-        std::string inner;
-        std::vector<TagPiece> pieces;
-        size_t firstLength = 0;  // of the tag's part on its first line, "<" included
-        void clear() {
-            active = false;
-            inner.clear();
-            pieces.clear();
-        }
-    } openTag;
-    auto closeOpenTag = [&]() {
-        if (!openTag.active) return;
-        LocalFinding& f = sc.findings.emplace_back();
-        f.problem = LocalProblem::UnbalancedTag;
-        f.span = {openTag.pieces.front().rel, static_cast<int>(openTag.pieces.front().lineOffset) - 1,
-                  static_cast<int>(openTag.firstLength)};
-        openTag.clear();
-    };
-    // One tag's text between "<" and ">"; placeOf maps a byte of it to (line, offset).
-    auto readTag = [&](std::string_view inner, auto placeOf, ScriptSpan tagSpan, bool buttonsOnly = false) {
-        if (!inner.empty() && inner[0] == '$') {
-            if (!full || buttonsOnly) return;
-            VariableUse& v = sc.variables.emplace_back();
-            v.span = tagSpan;
-            v.name = toUpperAscii(inner);
-            return;
-        }
-        // The target is the part after a "/" that starts with "@" and runs to the next "/" or
-        // the ">"; a caption may hold a "/" of its own, colour and font tags have no "@".
-        size_t slash = std::string_view::npos, last = std::string_view::npos;
-        for (size_t q = 0; q < inner.size(); q += charLength(inner, q)) {
-            if (inner[q] != '/') continue;
-            last = q;
-            const size_t at = q + 1 + leadingBlankLength(inner.substr(q + 1));
-            if (slash == std::string_view::npos && at < inner.size() && inner[at] == '@') slash = q;
-        }
-        if (slash == std::string_view::npos) slash = last;
-        if (slash == std::string_view::npos) return;
-        std::string_view target = inner.substr(slash + 1);
-        target = target.substr(0, target.find('/'));
-        const ClassifiedLine tb = classifyLine(target);
-        target = tb.trimmed(target);
-        if (buttonsOnly && (target.empty() || target[0] != '@')) return;
-        // "<600点/@>" is the old way of colouring words: a button that goes nowhere on purpose.
-        if (target == "@") return;
-        if (target.empty() || target == "@@") {
-            LocalFinding& f = sc.findings.emplace_back();
-            f.problem = LocalProblem::ButtonWithoutTarget;
-            f.span = tagSpan;
-            return;
-        }
-        if (target[0] != '@' || startsWithUpper(target, "@MOVE(")) return;
-        const std::string_view name = knownPart(referenceName(target));
-        if (name.empty()) return;
-        const auto [refLine, refOffset] = placeOf(slash + 1 + tb.begin);
-        LabelRef& ref = sc.refs.emplace_back();
-        ref.span = {refLine, refOffset, static_cast<int>(name.size())};
-        ref.key = toUpperAscii(name);
-        ref.kind = RefKind::Button;
-        if (full) {
-            DialogButton& button = sc.buttons.emplace_back();
-            button.span = tagSpan;
-            button.caption.assign(inner.substr(0, slash));
-            button.key = ref.key;
-        }
-    };
+    DialogReader dialog(sc.refs, sc.findings);
 
     int rel = 0;
     for (const LineCut& cut : sc.cuts) {
@@ -526,7 +485,7 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble, ParseScratch& 
         std::string_view t = line.substr(b, e - b);
         const int ib = static_cast<int>(b);
         if (cls.kind != LineClass::Other && cls.kind != LineClass::Blank && cls.kind != LineClass::Comment)
-            closeOpenTag();
+            dialog.closeOpenTag();
 
         switch (cls.kind) {
         case LineClass::Blank:
@@ -555,7 +514,7 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble, ParseScratch& 
             break;
         case LineClass::Call:
             info.kind = LineKind::Call;
-            parseCallLine(t, rel, ib);
+            sc.readCall(t, rel, ib);
             // The loader puts "#ACT" and a GOTO to the called label in the line's place.
             section = SectionKind::Act;
             pendingIf = -1;
@@ -601,198 +560,25 @@ void ScriptModel::parseSegment(ScriptSegment& seg, bool preamble, ParseScratch& 
             pendingIf = -1;
             break;
         case LineClass::Other:
+            if (isCommandSection(section)) {
+                info.kind = LineKind::Command;
+                readCommandLine(line, b, e, rel, sc.tokens, sc.refs, sc.findings);
+            } else if (section == SectionKind::Header) {
+                info.kind = LineKind::Header;
+            } else {
+                info.kind = LineKind::Text;
+                dialog.read(line, b, e, rel);
+            }
             break;
-        }
-        if (cls.kind != LineClass::Other) {
-            info.section = section;
-            sc.lines.push_back(info);
-            ++rel;
-            continue;
-        }
-        if (section == SectionKind::If || section == SectionKind::Act || section == SectionKind::ElseAct) {
-            info.kind = LineKind::Command;
-            tokenize(line, b, tokens);
-            size_t w = 0;
-            bool negated =
-                tokens.size() > 1 && equalsUpper(line.substr(tokens[0].begin, tokens[0].length), "NOT");
-            if (negated) w = 1;
-            std::string_view word = line.substr(tokens[w].begin, tokens[w].length);
-            std::string_view prefix;
-            size_t wordBegin = tokens[w].begin;
-            size_t dot = word.find('.');
-            if (dot != std::string_view::npos && dot > 0 && dot + 1 < word.size()) {
-                prefix = word.substr(0, dot);
-                wordBegin += dot + 1;
-                word = word.substr(dot + 1);
-            }
-            if (word.size() > 1 && word[0] == '!') {
-                // The engines' negation of a condition, written on the word itself.
-                negated = true;
-                ++wordBegin;
-                word.remove_prefix(1);
-            }
-            const ScriptSpan wordSpan{rel, static_cast<int>(wordBegin), static_cast<int>(word.size())};
-            const uint32_t argCount = static_cast<uint32_t>(tokens.size() - w - 1);
-            const RefKind argRef = equalsUpper(word, "GOTO") ? RefKind::Goto : RefKind::Argument;
-            // GMEXECUTE runs a manager command; "开始提问 @x" enters @x of QManage.
-            const bool inManager = equalsUpper(word, "GMEXECUTE");
-            const bool messageBox = equalsUpper(word, "MESSAGEBOX");
-            // WolEngine's QUERYMSG keeps the label; the player's answer N enters that label + N.
-            const bool query = equalsUpper(word, "QUERYMSG");
-            int labelArgs = 0;
-            CommandLineInfo* cmd = nullptr;
-            if (full) {
-                cmd = &sc.commands.emplace_back();
-                cmd->section = section;
-                cmd->negated = negated;
-                cmd->prefix = toUpperAscii(prefix);
-                cmd->word = wordSpan;
-                cmd->keyword = toUpperAscii(word);
-                cmd->firstArg = static_cast<uint32_t>(sc.args.size());
-                cmd->argCount = argCount;
-            }
-            for (size_t k = w + 1; k < tokens.size(); ++k) {
-                ScriptSpan arg{rel, static_cast<int>(tokens[k].begin), static_cast<int>(tokens[k].length)};
-                std::string_view a = line.substr(tokens[k].begin, tokens[k].length);
-                const std::string_view name = a.size() > 1 && a[0] == '@' ? knownPart(referenceName(a)) : "";
-                if (!name.empty()) {
-                    LabelRef& ref = sc.refs.emplace_back();
-                    ref.span = {rel, arg.offset, static_cast<int>(name.size())};
-                    ref.key = toUpperAscii(name);
-                    ref.kind = argRef;
-                    if (inManager) ref.target = RefTarget::Manager;
-                    else if (messageBox && labelArgs > 0) ref.target = RefTarget::Optional;
-                    else if (query) ref.target = RefTarget::Numbered;
-                    ++labelArgs;
-                }
-                if (!full) continue;
-                sc.args.push_back(arg);
-                if (a.size() > 1 && a[0] == '@') {
-                } else if (isVariableToken(a)) {
-                    VariableUse v;
-                    v.span = arg;
-                    v.name = toUpperAscii(a);
-                    v.written = k == w + 1 && section != SectionKind::If && writesFirstVariable(cmd->keyword);
-                    sc.variables.push_back(std::move(v));
-                } else {
-                    appendVariablesInText(line, tokens[k].begin, tokens[k].begin + tokens[k].length, rel,
-                                          sc.variables);
-                }
-            }
-            // Dialog text kept in a variable ("MOV S1 <OK/@x>") names its buttons' labels too.
-            const size_t argsBegin = tokens.size() > w + 1 ? tokens[w + 1].begin : e;
-            for (size_t k = line.find('<', argsBegin); k < e; k = line.find('<', k + 1)) {
-                const size_t close = tagClose(line, k + 1, e);
-                if (close == std::string_view::npos) break;
-                const std::string_view inner = line.substr(k + 1, close - k - 1);
-                if (inner.find('/') == std::string_view::npos) continue;
-                const size_t at = k + 1;
-                readTag(
-                    inner, [&](size_t pos) { return std::pair<int, int>(rel, static_cast<int>(at + pos)); },
-                    {rel, static_cast<int>(k), static_cast<int>(close + 1 - k)}, true);
-                k = close;
-            }
-            if (catalog_ && !catalog_->empty()) {
-                const CommandInfo* known = catalog_->find(word);
-                auto finding = [&](LocalProblem problem) -> LocalFinding& {
-                    LocalFinding& f = sc.findings.emplace_back();
-                    f.problem = problem;
-                    f.span = wordSpan;
-                    f.section = section;
-                    f.args = static_cast<int>(argCount);
-                    return f;
-                };
-                if (!known) {
-                    finding(LocalProblem::UnknownCommand);
-                } else {
-                    const bool inIf = section == SectionKind::If;
-                    if ((inIf && known->kind == CommandKind::Action) ||
-                        (!inIf && known->kind == CommandKind::Condition)) {
-                        finding(LocalProblem::WrongSection);
-                    }
-                    // A note after ';' lands in parameters the engine's parser reads and the
-                    // command never uses: it is no argument.
-                    int args = 0;
-                    while (w + 1 + args < tokens.size() && line[tokens[w + 1 + args].begin] != ';') ++args;
-                    if (known->minArgs >= 0 &&
-                        (args < known->minArgs || (known->maxArgs >= 0 && args > known->maxArgs))) {
-                        LocalFinding& f = finding(LocalProblem::ArgumentCount);
-                        f.args = args;
-                        f.minArgs = known->minArgs;
-                        f.maxArgs = known->maxArgs;
-                    }
-                }
-            }
-        } else if (section == SectionKind::Header) {
-            info.kind = LineKind::Header;
-        } else {
-            info.kind = LineKind::Text;
-            // Dialog text: <...> tags, buttons <caption/@label>, variables <$NAME>. The engine
-            // joins the text lines before it reads the tags, so a tag may end on a later line.
-            size_t k = b;
-            if (openTag.active) {
-                const size_t close = tagClose(line, b, e);
-                size_t reopen = line.find('<', b);
-                while (reopen < e && reopen + 1 < e && line[reopen + 1] == '$')
-                    reopen = line.find('<', reopen + 1);
-                // A "<" before the ">" starts a tag of its own: the open one lacks its ">".
-                if (reopen < e && reopen < close) closeOpenTag();
-            }
-            if (openTag.active) {
-                const size_t close = tagClose(line, b, e);
-                if (close == std::string_view::npos) {
-                    openTag.pieces.push_back({rel, b, openTag.inner.size()});
-                    openTag.inner.append(line.substr(b, e - b));
-                    k = e;
-                } else {
-                    openTag.pieces.push_back({rel, b, openTag.inner.size()});
-                    openTag.inner.append(line.substr(b, close - b));
-                    const OpenTag& o = openTag;
-                    readTag(o.inner,
-                            [&](size_t pos) {
-                                size_t p = o.pieces.size() - 1;
-                                while (p > 0 && o.pieces[p].innerPos > pos) --p;
-                                const TagPiece& piece = o.pieces[p];
-                                return std::pair<int, int>(
-                                    piece.rel, static_cast<int>(piece.lineOffset + pos - piece.innerPos));
-                            },
-                            {o.pieces.front().rel, static_cast<int>(o.pieces.front().lineOffset) - 1,
-                             static_cast<int>(o.firstLength)});
-                    openTag.clear();
-                    k = close + 1;
-                }
-            }
-            while (k < e) {
-                if (line[k] != '<') {
-                    k += charLength(line, k);
-                    continue;
-                }
-                size_t close = tagClose(line, k + 1, e);
-                if (close == std::string_view::npos) {
-                    openTag.active = true;
-                    openTag.pieces.push_back({rel, k + 1, 0});
-                    openTag.inner.assign(line.substr(k + 1, e - k - 1));
-                    openTag.firstLength = e - k;
-                    break;
-                }
-                std::string_view inner = line.substr(k + 1, close - k - 1);
-                const size_t at = k + 1;
-                readTag(inner,
-                        [&](size_t pos) { return std::pair<int, int>(rel, static_cast<int>(at + pos)); },
-                        {rel, static_cast<int>(k), static_cast<int>(close + 1 - k)});
-                if (full && !(inner.empty() || inner[0] == '$'))
-                    appendVariablesInText(line, k + 1, close, rel, sc.variables);
-                k = close + 1;
-            }
         }
         info.section = section;
         sc.lines.push_back(info);
         ++rel;
     }
     closeIf();
-    closeOpenTag();
+    dialog.closeOpenTag();
     seg.lineCount = rel;
-    sc.moveInto(seg, full);
+    sc.moveInto(seg);
 }
 
 void ScriptModel::count(const ScriptSegment& seg, int delta) {

@@ -3,9 +3,8 @@
 // segment 0 holds everything before the first label line (a shop header, comments; possibly
 // nothing), every later segment starts at a label line ("[@...]" after blanks) and runs up to the
 // next one. Lines are counted as the editor counts them (CR LF, a lone LF and a lone CR each end a
-// line); markers follow the converter's tidy rules (blanks trimmed, ASCII letters compared in
-// capitals): "[@" starts a label, "#S..." and "#ELSESAY" open dialog text, "#I...", "#A..." and
-// "#ELSEACT" open command sections. A line starting with "#CALL" calls a file wherever it stands.
+// line); what each line is comes from the one line classifier (line_classifier.h). The model
+// knows no command table: the checks hold its command lines against one.
 //
 // Positions are 0-based editor lines and byte offsets in the line; inside a ScriptSegment lines
 // count from the segment's first line (add segmentFirstLine for the line in the script). Segments keep their
@@ -21,7 +20,6 @@
 #include <vector>
 
 #include "common/gbk_text.h"
-#include "script/command_catalog.h"
 
 namespace ms {
 
@@ -33,16 +31,6 @@ struct ScriptSpan {
     int line = 0;    // 0-based line (relative to its segment inside a ScriptSegment)
     int offset = 0;  // 0-based byte offset in the line
     int length = 0;  // bytes
-};
-
-struct CommandLineInfo {
-    ScriptSpan word;       // the command word as written (a "H." style prefix excluded)
-    GbkText keyword;       // the word in capitals
-    GbkText prefix;        // "H", "M", "SELF"... (empty when none)
-    bool negated = false;  // "NOT word ..."
-    SectionKind section = SectionKind::If;
-    uint32_t firstArg = 0;  // the arguments are args[firstArg, firstArg + argCount) of the segment
-    uint32_t argCount = 0;
 };
 
 enum class RefKind : uint8_t { Goto, Argument, Call, Button };
@@ -70,33 +58,13 @@ struct FileCall {
     bool extended = false;  // #CALLX
 };
 
-struct DialogButton {
-    ScriptSpan span;  // the whole "<caption/@label>"
-    GbkText caption;
-    GbkText key;  // "@LABEL"
-};
-
-struct VariableUse {
-    ScriptSpan span;
-    GbkText name;  // in capitals, e.g. "N$COUNT", "S1", "$USERNAME", "$STR(N1)"
-    bool written = false;
-};
-
 // Problems found inside one segment (no knowledge of other segments or files needed).
-enum class LocalProblem : uint8_t {
-    EmptyCondition,
-    UnbalancedTag,
-    ButtonWithoutTarget,
-    UnknownCommand,
-    WrongSection,
-    ArgumentCount
-};
+// What needs a command table (unknown words, counts, sections) is the checks' business.
+enum class LocalProblem : uint8_t { EmptyCondition, UnbalancedTag, ButtonWithoutTarget };
 
 struct LocalFinding {
     LocalProblem problem;
-    SectionKind section = SectionKind::If;
-    ScriptSpan span;  // for the command problems, the command word as written
-    int minArgs = -1, maxArgs = -1, args = 0;
+    ScriptSpan span;
 };
 
 // A ";mirscript-disable..." comment: codes empty means every code.
@@ -113,28 +81,14 @@ struct ScriptLineInfo {
     SectionKind section = SectionKind::Header;
 };
 
-// How much of each line a model keeps. Labels, references, calls, suppressions and the problems
-// found inside a segment are always kept; Full also keeps every command with its arguments, the
-// buttons and the variables, which the checks and the editor's views do not read.
-enum class ModelDetail : uint8_t { Full, Checks };
-
-// What only ModelDetail::Full keeps of a segment.
-struct SegmentDetail {
-    std::vector<CommandLineInfo> commands;
-    std::vector<ScriptSpan> args;  // of every command, in order
-    std::vector<DialogButton> buttons;
-    std::vector<VariableUse> variables;
-};
-
 // What few segments hold: #CALL lines and disabling comments.
 struct SegmentExtras {
     std::vector<FileCall> calls;
     std::vector<Suppression> suppressions;
 };
 
-// One segment as parsed. Lines here are relative to the segment's first line. detail is null
-// with ModelDetail::Checks, set with Full. A large script has tens of thousands of segments,
-// so what every segment carries is kept small.
+// One segment as parsed. Lines here are relative to the segment's first line. A large script has
+// tens of thousands of segments, so what every segment carries is kept small.
 struct ScriptSegment {
     ScriptSegment() = default;
     // text may point into ownText, so a segment stays where it was made.
@@ -160,7 +114,6 @@ struct ScriptSegment {
     std::vector<LabelRef> refs;
     std::vector<LocalFinding> findings;
     std::unique_ptr<SegmentExtras> extras;  // null when the segment has neither
-    std::unique_ptr<SegmentDetail> detail;
 };
 
 // The label key of a label line or reference: capitals, brackets and blanks removed.
@@ -187,15 +140,12 @@ int characterColumn(std::string_view line, int byteOffset);
 
 class ScriptModel {
 public:
-    explicit ScriptModel(const CommandCatalog* catalog = nullptr, ModelDetail detail = ModelDetail::Full);
-    ScriptModel(std::string_view text, const CommandCatalog* catalog = nullptr,
-                ModelDetail detail = ModelDetail::Full);
+    ScriptModel();
+    explicit ScriptModel(std::string_view text);
 
     void setText(std::string_view text);
     // The same without a copy of the text.
     void takeText(std::string text);
-    // The catalog is read while parsing; after it changes, call setCatalog to parse again.
-    void setCatalog(const CommandCatalog* catalog);
 
     // Replaces removed bytes at offset with inserted. Returns the range of segments now covering
     // the edited text (first, count), so a view can refresh only those.
@@ -244,8 +194,6 @@ private:
     void splitInto(std::string_view text, bool startsAtPreamble,
                    std::vector<std::unique_ptr<ScriptSegment>>& out) const;
 
-    const CommandCatalog* catalog_ = nullptr;
-    ModelDetail detail_ = ModelDetail::Full;
     std::vector<std::unique_ptr<ScriptSegment>> segments_;
     // The text last set: segments not edited since point into it.
     std::unique_ptr<const std::string> base_;

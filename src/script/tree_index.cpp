@@ -178,10 +178,6 @@ std::string listLineTarget(ListKind kind, std::string_view s, size_t* nameField)
     return {};
 }
 
-std::string scriptTextFromBytes(std::string_view bytes, std::string* encoding) {
-    return takeScriptText(std::string(bytes), encoding);
-}
-
 std::string takeScriptText(std::string bytes, std::string* encoding) {
     // The rule every open of the editor follows, so a check reads a file as the editor shows it.
     encoding->clear();
@@ -260,6 +256,31 @@ public:
         return script_.role == ScriptRole::Called || !script_.callers.empty() ||
                (script_.role == ScriptRole::Npc && index_ < tree_.listed_.size() && !tree_.listed_[index_]);
     }
+    // A block runs inside each NPC that copies it in (mir2-heroes LocalDB.pas LoadScriptFile: the
+    // #CALL line's block joins the NPC's own script, and ObjNpc.pas GotoLable looks a label up in
+    // that script only). So a label the block names must be among the labels of every such NPC:
+    // its own file and every block it copies in, however far the calls go.
+    const std::vector<std::string>& copiedBlocks() const override {
+        if (!heads_ && !tree_.alone_ && index_ < tree_.copiedBy_.size()) {
+            heads_ = std::make_unique<std::vector<std::string>>();
+            for (const auto& entry : tree_.copiedBy_[index_]) heads_->push_back(entry.first);
+        }
+        return heads_ ? *heads_ : LabelScope::copiedBlocks();
+    }
+    Target definesInBlock(std::string_view head, std::string_view key, std::string* lacking) const override {
+        if (index_ >= tree_.copiedBy_.size()) return Target::Unknown;
+        const auto it = tree_.copiedBy_[index_].find(std::string(head));
+        if (it == tree_.copiedBy_[index_].end()) return Target::Unknown;
+        for (const int npc : it->second) {
+            const CallScope& scope = *tree_.callScopes_[static_cast<size_t>(npc)];
+            if (!scope.incomplete && scope.defines.count(std::string(key)) == 0 &&
+                tree_.scripts_[static_cast<size_t>(npc)].model->definitionCount(key) == 0) {
+                if (lacking) *lacking = tree_.scripts_[static_cast<size_t>(npc)].relative;
+                return Target::Missing;
+            }
+        }
+        return Target::Present;
+    }
     Target managerDefines(std::string_view key) const override {
         const int manager = tree_.lookup("MapQuest_def/QManage.txt");
         if (manager < 0) return Target::Unknown;
@@ -278,6 +299,7 @@ private:
     const TreeScript& script_;
     size_t index_;
     bool ownLive_;
+    mutable std::unique_ptr<std::vector<std::string>> heads_;
 };
 
 int TreeIndex::definingScript(int index, std::string_view key) const {
@@ -414,7 +436,7 @@ int TreeIndex::readScript(const std::string& path, const std::string& relative, 
     s.path = path;
     s.relative = relative;
     s.role = role;
-    s.model = std::make_unique<ScriptModel>(catalog_, ModelDetail::Checks);
+    s.model = std::make_unique<ScriptModel>();
     if (labelLineCount(text) > kMaxScriptLabels) {
         s.readError = path + ": holds more than " + std::to_string(kMaxScriptLabels) + " labels; not read";
         std::string().swap(text);
@@ -538,6 +560,8 @@ void TreeIndex::link() {
     }
     callScopes_.clear();
     callScopes_.resize(n);
+    copiedBy_.clear();
+    copiedBy_.resize(n);
     for (size_t i = 0; i < n; ++i)
         if (scripts_[i].role != ScriptRole::Called) buildCallScope(static_cast<int>(i));
 }
@@ -593,6 +617,7 @@ void TreeIndex::buildCallScope(int index) {
             scope->incomplete = true;
             continue;
         }
+        copiedBy_[static_cast<size_t>(target)][key].push_back(index);
         for (int k = first; k <= last; ++k) {
             const ScriptSegment& seg = m.segment(k);
             if (!seg.key.empty()) scope->defines.insert(seg.key);
@@ -613,7 +638,7 @@ std::vector<Diagnostic> TreeIndex::diagnoseScript(int index) const {
     const TreeScript& s = scripts_[static_cast<size_t>(index)];
     if (!s.encoding.empty()) out.push_back(encodingNote(s.encoding));
     Scope scope(*this, index);
-    std::vector<Diagnostic> found = ms::diagnoseScript(*s.model, scope);
+    std::vector<Diagnostic> found = ms::diagnoseScript(*s.model, scope, catalog_);
     out.insert(out.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
     return out;
 }
@@ -626,7 +651,7 @@ void TreeIndex::diagnoseScript(int index, ProblemSink& sink) const {
         sink.add({d.code, d.severity, d.line, d.column, d.length, d.message});
     }
     Scope scope(*this, index);
-    ms::diagnoseScript(*s.model, scope, sink);
+    ms::diagnoseScript(*s.model, scope, sink, catalog_);
 }
 
 bool TreeIndex::listEntry(ListKind kind, std::string_view s, int line, ListEntry& entry) const {

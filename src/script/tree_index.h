@@ -66,9 +66,8 @@ std::string listLineTarget(ListKind kind, std::string_view gbkLine, size_t* name
 // How a file's bytes become GBK script text: read by the editor's rule (decodeFileBytes), text
 // that was not GBK converted; *encoding names what it was converted from ("UTF-8", "UTF-16").
 // Bytes with a NUL that are not UTF-16 give no text and kBinaryEncoding.
+// GBK text is handed back without a copy.
 inline constexpr const char* kBinaryEncoding = "binary";
-std::string scriptTextFromBytes(std::string_view bytes, std::string* encoding);
-// The same, taking the bytes: GBK text is handed back without a copy.
 std::string takeScriptText(std::string bytes, std::string* encoding);
 
 class TreeIndex {
@@ -169,6 +168,8 @@ private:
         bool incomplete = false;  // some #CALL reached leads to no file or no block
     };
     std::vector<std::unique_ptr<CallScope>> callScopes_;
+    // Per script: the NPCs that copy in each of its blocks, by the block's label key.
+    std::vector<std::unordered_map<std::string, std::vector<int>>> copiedBy_;
     std::vector<bool> listed_;  // per script: named by Merchant.txt or Npcs.txt (empty without lists)
     void buildCallScope(int index);
     mutable std::unordered_map<std::string, int> callCache_;

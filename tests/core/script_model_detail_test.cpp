@@ -1,7 +1,6 @@
-// A model kept at ModelDetail::Checks (what `check` and the editor build) against a full one: the
-// parts the checks read and every problem must come out the same, on the real fixture scripts and
-// on random scripts edited step by step, where the checks model's segments mix views into the
-// text it was given with text of their own.
+// A model built by edits against one parsed afresh: every part the checks read and every problem
+// must come out the same, on the real fixture scripts and on random scripts edited step by step,
+// where the edited model's segments mix views into the text it was given with text of their own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +15,6 @@
 
 namespace {
 
-using ms::ModelDetail;
 using ms::ScriptModel;
 
 ms::CommandCatalog detailCatalog() {
@@ -34,7 +32,7 @@ bool sameSpan(const ms::ScriptSpan& a, const ms::ScriptSpan& b) {
     return a.line == b.line && a.offset == b.offset && a.length == b.length;
 }
 
-void expectSameChecks(const ScriptModel& checks, const ScriptModel& full) {
+void expectSameChecks(const ScriptModel& checks, const ScriptModel& full, const ms::CommandCatalog& catalog) {
     ASSERT_EQ(checks.text(), full.text());
     ASSERT_EQ(checks.segmentCount(), full.segmentCount());
     ASSERT_EQ(checks.lineCount(), full.lineCount());
@@ -64,13 +62,11 @@ void expectSameChecks(const ScriptModel& checks, const ScriptModel& full) {
         for (size_t k = 0; k < f.findings.size(); ++k) {
             ASSERT_EQ(c.findings[k].problem, f.findings[k].problem);
             ASSERT_TRUE(sameSpan(c.findings[k].span, f.findings[k].span));
-            ASSERT_EQ(c.findings[k].args, f.findings[k].args);
         }
         ASSERT_EQ(c.suppressions().size(), f.suppressions().size());
-        EXPECT_EQ(c.detail, nullptr);
-        EXPECT_NE(f.detail, nullptr);
     }
-    ASSERT_EQ(ms::diagnoseScript(checks, ms::LabelScope()), ms::diagnoseScript(full, ms::LabelScope()));
+    ASSERT_EQ(ms::diagnoseScript(checks, ms::LabelScope(), &catalog),
+              ms::diagnoseScript(full, ms::LabelScope(), &catalog));
 }
 
 TEST(ScriptModelDetail, RealScriptsGiveTheSameProblems) {
@@ -84,10 +80,12 @@ TEST(ScriptModelDetail, RealScriptsGiveTheSameProblems) {
     std::sort(files.begin(), files.end());
     for (const auto& path : files) {
         const std::string bytes = ms::readFileOrEmpty(path.string());
-        ScriptModel checks(&catalog, ModelDetail::Checks);
-        checks.takeText(bytes);
-        const ScriptModel full(bytes, &catalog);
-        ASSERT_NO_FATAL_FAILURE(expectSameChecks(checks, full)) << path;
+        // The second half typed in at the end: those segments hold text of their own.
+        ScriptModel checks;
+        checks.takeText(bytes.substr(0, bytes.size() / 2));
+        checks.applyEdit(bytes.size() / 2, 0, std::string_view(bytes).substr(bytes.size() / 2));
+        const ScriptModel full(bytes);
+        ASSERT_NO_FATAL_FAILURE(expectSameChecks(checks, full, catalog)) << path;
     }
 }
 
@@ -112,13 +110,13 @@ const char* const kDetailPieces[] = {"\r\n",
                                      "unknownword 1\r\n",
                                      "\xb9"};
 
-TEST(ScriptModelDetail, EditedChecksModelMatchesAFreshFullOne) {
+TEST(ScriptModelDetail, EditedModelMatchesAFreshOne) {
     const ms::CommandCatalog catalog = detailCatalog();
     std::mt19937 rng(1402);
     for (int round = 0; round < 30; ++round) {
         std::string text;
         for (int k = 0; k < 25; ++k) text += kDetailPieces[rng() % std::size(kDetailPieces)];
-        ScriptModel checks(text, &catalog, ModelDetail::Checks);
+        ScriptModel checks(text);
         for (int step = 0; step < 40; ++step) {
             const size_t offset = text.empty() ? 0 : rng() % (text.size() + 1);
             const size_t removed = rng() % 3 == 0 ? rng() % 10 : 0;
@@ -127,8 +125,9 @@ TEST(ScriptModelDetail, EditedChecksModelMatchesAFreshFullOne) {
             checks.applyEdit(offset, removed, inserted);
             text.replace(std::min(offset, text.size()),
                          std::min(removed, text.size() - std::min(offset, text.size())), inserted);
-            const ScriptModel full(text, &catalog);
-            ASSERT_NO_FATAL_FAILURE(expectSameChecks(checks, full)) << "round " << round << " step " << step;
+            const ScriptModel full(text);
+            ASSERT_NO_FATAL_FAILURE(expectSameChecks(checks, full, catalog))
+                << "round " << round << " step " << step;
         }
     }
 }

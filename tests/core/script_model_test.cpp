@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "script/line_parsers.h"
 #include "script/script_converter.h"
 #include "script/script_diagnostics.h"
 #include "script/script_model.h"
@@ -37,6 +38,10 @@ ms::CommandCatalog testCatalog() {
     c.add("MESSAGEBOX", "", ms::CommandKind::Action);
     c.add("QUERYMSG", "", ms::CommandKind::Action);
     c.add("GMEXECUTE", "", ms::CommandKind::Action);
+    c.add("MESSAGEBOXA", "", ms::CommandKind::Action);
+    c.add("HCALL", "", ms::CommandKind::Action);
+    c.add("GROUPMOVE", "", ms::CommandKind::Action);
+    c.add("GROUPMAPMOVE", "", ms::CommandKind::Action);
     return c;
 }
 
@@ -57,8 +62,8 @@ public:
 
 std::vector<Diagnostic> check(const std::string& script, const ms::LabelScope& scope = FakeScope()) {
     static const ms::CommandCatalog catalog = testCatalog();
-    ScriptModel model(script, &catalog);
-    return ms::diagnoseScript(model, scope);
+    ScriptModel model(script);
+    return ms::diagnoseScript(model, scope, &catalog);
 }
 
 std::string listing(const std::vector<Diagnostic>& ds) {
@@ -121,6 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProblemCase{"IndentedMarkersCount", "[@main]\r\n  #IF\r\ncheckgold 100\r\n\t#ACT\r\nbreak\r\n", ""},
         ProblemCase{"UnclosedTag", "[@main]\r\n" CLOSE_ "<" BACK_ "/@main\r\n", "1:2 unbalanced-tag\n"},
         ProblemCase{"ButtonWithoutTarget", "[@main]\r\n<" CLOSE_ "/>\r\n", "1:0 unbalanced-tag\n"},
+        ProblemCase{"AWebAddressIsNoButton", "[@main]\r\ngo to <http://example.cn/> now\r\n", ""},
         ProblemCase{"UnknownCommand", "[@main]\r\n#ACT\r\nGIVEE x 1\r\n", "2:0 unknown-command\n"},
         ProblemCase{"ChineseNameIsKnown", "[@main]\r\n#ACT\r\n" GIVE_CN " x 1\r\n", ""},
         ProblemCase{"ActionInCondition", "[@main]\r\n#IF\r\ngive x 1\r\n#ACT\r\nbreak\r\n",
@@ -193,6 +199,12 @@ INSTANTIATE_TEST_SUITE_P(
             "3:18 undefined-label\n"},
         ProblemCase{"InputLabelGoesOnWithoutItsFirstAt", "[@main]\r\n<ask/@@name>\r\n[@name]\r\nx\r\n", ""},
         ProblemCase{"ManagerLabelsAreNotThisFiles", "[@main]\r\n#ACT\r\ngmexecute go @elsewhere\r\n", ""},
+        // WolEngine ObjNpc.pas ActionOfhcall: g_ManageNPC.GotoLable(human, sParam2); the group
+        // moves run their label in QManage in the trees that use one.
+        ProblemCase{
+            "CallsIntoTheManager",
+            "[@main]\r\n#ACT\r\nHCALL <$STR(S1)> @m1\r\nGROUPMOVE T240 @m2\r\nGROUPMAPMOVE M1 2 3 @m3\r\n",
+            ""},
         ProblemCase{"BracketLineOpensDialog", "[@main]\r\nx\r\n[$HERO]\r\n<a/@y>\r\n[@y]\r\nz\r\n", ""},
         ProblemCase{"CallOpensActions", "[@main]\r\n#IF\r\n#CALL [a.txt] @present\r\ngoto @main\r\n", ""},
         ProblemCase{"ItemEventFamilies", "[@main]\r\nx\r\n[@DropItem12]\r\ny\r\n[@BuyShopItem3]\r\nz\r\n",
@@ -202,6 +214,11 @@ INSTANTIATE_TEST_SUITE_P(
             "[@main]\r\n#ACT\r\nquerymsg pick? @pick\r\n[@pick1]\r\nx\r\n[@pick12]\r\ny\r\n[@pick]\r\nz\r\n"
             "[@other1]\r\nw\r\n",
             "9:0 unused-label\n"},
+        // WolEngine ObjNpc.pas GotoLable nMESSAGEBOXA -> ObjBase.pas messageA/ClientMessageA: the
+        // first label is entered with the button's number, the second is kept and never entered.
+        ProblemCase{"QueryBoxEntersNumberedLabels",
+                    "[@main]\r\n#ACT\r\nMESSAGEBOXA pick? @pick @nope\r\n[@pick1]\r\nx\r\n[@pick2]\r\ny\r\n",
+                    ""},
         ProblemCase{"CastleNumbers", "[@main]\r\n<a/@hireguardnow4> <b/@hirearchernow12>\r\n", ""}),
     [](const ::testing::TestParamInfo<ProblemCase>& info) { return std::string(info.param.name); });
 
@@ -253,20 +270,26 @@ TEST(ScriptModel, StructureOfARealSegment) {
     EXPECT_EQ(model.segment(1).key, "@MAIN");
     EXPECT_EQ(model.segmentFirstLine(1), 5);
     EXPECT_EQ(model.segment(3).key, "@@INPUT");
-    ASSERT_NE(model.segment(1).detail, nullptr);
-    const ms::SegmentDetail& main = *model.segment(1).detail;
-    ASSERT_EQ(main.commands.size(), 6u);
-    EXPECT_EQ(main.commands[1].keyword, "CHECKLEVEL");
-    EXPECT_EQ(main.commands[1].prefix, "H");
-    EXPECT_EQ(main.commands[3].section, ms::SectionKind::Act);
-    EXPECT_EQ(main.commands[5].section, ms::SectionKind::ElseAct);
-    ASSERT_FALSE(main.variables.empty());
-    EXPECT_EQ(main.variables[0].name, "S1");
-    EXPECT_TRUE(main.variables[0].written);
-    ASSERT_NE(model.segment(2).detail, nullptr);
-    const ms::SegmentDetail& next = *model.segment(2).detail;
-    ASSERT_EQ(next.buttons.size(), 4u);
-    EXPECT_EQ(next.buttons[3].key, "@@INPUT");
+    // The command lines, read by the same reader the checks use.
+    const ms::ScriptSegment& main = model.segment(1);
+    std::vector<int> commands;
+    for (int l = 0; l < main.lineCount; ++l)
+        if (main.lines[static_cast<size_t>(l)].kind == ms::LineKind::Command) commands.push_back(l);
+    ASSERT_EQ(commands.size(), 6u);
+    std::vector<ms::LineToken> tokens;
+    const std::string_view checkLevel = main.line(commands[1]);
+    ms::splitCommandLine(checkLevel, 0, tokens);
+    const ms::CommandWord word = ms::commandWord(checkLevel, tokens);
+    EXPECT_EQ(word.name, "checklevel");
+    EXPECT_EQ(word.prefix, "H");
+    EXPECT_EQ(ms::commandArgumentCount(checkLevel, tokens, word), 1);
+    EXPECT_EQ(main.lines[static_cast<size_t>(commands[3])].section, ms::SectionKind::Act);
+    EXPECT_EQ(main.lines[static_cast<size_t>(commands[5])].section, ms::SectionKind::ElseAct);
+    std::vector<std::string> buttons;
+    for (const ms::LabelRef& ref : model.segment(2).refs)
+        if (ref.kind == ms::RefKind::Button) buttons.push_back(ref.key);
+    ASSERT_EQ(buttons.size(), 4u);
+    EXPECT_EQ(buttons[3], "@@INPUT");
     EXPECT_EQ(model.lineCount(), static_cast<int>(ms::countEditorLines(kClean)));
     EXPECT_EQ(model.text(), kClean);
 }
@@ -322,16 +345,16 @@ void expectSame(const ScriptModel& a, const ScriptModel& b) {
         ASSERT_EQ(x.findings.size(), y.findings.size());
     }
     FakeScope scope;
-    ASSERT_EQ(ms::diagnoseScript(a, scope), ms::diagnoseScript(b, scope));
+    static const ms::CommandCatalog catalog = testCatalog();
+    ASSERT_EQ(ms::diagnoseScript(a, scope, &catalog), ms::diagnoseScript(b, scope, &catalog));
 }
 
 TEST(ScriptModel, IncrementalEditsMatchAFreshParse) {
-    const ms::CommandCatalog catalog = testCatalog();
     std::mt19937 rng(20261213);
     for (int round = 0; round < 40; ++round) {
         std::string start;
         for (int k = 0; k < 30; ++k) start += kPieces[rng() % std::size(kPieces)];
-        ScriptModel model(start, &catalog);
+        ScriptModel model(start);
         std::string text = start;
         for (int step = 0; step < 60; ++step) {
             const size_t offset = text.empty() ? 0 : rng() % (text.size() + 1);
@@ -340,7 +363,7 @@ TEST(ScriptModel, IncrementalEditsMatchAFreshParse) {
             model.applyEdit(offset, removed, inserted);
             text.replace(std::min(offset, text.size()),
                          std::min(removed, text.size() - std::min(offset, text.size())), inserted);
-            ScriptModel fresh(text, &catalog);
+            ScriptModel fresh(text);
             ASSERT_NO_FATAL_FAILURE(expectSame(model, fresh)) << "round " << round << " step " << step;
             const std::vector<std::string> lines = editorLines(text);
             ASSERT_EQ(model.lineCount(), static_cast<int>(lines.size()));
@@ -403,9 +426,8 @@ TEST(ScriptModel, ArgumentCountsComeFromRecordSignatures) {
     catalog.addRecords({give, take});
     // A note after ';' is no argument: not one too many, and not the one that is needed.
     ScriptModel model(
-        "[@main]\r\n#ACT\r\ngive x\r\ngive x 1 2\r\ngive x 1 2 3\r\ntake\r\ngive x 1 ;a b c\r\ngive ;x\r\n",
-        &catalog);
-    EXPECT_EQ(listing(ms::diagnoseScript(model, FakeScope())),
+        "[@main]\r\n#ACT\r\ngive x\r\ngive x 1 2\r\ngive x 1 2 3\r\ntake\r\ngive x 1 ;a b c\r\ngive ;x\r\n");
+    EXPECT_EQ(listing(ms::diagnoseScript(model, FakeScope(), &catalog)),
               "2:0 argument-count\n4:0 argument-count\n7:0 argument-count\n");
 }
 

@@ -209,9 +209,9 @@ TEST_P(ColourAndCheck, ColourExactlyTheCommandsTheCheckerKnows) {
     table.records().push_back({"BK", "BREAK", "", "", 0});
     table.records().push_back({"CA", "CHECKACCOUNTLIST", "", "", 0});
     const CommandCatalog catalog = CommandCatalog::fromTable(table);
-    const ScriptModel model(GetParam().script, &catalog);
+    const ScriptModel model(GetParam().script);
     bool accepted = true;
-    for (const Diagnostic& d : diagnoseScript(model, LabelScope()))
+    for (const Diagnostic& d : diagnoseScript(model, LabelScope(), &catalog))
         if (d.code == "unknown-command" && d.line == 1) accepted = false;
     const bool coloured = !commandWordRuns(linesOf(GetParam().script), 0, CommandWordSet(table)).empty();
     EXPECT_EQ(accepted, GetParam().known);

@@ -52,6 +52,24 @@ TEST(TreeScope, EachNpcHasItsOwnLabelsAndTheBlocksItCalls) {
     EXPECT_EQ(problems(tree, dir, "QuestDiary/shared.txt"), Codes{});
 }
 
+TEST(TreeScope, ACalledBlockIsJudgedInsideEachNpcThatCopiesItIn) {
+    test::TempDir dir;
+    // @thanks lives in npcX and in a block nobody copies: npcY's copy of @give has no @thanks,
+    // and npcZ's call that leads nowhere silences only npcZ, not the whole group.
+    dir.write("Envir/QuestDiary/shared.txt",
+              "[@give]\r\n{\r\n#ACT\r\ngoto @thanks\r\n}\r\n[@other]\r\n{\r\n[@thanks]\r\nx\r\n}\r\n");
+    dir.write("Envir/Market_Def/npcX-3.txt", "[@main]\r\n#CALL [\\shared.txt] @give\r\n[@thanks]\r\nok\r\n");
+    dir.write("Envir/Market_Def/npcY-3.txt", "[@main]\r\n#CALL [\\shared.txt] @give\r\n");
+    dir.write("Envir/Market_Def/npcZ-3.txt",
+              "[@main]\r\n#CALL [\\shared.txt] @give\r\n#CALL [\\gone.txt] @x\r\n");
+    dir.write("Envir/Merchant.txt", "npcX 3 1 1 X 0 1\r\nnpcY 3 1 1 Y 0 1\r\nnpcZ 3 1 1 Z 0 1\r\n");
+    TreeIndex tree;
+    tree.build(dir.file("Envir"));
+    EXPECT_EQ(problems(tree, dir, "QuestDiary/shared.txt"), (Codes{"undefined-label@3", "unused-label@5"}));
+    EXPECT_EQ(problems(tree, dir, "Market_Def/npcX-3.txt"), Codes{});
+    EXPECT_EQ(problems(tree, dir, "Market_Def/npcZ-3.txt"), (Codes{"missing-file@2"}));
+}
+
 TEST(TreeScope, PathsAndListsAsTheEnginesReadThem) {
     test::TempDir dir;
     dir.write("Envir/QuestDiary/sub/b.txt", "[@entry]\r\n{\r\nok\r\n}\r\n");

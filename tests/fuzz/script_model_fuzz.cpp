@@ -9,7 +9,7 @@
 
 namespace {
 
-bool sameModel(const ms::ScriptModel& a, const ms::ScriptModel& b) {
+bool sameModel(const ms::ScriptModel& a, const ms::ScriptModel& b, const ms::CommandCatalog& catalog) {
     if (a.text() != b.text() || a.segmentCount() != b.segmentCount() || a.lineCount() != b.lineCount())
         return false;
     for (int i = 0; i < a.segmentCount(); ++i) {
@@ -18,7 +18,7 @@ bool sameModel(const ms::ScriptModel& a, const ms::ScriptModel& b) {
         if (a.segment(i).refs.size() != b.segment(i).refs.size()) return false;
     }
     ms::LabelScope scope;
-    return ms::diagnoseScript(a, scope) == ms::diagnoseScript(b, scope);
+    return ms::diagnoseScript(a, scope, &catalog) == ms::diagnoseScript(b, scope, &catalog);
 }
 
 void scriptModel(const uint8_t* data, size_t size) {
@@ -31,7 +31,7 @@ void scriptModel(const uint8_t* data, size_t size) {
     std::string_view in(reinterpret_cast<const char*>(data), size);
     const size_t split = size ? static_cast<unsigned char>(in[0]) % (size + 1) : 0;
     std::string text(in.substr(std::min<size_t>(1, size), split));
-    ms::ScriptModel model(text, &catalog);
+    ms::ScriptModel model(text);
     size_t pos = std::min(size, split + 1);
     for (int edits = 0; pos + 3 <= size && edits < 16; ++edits) {
         const size_t offset = text.empty() ? 0 : static_cast<unsigned char>(in[pos]) * 7 % (text.size() + 1);
@@ -41,7 +41,7 @@ void scriptModel(const uint8_t* data, size_t size) {
         pos += 3 + length;
         model.applyEdit(offset, removed, inserted);
         text.replace(offset, std::min(removed, text.size() - offset), inserted);
-        if (!sameModel(model, ms::ScriptModel(text, &catalog))) __builtin_trap();
+        if (!sameModel(model, ms::ScriptModel(text), catalog)) __builtin_trap();
     }
 }
 

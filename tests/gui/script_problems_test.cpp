@@ -152,8 +152,8 @@ QStringList ScriptProblemsTest::pageTexts() const {
 
 std::vector<Diagnostic> ScriptProblemsTest::freshProblems() const {
     const CommandCatalog catalog = CommandCatalog::fromTable(appContext().commands);
-    const ScriptModel model(toGbk(editor()->text()), &catalog);
-    return diagnoseScript(model, LabelScope());
+    const ScriptModel model(toGbk(editor()->text()));
+    return diagnoseScript(model, LabelScope(), &catalog);
 }
 
 QString ScriptProblemsTest::squiggleMismatch(const std::vector<Diagnostic>& problems) const {

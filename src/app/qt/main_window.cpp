@@ -492,11 +492,6 @@ QString MainWindow::supportAddress() {
     return QString::fromStdString(appContext().settings().supportPage()).trimmed();
 }
 
-void MainWindow::setProgressVisible(bool visible) {
-    controls_.progress->setVisible(visible);
-    if (visible) controls_.progress->raise();
-}
-
 void MainWindow::flashCaption() {
     flashTicks_ = 0;
     controls_.flashTimer->start(300);

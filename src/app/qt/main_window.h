@@ -44,7 +44,6 @@ public:
     EditorControl* editor() const { return controls_.editor; }
     DocumentController* documents() const { return documents_; }
 
-    void setProgressVisible(bool visible);
     void flashCaption();  // inverts the caption twice over four ticks of 时钟2 (300 ms)
     // Ctrl+G: asks for a line number and puts the caret at the start of that line.
     void goToLine();

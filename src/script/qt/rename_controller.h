@@ -43,7 +43,6 @@ private:
     };
     void showPreview(std::vector<FileChange> changes, const QString& title);
     void apply(const std::vector<FileChange>& changes);
-    int replaceIn(const FileChange& change);
 
     ScriptAnalysis& analysis_;
     EditorControl* editor_;

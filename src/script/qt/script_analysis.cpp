@@ -263,13 +263,13 @@ void ScriptAnalysis::startBuild() {
         std::thread([this, text = std::move(text), catalog, generation, global, list, policy]() mutable {
             auto built = std::make_shared<Built>();
             built->catalog = catalog;
-            built->model = std::make_unique<ScriptModel>(catalog.get(), ModelDetail::Checks);
+            built->model = std::make_unique<ScriptModel>();
             built->model->takeText(toGbk(text));
             std::string().swap(text);
             built->problems.resize(static_cast<size_t>(built->model->segmentCount()));
             // A list's problems need the tree's files: they follow on the GUI thread (finishBuild).
             if (!list)
-                distribute(*built->model, diagnoseScript(*built->model, FileScope(global)), 0,
+                distribute(*built->model, diagnoseScript(*built->model, FileScope(global), catalog.get()), 0,
                            built->problems, policy.get());
             QMetaObject::invokeMethod(
                 this, [this, built, generation] { finishBuild(built, generation); }, Qt::QueuedConnection);
@@ -400,7 +400,9 @@ void ScriptAnalysis::checkSegments(int first, int count) {
     if (!model_ || count <= 0) return;
     for (int s = first; s < first + count && s < static_cast<int>(problems_.size()); ++s)
         problems_[static_cast<size_t>(s)].clear();
-    distribute(*model_, list_ ? listProblems(first, count) : diagnoseSegments(*model_, first, count, scope()),
+    distribute(*model_,
+               list_ ? listProblems(first, count)
+                     : diagnoseSegments(*model_, first, count, scope(), catalog_.get()),
                first, problems_, policy_.get());
     emit segmentsChecked(first, count);
 }

@@ -104,7 +104,7 @@ private:
 
     EditorControl* editor_;
     const CommandTable* table_;
-    std::shared_ptr<const CommandCatalog> catalog_;  // the one the model reads
+    std::shared_ptr<const CommandCatalog> catalog_;  // the one the model was checked with
     std::shared_ptr<const CommandCatalog> words_;    // the profile's words, null: the table's
     std::unique_ptr<ScriptModel> model_;
     std::vector<std::vector<Diagnostic>> problems_;  // per segment
