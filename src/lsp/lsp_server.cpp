@@ -22,6 +22,7 @@
 #include "script/check_policy.h"
 #include "script/command_catalog.h"
 #include "script/engine_labels.h"
+#include "script/line_parsers.h"
 #include "script/label_lookup.h"
 #include "script/label_references.h"
 #include "script/script_converter.h"
@@ -310,7 +311,7 @@ struct Server::Impl {
             d->policy = policyForFile(d->tree->envir, d->path, &error);
         }
         if (!d->scope) d->scope = std::make_unique<LabelScope>();
-        d->model = std::make_unique<ScriptModel>(catalogOf(d->tree), ModelDetail::Full);
+        d->model = std::make_unique<ScriptModel>();
         d->model->takeText(std::move(text));
         diagnoseAll(*d);
         return d;
@@ -381,7 +382,7 @@ struct Server::Impl {
                     if (!d.problems[i].empty())
                         d.withProblems.insert(d.withProblems.end(), static_cast<int>(i));
             }
-            distribute(d, diagnoseSegments(*d.model, r.firstSegment, r.segmentCount, *d.scope));
+            distribute(d, diagnoseSegments(*d.model, r.firstSegment, r.segmentCount, *d.scope, catalogOf(d.tree)));
         }
         publish(d);
     }
@@ -389,7 +390,7 @@ struct Server::Impl {
     void diagnoseAll(Document& d) {
         d.problems.assign(static_cast<size_t>(d.model->segmentCount()), {});
         d.withProblems.clear();
-        distribute(d, diagnoseScript(*d.model, *d.scope));
+        distribute(d, diagnoseScript(*d.model, *d.scope, catalogOf(d.tree)));
     }
 
     void distribute(Document& d, std::vector<Diagnostic> found) {
@@ -875,6 +876,7 @@ struct Server::Impl {
             int type, modifiers;
         };
         std::vector<Token> tokens;
+        std::vector<LineToken> split;
         for (int s = 0; s < m.segmentCount(); ++s) {
             const ScriptSegment& seg = m.segment(s);
             const int first = m.segmentFirstLine(s);
@@ -892,10 +894,14 @@ struct Server::Impl {
             if (s > 0)
                 tokens.push_back(
                     {first, static_cast<size_t>(seg.labelSpan.offset), seg.labelLength, TokLabel, 1});
-            if (seg.detail)
-                for (const CommandLineInfo& c : seg.detail->commands)
-                    tokens.push_back({first + c.word.line, static_cast<size_t>(c.word.offset),
-                                      static_cast<size_t>(c.word.length), TokCommand, 0});
+            for (size_t rel = 0; rel < seg.lines.size(); ++rel) {
+                if (seg.lines[rel].kind != LineKind::Command) continue;
+                const std::string_view text = seg.line(static_cast<int>(rel));
+                splitCommandLine(text, 0, split);
+                if (split.empty()) continue;
+                const CommandWord word = commandWord(text, split);
+                tokens.push_back({first + static_cast<int>(rel), word.begin, word.name.size(), TokCommand, 0});
+            }
             for (const LabelRef& r : seg.refs)
                 tokens.push_back({first + r.span.line, static_cast<size_t>(r.span.offset),
                                   static_cast<size_t>(r.span.length), TokLabel, 0});

@@ -15,7 +15,7 @@ namespace {
 
 // "key kind access" of every use, "!" after an out-of-range one; keys shown in UTF-8.
 std::vector<std::string> uses(const std::string& utf8Script, std::string_view profile = "") {
-    ScriptModel model(toGbk(utf8Script), nullptr, ModelDetail::Checks);
+    ScriptModel model(toGbk(utf8Script));
     std::vector<std::string> out;
     for (const VariableMention& m : scanVariables(model, VariableRules::forProfile(profile))) {
         std::string s = toUtf8(m.key) + " " + std::string(variableKindName(m.kind)) + " " +
@@ -121,7 +121,7 @@ TEST(VariableIndex, ReadsEveryFormOfVariable) {
 }
 
 TEST(VariableIndex, KeepsPositionsInCharacters) {
-    ScriptModel model(toGbk("[@main]\n#SAY\n金币<$STR(S1)>\n"), nullptr, ModelDetail::Checks);
+    ScriptModel model(toGbk("[@main]\n#SAY\n金币<$STR(S1)>\n"));
     const auto found = scanVariables(model, VariableRules::forProfile(""));
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].line, 2);
@@ -131,7 +131,7 @@ TEST(VariableIndex, KeepsPositionsInCharacters) {
 }
 
 std::vector<VariableMention> scan(const std::string& utf8) {
-    ScriptModel model(toGbk(utf8), nullptr, ModelDetail::Checks);
+    ScriptModel model(toGbk(utf8));
     return scanVariables(model, VariableRules::forProfile("176"));
 }
 
