@@ -36,6 +36,8 @@ public:
     size_t size() const { return size_; }
     size_t capacity() const { return capacity_; }
     std::string_view view() const { return {data_, size_}; }
+    // True for a block made of a string's memory.
+    bool madeOfString() const { return storage_ != nullptr; }
     // The size rounded up to whole pages, with the bytes past size() zeroed: what an unbuffered
     // write must hand to the kernel (the file is cut back to size() afterwards).
     size_t padToPage();

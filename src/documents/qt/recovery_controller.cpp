@@ -125,8 +125,9 @@ void RecoveryController::prepareSpare() {
     // The load's decoded text is as long as the document and was written a moment ago: made
     // the block, it needs no memory of its own. Decoding reserves room to spare, so growing it
     // to the block's size stays in place.
-    if (loaded.capacity() >= wanted + PageBuffer::kPage) {
-        loaded.resize(wanted + PageBuffer::kPage);
+    // A page more on either side, for the block starts and ends on page boundaries inside it.
+    if (loaded.capacity() >= wanted + 2 * PageBuffer::kPage) {
+        loaded.resize(wanted + 2 * PageBuffer::kPage);
         spare_ = PageBuffer(std::move(loaded));
         if (spare_.capacity() >= wanted) return;
         spare_ = PageBuffer();
