@@ -1,5 +1,6 @@
 #include "common/page_buffer.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -42,19 +43,34 @@ PageBuffer::PageBuffer(size_t capacity) {
     preferHugePages(data_, bytes);
 }
 
-PageBuffer::~PageBuffer() { release(data_); }
+PageBuffer::PageBuffer(std::string&& storage) {
+    const auto begin = reinterpret_cast<uintptr_t>(storage.data());
+    const uintptr_t first = roundUp(begin, kPage);
+    const uintptr_t end = (begin + storage.size()) / kPage * kPage;
+    if (end <= first) return;
+    storage_ = std::make_unique<std::string>(std::move(storage));
+    // A long string's bytes stay where they are when the string is moved.
+    data_ = storage_->data() + (first - begin);
+    capacity_ = end - first;
+}
+
+PageBuffer::~PageBuffer() {
+    if (!storage_) release(data_);
+}
 
 PageBuffer::PageBuffer(PageBuffer&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
-      capacity_(std::exchange(other.capacity_, 0)) {}
+      capacity_(std::exchange(other.capacity_, 0)),
+      storage_(std::move(other.storage_)) {}
 
 PageBuffer& PageBuffer::operator=(PageBuffer&& other) noexcept {
     if (this != &other) {
-        release(data_);
+        if (!storage_) release(data_);
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
         capacity_ = std::exchange(other.capacity_, 0);
+        storage_ = std::move(other.storage_);
     }
     return *this;
 }

@@ -111,14 +111,39 @@ std::string toUtf8(std::string_view gbk) {
 }
 
 void appendGbkAsUtf8(std::string& out, std::string_view gbk) {
+    // Decoded into a small buffer that is appended when full: a growing string checked for room
+    // at every byte costs more than the decoding itself in a file of tens of megabytes.
+    char buf[16384];
+    size_t used = 0;
+    // Every character GBK decodes to is in the basic plane, so it takes at most 3 bytes.
+    auto put = [&buf, &used](char32_t cp) {
+        if (cp >= 0xD800 && cp <= 0xDFFF) cp = kInvalid;
+        if (cp < 0x80) {
+            buf[used++] = static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            buf[used++] = static_cast<char>(0xC0 | (cp >> 6));
+            buf[used++] = static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            buf[used++] = static_cast<char>(0xE0 | (cp >> 12));
+            buf[used++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            buf[used++] = static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    };
     size_t i = 0;
     const size_t n = gbk.size();
     while (i < n) {
-        i = copyAsciiRun(out, gbk, i);
-        if (i >= n) break;
+        if (used > sizeof buf - 3) {
+            out.append(buf, used);
+            used = 0;
+        }
         const unsigned char lead = static_cast<unsigned char>(gbk[i]);
+        if (lead < 0x80) {
+            buf[used++] = static_cast<char>(lead);
+            ++i;
+            continue;
+        }
         if (lead == 0x80) {
-            appendUtf8(out, kGbkByte80);
+            put(kGbkByte80);
             ++i;
             continue;
         }
@@ -128,14 +153,15 @@ void appendGbkAsUtf8(std::string& out, std::string_view gbk) {
             if (isTrailByte(trail)) u = kGbkPairs[(lead - 0x81) * kGbkTrailCount + (trail - 0x40)];
         }
         if (u) {
-            appendUtf8(out, u);
+            put(u);
             i += 2;
         } else {
             // The byte alone; the next byte starts afresh.
-            appendUtf8(out, kStrayByteBase + lead);
+            put(kStrayByteBase + lead);
             ++i;
         }
     }
+    out.append(buf, used);
 }
 
 GbkText toGbk(std::string_view utf8, size_t* replaced) {

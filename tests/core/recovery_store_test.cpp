@@ -8,6 +8,7 @@
 #include <unistd.h>
 #endif
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -296,6 +297,36 @@ TEST(PageBuffer, RefusesWhatDoesNotFitAndPadsWithZeros) {
     EXPECT_EQ(moved.view(), "abc");
     EXPECT_EQ(buffer.capacity(), 0u);
     EXPECT_FALSE(buffer.append("x"));
+}
+
+TEST(PageBuffer, MadeOfAStringItIsTheWholePagesInsideIt) {
+    const struct {
+        const char* name;
+        size_t bytes;
+    } rows[] = {{"Empty", 0},
+                {"UnderAPage", PageBuffer::kPage - 1},
+                {"ThreePagesAndABit", 3 * PageBuffer::kPage + 100}};
+    for (const auto& row : rows) {
+        std::string text(row.bytes, 'x');
+        const char* begin = text.data();
+        PageBuffer block(std::move(text));
+        EXPECT_EQ(block.capacity() % PageBuffer::kPage, 0u) << row.name;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block.data()) % PageBuffer::kPage, 0u) << row.name;
+        if (block.capacity() == 0) {
+            EXPECT_FALSE(block.append("x")) << row.name;
+            continue;
+        }
+        // Inside the string's own bytes, and no page of them left out.
+        EXPECT_GE(block.data(), begin) << row.name;
+        EXPECT_LE(block.data() + block.capacity(), begin + row.bytes) << row.name;
+        EXPECT_GT(block.capacity() + 2 * PageBuffer::kPage, row.bytes) << row.name;
+        const std::string fill(block.capacity(), 'y');
+        EXPECT_TRUE(block.append(fill)) << row.name;
+        EXPECT_FALSE(block.append("z")) << row.name;
+        PageBuffer moved = std::move(block);
+        EXPECT_EQ(moved.view(), fill) << row.name;
+        EXPECT_EQ(block.capacity(), 0u) << row.name;
+    }
 }
 
 TEST(FatalSignals, EndTheProgramWithAMessageAndTheSignalsOwnStatus) {

@@ -367,6 +367,35 @@ private slots:
         window_.reset();
     }
 
+    // A GBK script large enough that decoding it left room for a whole copy (mostly ASCII, as
+    // scripts are): the copy's block is the memory the decoded text was in, and the copy written
+    // from it is the editor's text.
+    void theFirstCopyOfALargeScriptGoesIntoItsDecodedTextsMemory() {
+        std::string text = kScript;
+        while (text.size() < (size_t{3} << 20))
+            text += "[@\xb2\xe2\xca\xd4]\r\n#SAY\r\n\xd5\xe2 a dialog line of a shop keeper, \x80 \xff\r\n";
+        const QString path = test::writeHomeFile(home_, "larger.txt", text);
+        MessageBoxScript::clear();
+        window_ = std::make_unique<MainWindow>();
+        QVERIFY(startUp(*window_, {}));
+        EditorControl& editor = *window_->editor();
+        QVERIFY(window_->documents()->loadFileIntoCurrent(path.toStdString()));
+        auto* recovery = window_->findChild<RecoveryController*>(QStringLiteral("recovery"));
+        QVERIFY(recovery && recovery->active());
+        QTRY_VERIFY(recovery->spareIsLoadedText());
+        QVERIFY(recovery->spareCapacity() >= static_cast<size_t>(editor.length()));
+        editor.gotoPos(editor.length());
+        QTest::keyClicks(&editor, "12");
+        recovery->flushNow();
+        QCOMPARE(recovery->spareCapacity(), size_t{0});
+        const QStringList copies = copiesOnDisk(state_);
+        QCOMPARE(copies.size(), 1);
+        QVERIFY(copies.front().toStdString() == editor.text());
+        MessageBoxScript::push(QMessageBox::No);
+        MessageBoxScript::push(QMessageBox::No);
+        window_.reset();
+    }
+
     // A document opened by a relative name is copied under its full path: an editor started in
     // another folder restores it into the same file.
     void aCopyNamesItsFileInFull() {

@@ -65,6 +65,7 @@ private slots:
     void typingFixesAndBreaksLabels();
     void modelFollowsEveryKindOfEdit();
     void changesDuringABuildAreKept();
+    void theModelOfAGbkFileIsItsBytes();
     void f8StepsThroughProblemsRoundTheEnds();
     void clickingARowGoesToTheProblem();
     void hoverShowsTheMessageOrTheCommandHelp();
@@ -313,6 +314,33 @@ void ScriptProblemsTest::changesDuringABuildAreKept() {
     QCOMPARE(QString::fromStdString(analysis()->model()->text()),
              QString::fromStdString(toGbk(editor()->text())));
     QVERIFY(analysis()->problems() == freshProblems());
+}
+
+void ScriptProblemsTest::theModelOfAGbkFileIsItsBytes() {
+    // A file read as GBK hands the model its own bytes: they must be what encoding the editor's
+    // text gives, for bytes no character stands for too (0x80, a user-defined character, a lead
+    // byte without its trail, 0xFF, a zero byte). Read as anything else, the model holds the
+    // text encoded, not the file.
+    const std::string bytes =
+        std::string("[@main]\r\n#SAY\r\n\x80 \xaa\xa1 \x81\r\n\xff\0x ", 27) + kTest + "\r\n";
+    load(bytes);
+    QVERIFY(toGbk(editor()->text()) == bytes);
+    QVERIFY(analysis()->model()->text() == bytes);
+    std::string left;
+    QVERIFY(!editor()->takeLoadedGbk(left));  // taken by the model, not kept beside it
+    QVERIFY(window_->documents()->reopenCurrentAs(TextEncoding::Utf8));
+    waitIdle();
+    QVERIFY(analysis()->model()->text() == toGbk(editor()->text()));
+    QVERIFY(analysis()->model()->text() != bytes);
+    typeAt(posOf(1), QStringLiteral(";"));
+    waitIdle();
+    QVERIFY(analysis()->model()->text() == toGbk(editor()->text()));
+    // Bytes handed to the editor with its text last only until the text changes.
+    editor()->setDocumentText(toUtf8(bytes), bytes);
+    editor()->insertTextAt(0, ";");
+    QVERIFY(!editor()->takeLoadedGbk(left));
+    waitIdle();
+    QVERIFY(analysis()->model()->text() == toGbk(editor()->text()));
 }
 
 void ScriptProblemsTest::f8StepsThroughProblemsRoundTheEnds() {

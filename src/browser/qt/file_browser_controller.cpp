@@ -1,5 +1,6 @@
 #include "browser/qt/file_browser_controller.h"
 
+#include <QAbstractFileIconProvider>
 #include <QDir>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -24,6 +25,34 @@ namespace ms {
 namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
+// The tree shows folders only, yet the model gathers every entry of a folder it lists; for a
+// file the usual provider asks the MIME database, whose first use costs a tenth of a second at
+// start-up. Files get the plain file icon and type instead; folders and drives are unchanged.
+class FolderTreeIcons : public QAbstractFileIconProvider {
+public:
+    using QAbstractFileIconProvider::icon;
+    QIcon icon(const QFileInfo& info) const override {
+        return info.isDir() || info.isRoot() ? QAbstractFileIconProvider::icon(info) : icon(File);
+    }
+    QString type(const QFileInfo& info) const override {
+        return info.isDir() || info.isRoot() ? QAbstractFileIconProvider::type(info) : QStringLiteral("File");
+    }
+};
+
+struct FolderTreeIconsHolder {
+    FolderTreeIcons icons;
+};
+
+// The model's worker thread asks the provider until the model is gone: the provider is a base
+// named first, so it is destroyed after the model.
+class FolderTreeModel : private FolderTreeIconsHolder, public QFileSystemModel {
+public:
+    explicit FolderTreeModel(QObject* parent)
+        : QFileSystemModel(parent) {
+        setIconProvider(&icons);
+    }
+};
+
 template <class T>
 T& must(QWidget& panel, const char* formName) {
     return *panel.findChild<T*>(QString::fromUtf8(formName));
@@ -42,7 +71,7 @@ FileBrowserController::FileBrowserController(QWidget& page, DocumentController& 
     searchBox_ = &must<QLineEdit>(panel, "编辑框7");
 
     // The tree shows folders only, by name alone.
-    model_ = new QFileSystemModel(this);
+    model_ = new FolderTreeModel(this);
     model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     model_->setRootPath(QDir::rootPath());
     tree_->setModel(model_);

@@ -33,6 +33,9 @@ QString fileTitle(const std::string& path) {
 struct LoadedFile {
     FileText text;
     DiskStamp disk;
+    // The file's bytes when it was read as GBK: decoding them gave the text and encoding the
+    // text gives them back, so the script model takes them instead of encoding the text again.
+    std::string gbk;
 };
 
 bool readDocumentFile(const std::string& path, LoadedFile& out, std::string* error,
@@ -43,6 +46,7 @@ bool readDocumentFile(const std::string& path, LoadedFile& out, std::string* err
     removeLeftSaveFiles(path);
     out.text = forced ? decodeFileBytesAs(bytes, *forced) : decodeFileBytes(bytes);
     out.disk = stampFile(path, bytes);
+    if (out.text.encoding.encoding == TextEncoding::Gbk) out.gbk = std::move(bytes);
     return true;
 }
 
@@ -124,7 +128,8 @@ void DocumentController::showDocument(int i) {
     editor_.setDocumentText(entry.text);
     useLineEnd(entry.lineEnd);
     // The editor now holds the live text; a second copy would only cost memory.
-    std::string().swap(entry.text);
+    loadedText_ = std::move(entry.text);
+    entry.text.clear();
     editor_.setSel(entry.view.selectionStart, entry.view.selectionEnd);
     editor_.lineScroll(0, -editor_.lineCount());
     editor_.lineScroll(0, entry.view.firstVisibleLine);
@@ -242,8 +247,8 @@ bool DocumentController::loadFileIntoCurrent(const std::string& path, bool remem
     }
     DocumentEntry& entry = set_.currentEntry();
     takeLoaded(entry, loaded);
-    editor_.setDocumentText(loaded.text.text);
-    std::string().swap(loaded.text.text);
+    editor_.setDocumentText(loaded.text.text, std::move(loaded.gbk));
+    loadedText_ = std::move(loaded.text.text);
     useLineEnd(entry.lineEnd);
     entry.path = resolved;
     entry.saved = true;
@@ -273,7 +278,7 @@ bool DocumentController::reopenCurrentAs(TextEncoding encoding) {
         return false;
     }
     takeLoaded(entry, loaded);
-    editor_.setDocumentText(loaded.text.text);
+    editor_.setDocumentText(loaded.text.text, std::move(loaded.gbk));
     useLineEnd(entry.lineEnd);
     entry.saved = true;
     entry.view = ViewState{};
@@ -303,8 +308,8 @@ void DocumentController::loadStartupFile(const std::string& path) {
     }
     DocumentEntry& entry = set_.currentEntry();
     takeLoaded(entry, loaded);
-    editor_.setDocumentText(loaded.text.text);
-    std::string().swap(loaded.text.text);
+    editor_.setDocumentText(loaded.text.text, std::move(loaded.gbk));
+    loadedText_ = std::move(loaded.text.text);
     useLineEnd(entry.lineEnd);
     entry.path = fileExists(resolved) ? resolved : path;
     entry.saved = true;

@@ -84,6 +84,11 @@ public:
 
     void setCaption(const QString& caption);
 
+    // The memory of the text the last load put into the editor (its bytes are there now, this
+    // copy is not needed), handed over once; the next load drops what nobody took. Its pages
+    // are in memory already: a block of that size made of it costs no page faults.
+    std::string takeLoadedTextMemory() { return std::move(loadedText_); }
+
 signals:
     void currentChanged(int document);
     // The current document's path, modified state, line end or number changed.
@@ -126,6 +131,7 @@ private:
     QWidget& browser_;
     DocumentSet set_;
     bool selecting_ = false;  // the program changes the tab selection itself
+    std::string loadedText_;  // see takeLoadedTextMemory
 };
 
 }  // namespace ms

@@ -110,6 +110,8 @@ void RecoveryController::onModified(int position, int type, const char* text, in
 }
 
 void RecoveryController::prepareSpare() {
+    // Taken in any case: whatever is not made the block is freed here and now.
+    std::string loaded = documents_.takeLoadedTextMemory();
     const long length = editor_.length();
     if (!writer_ || length < kJournalFrom) {
         spare_ = PageBuffer();
@@ -120,6 +122,17 @@ void RecoveryController::prepareSpare() {
     const size_t wanted = static_cast<size_t>(length) + (size_t{1} << 20);
     if (spare_.capacity() >= wanted) return;
     spare_ = PageBuffer();
+    // The load's decoded text is as long as the document and was written a moment ago: made
+    // the block, it needs no memory of its own. Decoding reserves room to spare, so growing it
+    // to the block's size stays in place.
+    // A page more on either side, for the block starts and ends on page boundaries inside it.
+    if (loaded.capacity() >= wanted + 2 * PageBuffer::kPage) {
+        loaded.resize(wanted + 2 * PageBuffer::kPage);
+        spare_ = PageBuffer(std::move(loaded));
+        if (spare_.capacity() >= wanted) return;
+        spare_ = PageBuffer();
+    }
+    std::string().swap(loaded);
     spare_ = PageBuffer(wanted);
     spare_.prefault();
 }

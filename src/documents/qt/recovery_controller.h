@@ -50,6 +50,8 @@ public:
     void flushNow();
     // The size of the block made ready for the current document's next whole copy (tests).
     size_t spareCapacity() const { return spare_.capacity(); }
+    // True when that block is the memory the load's decoded text was in (tests).
+    bool spareIsLoadedText() const { return spare_.madeOfString(); }
 
 private:
     void onEdited();

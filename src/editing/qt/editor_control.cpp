@@ -105,6 +105,8 @@ void EditorControl::onModified(int position, int modificationType, const char*, 
 }
 
 void EditorControl::beginChange(int modificationType, int position, int length) {
+    // The bytes of a load no longer match the text once anything else changes it.
+    if (!loading_ && !loadedGbk_.empty()) std::string().swap(loadedGbk_);
     // The previous change is complete once the next one is announced.
     reportChange();
     ++edits_;
@@ -179,8 +181,9 @@ std::string_view EditorControl::textView() const {
     return p ? std::string_view(p, static_cast<size_t>(len)) : std::string_view();
 }
 
-void EditorControl::setDocumentText(const std::string& utf8) {
+void EditorControl::setDocumentText(const std::string& utf8, std::string gbk) {
     loading_ = true;
+    std::string().swap(loadedGbk_);
     // A load is not an edit: keeping the old text in the undo history would cost a copy of it
     // and let undo bring back another document's text.
     SendScintilla(Base::SCI_SETUNDOCOLLECTION, 0UL);
@@ -192,6 +195,9 @@ void EditorControl::setDocumentText(const std::string& utf8) {
     SendScintilla(Base::SCI_ALLOCATE, static_cast<unsigned long>(utf8.size() + utf8.size() / 6 + 4096));
     if (!utf8.empty())
         SendScintilla(Base::SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.data());
+    // Kept from here on: the clearing was reported while the text went in, the insertion is
+    // reported below, and whoever hears of it may take the bytes.
+    loadedGbk_ = std::move(gbk);
     SendScintilla(Base::SCI_EMPTYUNDOBUFFER);
     SendScintilla(Base::SCI_SETUNDOCOLLECTION, 1UL);
     SendScintilla(Base::SCI_SETSAVEPOINT);
@@ -200,6 +206,13 @@ void EditorControl::setDocumentText(const std::string& utf8) {
     loading_ = false;
     ++loads_;
     emit documentLoaded();
+}
+
+bool EditorControl::takeLoadedGbk(std::string& out) {
+    if (loadedGbk_.empty()) return false;
+    out = std::move(loadedGbk_);
+    loadedGbk_.clear();
+    return true;
 }
 
 long EditorControl::length() const { return SendScintilla(Base::SCI_GETLENGTH); }

@@ -32,7 +32,12 @@ public:
     // The text without a copy; valid until the next change of the text.
     std::string_view textView() const;
     // Program load: replaces the text, empties the undo history and never raises textEdited.
-    void setDocumentText(const std::string& utf8);
+    // gbk, when given, is what utf8 was decoded from (GBK bytes that decode to utf8 and encode
+    // back to themselves); takeLoadedGbk hands it on.
+    void setDocumentText(const std::string& utf8, std::string gbk = {});
+    // Moves the GBK bytes of the last load into out, once, while the text is still what was
+    // loaded: a reader that wants GBK then needs no encoding of its own.
+    bool takeLoadedGbk(std::string& out);
     long length() const;
     std::string textRange(long start, long end) const;  // empty when end < start
 
@@ -173,6 +178,7 @@ private:
     std::vector<KeyHandler> keyHandlers_;
     bool loading_ = false;
     quint64 loads_ = 0;
+    std::string loadedGbk_;  // see takeLoadedGbk; dropped at the first change
 };
 
 }  // namespace ms

@@ -253,18 +253,22 @@ void ScriptAnalysis::startBuild() {
         for (const std::string& word : policy_->extraCommands) words.add(word, "", CommandKind::Both);
     auto catalog = std::make_shared<const CommandCatalog>(std::move(words));
     auto policy = policy_;
-    std::string text = editor_ ? std::string(editor_->textView()) : std::string();
+    // A file just read as GBK comes with its own bytes, which are the model's text as they are;
+    // any other text is encoded on the worker.
+    std::string text;
+    const bool gbk = editor_ && editor_->takeLoadedGbk(text);
+    if (editor_ && !gbk) text = std::string(editor_->textView());
     const unsigned generation = generation_;
     const bool global = globalScript();
     const bool list = list_.has_value();
     // The worker owns its copy of the text and posts the result back; a result that arrives
     // after the text changed again is dropped.
     worker_ =
-        std::thread([this, text = std::move(text), catalog, generation, global, list, policy]() mutable {
+        std::thread([this, text = std::move(text), gbk, catalog, generation, global, list, policy]() mutable {
             auto built = std::make_shared<Built>();
             built->catalog = catalog;
             built->model = std::make_unique<ScriptModel>();
-            built->model->takeText(toGbk(text));
+            built->model->takeText(gbk ? std::move(text) : toGbk(text));
             std::string().swap(text);
             built->problems.resize(static_cast<size_t>(built->model->segmentCount()));
             // A list's problems need the tree's files: they follow on the GUI thread (finishBuild).
