@@ -57,10 +57,10 @@ void Keystroke(benchmark::State& state) {
     const ms::CommandCatalog words = catalog();
 
     // The editor's side.
-    ms::ScriptModel model(ms::toGbk(utf8), &words);
+    ms::ScriptModel model(ms::toGbk(utf8));
     ms::LabelScope scope;
     std::vector<std::vector<ms::Diagnostic>> perSegment(static_cast<size_t>(model.segmentCount()));
-    for (ms::Diagnostic& d : ms::diagnoseScript(model, scope))
+    for (ms::Diagnostic& d : ms::diagnoseScript(model, scope, &words))
         perSegment[static_cast<size_t>(model.segmentAtLine(d.line))].push_back(d);
     size_t middleOffset = 0;
     {
@@ -76,7 +76,7 @@ void Keystroke(benchmark::State& state) {
         const int oldCount = r.segmentCount - (model.segmentCount() - before);
         perSegment.erase(perSegment.begin() + r.firstSegment, perSegment.begin() + r.firstSegment + oldCount);
         perSegment.insert(perSegment.begin() + r.firstSegment, static_cast<size_t>(r.segmentCount), {});
-        for (ms::Diagnostic& d : ms::diagnoseSegments(model, r.firstSegment, r.segmentCount, scope))
+        for (ms::Diagnostic& d : ms::diagnoseSegments(model, r.firstSegment, r.segmentCount, scope, &words))
             perSegment[static_cast<size_t>(model.segmentAtLine(d.line))].push_back(d);
         const double listStart = now();
         listed.clear();
