@@ -34,9 +34,9 @@
 
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
-#include "app/qt/message_box.h"
 #include "app/qt/startup.h"
 #include "bench_window.h"
+#include "common/qt/message_box.h"
 #include "common/text_codec.h"
 #include "editing/qt/editor_control.h"
 #include "script/qt/script_analysis.h"

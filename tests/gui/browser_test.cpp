@@ -24,9 +24,9 @@
 
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
-#include "app/qt/message_box.h"
 #include "browser/qt/folder_picker.h"
 #include "common/file_text.h"
+#include "common/qt/message_box.h"
 #include "common/text_codec.h"
 #include "documents/qt/document_controller.h"
 #include "documents/qt/referenced_file.h"

@@ -16,10 +16,10 @@
 
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
-#include "app/qt/message_box.h"
 #include "app/qt/startup.h"
 #include "commands/compressed_block.h"
 #include "commands/encrypted_block.h"
+#include "common/qt/message_box.h"
 #include "common/text_codec.h"
 #include "editing/qt/editor_control.h"
 #include "support/test_window.h"

@@ -18,7 +18,7 @@
 
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
-#include "app/qt/message_box.h"
+#include "common/qt/message_box.h"
 #include "documents/qt/document_controller.h"
 #include "editing/qt/editor_control.h"
 #include "editing/qt/line_lock.h"

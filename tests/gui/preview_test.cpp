@@ -16,10 +16,11 @@
 
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
-#include "app/qt/message_box.h"
+#include "common/qt/message_box.h"
 #include "common/text_codec.h"
 #include "documents/qt/document_controller.h"
 #include "documents/qt/file_dialog.h"
+#include "editing/editor_numbers.h"
 #include "editing/qt/editor_control.h"
 #include "preview/qt/dialog_reader.h"
 #include "preview/qt/preview_controller.h"
@@ -331,8 +332,9 @@ void PreviewTest::buttonJumpsToItsLabel() {
     QTRY_COMPARE(appContext().lockedLine, 4);
     QCOMPARE(editor()->firstVisibleLine(), 4);
     QCOMPARE(editor()->currentPos(), caret);
-    QCOMPARE(editor()->send(QsciScintillaBase::SCI_MARKERGET, 4) & 2, 2);
-    QCOMPARE(editor()->send(QsciScintillaBase::SCI_MARKERGET, 0) & 2, 0);
+    QCOMPARE(editor()->send(QsciScintillaBase::SCI_MARKERGET, 4) & (1 << sci::kLockedLineMarker),
+             1 << sci::kLockedLineMarker);
+    QCOMPARE(editor()->send(QsciScintillaBase::SCI_MARKERGET, 0) & (1 << sci::kLockedLineMarker), 0);
     auto* list = window_->control<QListWidget>("列表框1");
     QCOMPARE(list->currentItem()->text(), QStringLiteral("[@next]"));
     // The jump laid out the dialog of [@next].

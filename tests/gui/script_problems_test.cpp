@@ -12,10 +12,11 @@
 
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
-#include "app/qt/message_box.h"
-#include "app/qt/tab_panel.h"
+#include "common/qt/message_box.h"
+#include "common/qt/tab_panel.h"
 #include "common/text_codec.h"
 #include "documents/qt/document_controller.h"
+#include "editing/editor_numbers.h"
 #include "editing/qt/editor_control.h"
 #include "editing/span_changes.h"
 #include "script/command_catalog.h"
@@ -138,8 +139,7 @@ void ScriptProblemsTest::typeAt(long pos, const QString& text) {
 
 int ScriptProblemsTest::indicatorAt(long pos) const {
     for (int i = 0; i < 3; ++i)
-        if (editor()->send(Base::SCI_INDICATORVALUEAT, ProblemsController::kErrorIndicator + i, pos))
-            return i + 1;
+        if (editor()->send(Base::SCI_INDICATORVALUEAT, sci::kErrorIndicator + i, pos)) return i + 1;
     return 0;
 }
 
@@ -173,7 +173,7 @@ QString ScriptProblemsTest::squiggleMismatch(const std::vector<Diagnostic>& prob
             wanted.push_back({from, to});
         }
         std::vector<Span> held;
-        const unsigned long indicator = static_cast<unsigned long>(ProblemsController::kErrorIndicator + i);
+        const unsigned long indicator = static_cast<unsigned long>(sci::kErrorIndicator + i);
         for (long pos = 0; pos < length;) {
             long end = editor()->send(Base::SCI_INDICATOREND, indicator, pos);
             if (end <= pos) end = length;

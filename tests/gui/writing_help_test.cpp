@@ -14,9 +14,9 @@
 
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
-#include "app/qt/message_box.h"
 #include "commands/compressed_block.h"
 #include "commands/encrypted_block.h"
+#include "common/qt/message_box.h"
 #include "common/text_codec.h"
 #include "documents/qt/document_controller.h"
 #include "editing/command_help.h"

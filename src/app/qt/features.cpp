@@ -8,9 +8,9 @@
 
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
-#include "app/qt/tab_panel.h"
 #include "browser/qt/file_browser_controller.h"
 #include "commands/qt/engine_controller.h"
+#include "common/qt/tab_panel.h"
 #include "common/text_codec.h"
 #include "documents/qt/document_controller.h"
 #include "documents/qt/document_tab_bar.h"

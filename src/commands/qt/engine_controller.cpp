@@ -6,9 +6,9 @@
 
 #include "app/instance_channel.h"
 #include "app/qt/app_context.h"
-#include "app/qt/message_box.h"
 #include "commands/qt/command_tree.h"
 #include "common/file_lock.h"
+#include "common/qt/message_box.h"
 
 namespace ms {
 

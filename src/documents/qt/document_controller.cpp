@@ -4,10 +4,10 @@
 #include <QGroupBox>
 
 #include "app/qt/app_context.h"
-#include "app/qt/message_box.h"
 #include "common/file_error_text.h"
 #include "common/file_io.h"
 #include "common/path_resolve.h"
+#include "common/qt/message_box.h"
 #include "common/text_codec.h"
 #include "documents/disk_stamp.h"
 #include "documents/qt/document_tab_bar.h"

@@ -9,10 +9,10 @@
 
 #include "app/instance_channel.h"
 #include "app/qt/app_context.h"
-#include "app/qt/message_box.h"
 #include "common/file_io.h"
 #include "common/file_lock.h"
 #include "common/path_resolve.h"
+#include "common/qt/message_box.h"
 #include "common/server_root.h"
 #include "documents/qt/document_controller.h"
 #include "documents/qt/open_and_show.h"

@@ -1,6 +1,7 @@
 #include "editing/qt/line_lock.h"
 
 #include "app/qt/app_context.h"
+#include "editing/editor_numbers.h"
 #include "editing/qt/editor_control.h"
 
 namespace ms {
@@ -13,8 +14,8 @@ int LineLock::line() const { return appContext().lockedLine; }
 
 void LineLock::lock(int line) {
     appContext().lockedLine = line;
-    editor_.markerDeleteAll(kMarker);
-    editor_.markerAdd(line, kMarker);
+    editor_.markerDeleteAll(sci::kLockedLineMarker);
+    editor_.markerAdd(line, sci::kLockedLineMarker);
     emit locked(line);
 }
 

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "app/qt/app_context.h"
-#include "app/qt/message_box.h"
+#include "common/qt/message_box.h"
 #include "common/text_codec.h"
 #include "editing/qt/editor_control.h"
 #include "editing/qt/line_lock.h"

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "app/qt/app_context.h"
-#include "app/qt/message_box.h"
 #include "common/file_io.h"
+#include "common/qt/message_box.h"
 #include "common/text_codec.h"
 #include "documents/qt/file_dialog.h"
 #include "preview/background_picture.h"

@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #include "app/qt/app_context.h"
-#include "app/qt/message_box.h"
+#include "common/qt/message_box.h"
 #include "common/text_codec.h"
 #include "documents/qt/document_controller.h"
 #include "editing/qt/editor_control.h"

@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 #include "app/qt/app_context.h"
-#include "app/qt/message_box.h"
+#include "common/qt/message_box.h"
 #include "editing/qt/editor_control.h"
 #include "editing/qt/editor_text_buffer.h"
 #include "script/line_end_repair.h"
