@@ -23,6 +23,7 @@
 
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
+#include "commands/qt/command_set.h"
 #include "common/qt/message_box.h"
 #include "common/text_codec.h"
 #include "documents/qt/document_controller.h"
@@ -143,10 +144,10 @@ void ScriptViewTest::initTestCase() {
 }
 
 void ScriptViewTest::init() {
-    appContext().segments.clear();
     MessageBoxScript::clear();
-    QVERIFY(test::startWindow(
-        window_, {.afterStartUp = [] { appContext().commands = sampleTable(); }, .focusEditor = true}));
+    QVERIFY(
+        test::startWindow(window_, {.afterStartUp = [this] { window_->commands()->table() = sampleTable(); },
+                                    .focusEditor = true}));
     QVERIFY(view());
 }
 
@@ -264,19 +265,18 @@ void ScriptViewTest::doubleClickLocksThePreviewWhenTicked() {
     QSignalSpy refresh(window_->findChild<LineLock*>(), &LineLock::locked);
     QListWidgetItem* item = list()->item(1);
     const QPoint at = list()->visualItemRect(item).center();
-    appContext().lockedLine = 0;
+    QCOMPARE(window_->findChild<LineLock*>()->line(), 0);
     QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, at);
-    QCOMPARE(appContext().lockedLine, 0);
+    QCOMPARE(window_->findChild<LineLock*>()->line(), 0);
     QCOMPARE(refresh.count(), 0);
 
     window_->control<QCheckBox>("选择框1")->setChecked(true);
     QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, at);
-    QCOMPARE(appContext().lockedLine, 12);
+    QCOMPARE(window_->findChild<LineLock*>()->line(), 12);
     QCOMPARE(refresh.count(), 1);
     QVERIFY(editor()->send(QsciScintillaBase::SCI_MARKERGET, 12) & (1 << sci::kLockedLineMarker));
     QCOMPARE(editor()->send(QsciScintillaBase::SCI_MARKERNEXT, 0, 1 << 1), 12L);
     window_->control<QCheckBox>("选择框1")->setChecked(false);
-    appContext().lockedLine = 0;
 }
 
 void ScriptViewTest::searchSelectsWithoutMoving() {
@@ -320,7 +320,7 @@ void ScriptViewTest::tidyLeavesExactlyTheDocumentsLabels() {
     QCOMPARE(itemLine(list()->item(0)), 2);
     QCOMPARE(itemLine(list()->item(1)), 350);
     QCOMPARE(itemLine(list()->item(2)), 600);
-    QCOMPARE(appContext().segments.size(), 3);
+    QCOMPARE(view()->segments().size(), 3);
     QCOMPARE(editor()->firstVisibleLine(), 200);
     QCOMPARE(QString::fromStdString(editor()->lineText(651)), QStringLiteral("check 1\r\n"));
     QVERIFY(window_->documents()->isModified(window_->documents()->current()));
@@ -433,7 +433,7 @@ void ScriptViewTest::conversionKeepsTheViewAndMarksTheDocument() {
     QCOMPARE(QString::fromStdString(editor()->lineText(2)), QStringLiteral("GIVE X 1\r\n"));
     QCOMPARE(QString::fromStdString(editor()->lineText(452)), QStringLiteral("CLOSE\r\n"));
     QVERIFY(window_->documents()->isModified(window_->documents()->current()));
-    QVERIFY(!appContext().conversionRunning);
+    QVERIFY(!runner()->running());
     QVERIFY(!editor()->isReadOnly());
     QVERIFY(!window_->control<QProgressBar>("进度条1")->isVisible());
     // One undo brings the whole text back.
@@ -464,7 +464,7 @@ void ScriptViewTest::runBlocksEditingAndASecondRun() {
     auto* bar = window_->control<QProgressBar>("进度条1");
     QSignalSpy done(runner(), &ConversionRunner::finished);
     window_->toolbarAction(ToolbarAction::ToEnglish)->trigger();
-    QVERIFY(appContext().conversionRunning);
+    QVERIFY(runner()->running());
     QVERIFY(editor()->isReadOnly());
     QVERIFY(bar->isVisible());
     QVERIFY(!window_->control<QWidget>("选择夹3")->isEnabled());
@@ -516,11 +516,11 @@ void ScriptViewTest::runHidesThePopupAndRefusedEditsChangeNothing() {
     const std::string typed = editor()->text();
     QSignalSpy done(runner(), &ConversionRunner::finished);
     window_->toolbarAction(ToolbarAction::ToEnglish)->trigger();
-    QVERIFY(appContext().conversionRunning);
+    QVERIFY(runner()->running());
     QVERIFY(!popup->isVisible());
     QTest::keyClick(editor(), Qt::Key_Return);
     QCOMPARE(editor()->text(), typed);
-    for (const CommandRecord& r : appContext().commands.records()) QCOMPARE(r.usageCount, 0);
+    for (const CommandRecord& r : window_->commands()->table().records()) QCOMPARE(r.usageCount, 0);
     QVERIFY(done.wait(30000));
 
     // Cut, paste and delete refused by the read-only editor leave an unmodified document so.
@@ -529,7 +529,7 @@ void ScriptViewTest::runHidesThePopupAndRefusedEditsChangeNothing() {
     editor()->setSel(0, 4);
     QSignalSpy again(runner(), &ConversionRunner::finished);
     window_->toolbarAction(ToolbarAction::ToEnglish)->trigger();
-    QVERIFY(appContext().conversionRunning);
+    QVERIFY(runner()->running());
     for (const QString& name : {QStringLiteral("剪切"), QStringLiteral("粘帖"), QStringLiteral("删除")}) {
         QAction* a = action(name);
         QVERIFY2(a, qPrintable(name));

@@ -17,16 +17,18 @@
 #include "app/qt/features.h"
 #include "app/qt/main_window.h"
 #include "app/qt/single_instance.h"
+#include "commands/qt/command_set.h"
 #include "common/file_error_text.h"
 #include "common/file_io.h"
 #include "common/file_lock.h"
 #include "common/path_resolve.h"
 #include "common/qt/message_box.h"
+#include "common/qt/server_root_folder.h"
 #include "documents/qt/document_controller.h"
+#include "documents/qt/file_dialog.h"
 #include "documents/qt/recovery_controller.h"
 #include "editing/editor_numbers.h"
 #include "editing/qt/editor_control.h"
-#include "preview/background_picture.h"
 
 namespace ms {
 
@@ -90,8 +92,7 @@ void offerUnfinishedSaves() {
 }
 
 bool startUp(MainWindow& window, const std::vector<std::string>& arguments, const QString& settingsNotice) {
-    AppContext& ctx = appContext();
-    const Settings settings = ctx.settings();
+    const Settings settings = appContext().settings();
     std::vector<std::string> files;
     for (const std::string& argument : arguments)
         if (!argument.empty()) files.push_back(argument);
@@ -158,8 +159,8 @@ bool startUp(MainWindow& window, const std::vector<std::string>& arguments, cons
         fitLineNumberMargin(editor);
     });
 
-    ctx.engineKind = settings.engine();
-    if (ctx.engineKind == 2) {
+    const int engine = settings.engine();
+    if (engine == 2) {
         if (auto* blue = window.control<QRadioButton>("单选框3")) blue->setChecked(true);
     } else if (auto* sky = window.control<QRadioButton>("单选框2")) {
         sky->setChecked(true);
@@ -168,18 +169,14 @@ bool startUp(MainWindow& window, const std::vector<std::string>& arguments, cons
     installFatalErrorHandler();
 
     std::string problem;
-    if (!ctx.loadCommands(ctx.engineKind, &problem))
+    if (!window.commands()->load(engine, &problem))
         info(QStringLiteral("命令数据文件无法使用,命令表为空:\r\n") +
              QString::fromStdString(chineseFileError(problem)));
 
-    ctx.sortMode = settings.sortMode();
-    ctx.dialogFolder = settings.dialogFolder();
-    ctx.serverRoot = settings.serverRoot();
+    setDialogStartFolder(settings.dialogFolder());
+    window.serverRoot()->setPath(settings.serverRoot());
     if (auto* sorting = window.control<QCheckBox>("选择框3")) sorting->setChecked(settings.inputSorting());
     if (auto* multi = window.control<QCheckBox>("选择框2")) multi->setChecked(settings.severalInstances());
-    ctx.startX = settings.originX();
-    ctx.topOffset = settings.originY();
-    ctx.backgroundPicture = readBackgroundPicture(settings.backgroundPicture());
     if (auto* progress = window.control<QProgressBar>("进度条1")) progress->raise();
     if (auto* history = window.control<QComboBox>("组合框")) {
         history->clear();

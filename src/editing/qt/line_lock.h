@@ -22,6 +22,7 @@ signals:
 
 private:
     EditorControl& editor_;
+    int line_ = 0;  // 0-based
 };
 
 }  // namespace ms
