@@ -11,8 +11,8 @@
 
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
-#include "app/qt/message_box.h"
 #include "app/qt/startup.h"
+#include "common/qt/message_box.h"
 
 namespace bench {
 

@@ -15,6 +15,7 @@
 #include "app/qt/main_window.h"
 #include "browser/file_listing.h"
 #include "browser/qt/file_browser_controller.h"
+#include "common/qt/server_root_folder.h"
 
 namespace {
 
@@ -35,7 +36,8 @@ struct Setup {
         }
         ms::initBaseFolder(home.path().toStdString());
         window = new ms::MainWindow;
-        browser = new ms::FileBrowserController(*window->controls().browserPage, *window->documents());
+        browser = new ms::FileBrowserController(*window->controls().browserPage, *window->documents(),
+                                                *window->serverRoot(), ms::appContext().settings());
         browser->setCurrentFolder(folder.path().toStdString());
     }
 };
@@ -55,7 +57,7 @@ void BM_CoreListAndSort(benchmark::State& state) {
 BENCHMARK(BM_CoreListAndSort)->Unit(benchmark::kMillisecond);
 
 void BM_PageListFolder(benchmark::State& state) {
-    ms::appContext().sortMode = ms::SortByCreated;
+    setup().browser->setSortMode(ms::SortByCreated);
     for (auto _ : state) setup().browser->listFolder();
 }
 BENCHMARK(BM_PageListFolder)->Unit(benchmark::kMillisecond);

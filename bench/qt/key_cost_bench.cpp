@@ -34,9 +34,10 @@
 
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
-#include "app/qt/message_box.h"
 #include "app/qt/startup.h"
 #include "bench_window.h"
+#include "commands/qt/command_set.h"
+#include "common/qt/message_box.h"
 #include "common/text_codec.h"
 #include "editing/qt/editor_control.h"
 #include "script/qt/script_analysis.h"
@@ -221,7 +222,7 @@ int main(int argc, char** argv) {
     auto main = bench::openBenchWindow(dir);
     if (!main) return 1;
     window = main.get();
-    std::printf("command table: %d records\n", ms::appContext().commands.count());
+    std::printf("command table: %d records\n", window->commands()->table().count());
 
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) != "--accessibility-index") continue;

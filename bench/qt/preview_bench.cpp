@@ -111,7 +111,8 @@ int main(int argc, char** argv) {
     ms::EditorControl ed;
     ed.setDocumentText(ms::toUtf8(script));
     editor = &ed;
-    ms::PreviewWindow window;
+    ms::PreviewLook look;  // no origin or picture, as before start-up
+    ms::PreviewWindow window(look, ms::appContext().settings());
     preview = &window;
 
     benchmark::Initialize(&argc, argv);

@@ -29,9 +29,10 @@
 
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
-#include "app/qt/message_box.h"
 #include "app/qt/startup.h"
 #include "bench_window.h"
+#include "commands/qt/command_set.h"
+#include "common/qt/message_box.h"
 #include "common/text_codec.h"
 #include "editing/qt/editor_control.h"
 #include "script/qt/conversion_runner.h"
@@ -221,7 +222,7 @@ struct BigScript {
 const BigScript& bigScript() {
     static const BigScript big = [] {
         const std::string source = realScripts();
-        ms::ScriptConverter converter(ms::appContext().commands);
+        ms::ScriptConverter converter(window->commands()->table());
         const std::string chinese =
             converter.convertCommands(source, ms::countEditorLines(source), ms::ConvertDirection::ToChinese);
         std::string gbk;
@@ -291,7 +292,7 @@ int main(int argc, char** argv) {
     auto main = bench::openBenchWindow(dir);
     if (!main) return 1;
     window = main.get();
-    std::printf("command table: %d records\n", ms::appContext().commands.count());
+    std::printf("command table: %d records\n", window->commands()->table().count());
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -10,12 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "editing/editor_numbers.h"
+
 namespace ms {
 
-constexpr int kStyleTwinOffset = 64;  // the twin of style s (s < 32) is s + 64
 constexpr size_t kStylePieceBytes = 24;
 
-constexpr int twinStyle(int style) { return style + kStyleTwinOffset; }
+constexpr int twinStyle(int style) { return style + sci::kTwinStyleOffset; }
 
 // styles[i] is the wanted style of utf8[i]; the runs of it are cut in place.
 void cutLongRuns(std::string_view utf8, std::vector<char>& styles);

@@ -36,7 +36,7 @@ std::vector<LineStyleRun> commandWordRuns(const std::vector<WindowLine>& lines, 
         if (pos < 1) continue;
         size_t gbkEnd = static_cast<size_t>(pos - 1) + w.size() + 1;
         runs.push_back({firstWindowLine + static_cast<int>(k), static_cast<long>(line.utf8Offset(gbkEnd)),
-                        kCommandWordStyle});
+                        sci::kCommandWordStyle});
     }
     return runs;
 }

@@ -5,13 +5,11 @@
 // lengths); every run ends on a character boundary. Lines outside the window get no runs.
 #include <vector>
 
+#include "editing/editor_numbers.h"
 #include "script/command_word_set.h"
 #include "script/refresh_window.h"
 
 namespace ms {
-
-constexpr int kCommandWordStyle = 9;
-constexpr int kDialogBlockStyle = 6;
 
 // A run from the start of an editor line over length UTF-8 bytes. The length may reach one
 // byte past the line's text (into its line end); the caller clamps it to the document.

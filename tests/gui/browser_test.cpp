@@ -24,11 +24,13 @@
 
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
-#include "app/qt/message_box.h"
 #include "browser/qt/folder_picker.h"
 #include "common/file_text.h"
+#include "common/qt/message_box.h"
+#include "common/qt/server_root_folder.h"
 #include "common/text_codec.h"
 #include "documents/qt/document_controller.h"
+#include "documents/qt/history_controller.h"
 #include "documents/qt/referenced_file.h"
 #include "editing/qt/editor_control.h"
 #include "support/test_window.h"
@@ -270,8 +272,9 @@ private slots:
         setRoot();
         auto* combo = control<QComboBox>("组合框");
         const std::string stored = (root_ / "MIR200/envir/MARKET_DEF/B-NPC.TXT").string();
-        appContext().history.addHistory(appContext().settings(), stored);
-        combo->addItem(QStringLiteral("B-NPC.TXT"), appContext().history.size());
+        HistoryList& history = window_->findChild<HistoryController*>()->list();
+        history.addHistory(appContext().settings(), stored);
+        combo->addItem(QStringLiteral("B-NPC.TXT"), history.size());
         const int item = combo->count() - 1;
         const std::string folderBefore = "/nowhere/else";
         appContext().settings().setDialogFolder(folderBefore);
@@ -368,7 +371,8 @@ private slots:
             window_->editor()->setDocumentText(std::string("[@main]\r\n") + r.line + "#SAY\r\n");
             window_->editor()->gotoPos(window_->editor()->positionFromLine(1) + 3);
             const int tabs = docs.count();
-            QVERIFY(openReferencedFile(*window_->editor(), *window_->documents(), appContext().serverRoot));
+            QVERIFY(
+                openReferencedFile(*window_->editor(), *window_->documents(), window_->serverRoot()->path()));
             QCOMPARE(docs.count(), tabs + 1);
             QCOMPARE(docs.path(docs.current()), r.expected.string());
             QCOMPARE(window_->editor()->text(), decodeFileBytes(readAll(r.expected)).text);
@@ -377,7 +381,8 @@ private slots:
         window_->editor()->setDocumentText("[@main]\r\n");
         window_->editor()->gotoPos(2);
         const int tabs = docs.count();
-        QVERIFY(!openReferencedFile(*window_->editor(), *window_->documents(), appContext().serverRoot));
+        QVERIFY(
+            !openReferencedFile(*window_->editor(), *window_->documents(), window_->serverRoot()->path()));
         QCOMPARE(docs.count(), tabs);
     }
 
@@ -392,7 +397,8 @@ private slots:
             window_->editor()->gotoPos(window_->editor()->positionFromLine(1) + 1);
             const int tabs = docs.count();
             MessageBoxScript::clear();
-            QVERIFY(!openReferencedFile(*window_->editor(), *window_->documents(), appContext().serverRoot));
+            QVERIFY(!openReferencedFile(*window_->editor(), *window_->documents(),
+                                        window_->serverRoot()->path()));
             QCOMPARE(docs.count(), tabs);
             QVERIFY(MessageBoxScript::shown().value(0).contains(QStringLiteral("服务端目录之外")));
             QVERIFY(docs.path(docs.current()).find("/etc/") == std::string::npos);
@@ -405,7 +411,7 @@ private slots:
         fs::create_directory_symlink(shared.path().toStdString(), diary / "shared");
         window_->editor()->setDocumentText("#CALL [\\shared\\a.txt] @main\r\n");
         window_->editor()->gotoPos(2);
-        QVERIFY(openReferencedFile(*window_->editor(), *window_->documents(), appContext().serverRoot));
+        QVERIFY(openReferencedFile(*window_->editor(), *window_->documents(), window_->serverRoot()->path()));
         QCOMPARE(window_->editor()->text(), std::string("[@linked]\r\n"));
         fs::remove(diary / "shared");
     }

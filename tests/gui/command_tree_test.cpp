@@ -16,10 +16,12 @@
 
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
-#include "app/qt/message_box.h"
 #include "app/qt/startup.h"
 #include "commands/compressed_block.h"
 #include "commands/encrypted_block.h"
+#include "commands/qt/command_set.h"
+#include "common/qt/message_box.h"
+#include "common/qt/run_state.h"
 #include "common/text_codec.h"
 #include "editing/qt/editor_control.h"
 #include "support/test_window.h"
@@ -151,7 +153,7 @@ void CommandTreeTest::treeDoubleClickInsertsKeywordAtCaret() {
     QCOMPARE(QString::fromStdString(editor->text()), QStringLiteral("aTAKEb"));
     QCOMPARE(editor->currentPos(), 1L);
     QVERIFY(editor->hasFocus());
-    QCOMPARE(appContext().commands.record(2).usageCount, 0);  // only the popup counts
+    QCOMPARE(window_->commands()->table().record(2).usageCount, 0);  // only the popup counts
 
     const QPoint fixed = tree()->visualItemRect(tree()->topLevelItem(0)).center();
     QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, fixed);
@@ -186,7 +188,7 @@ void CommandTreeTest::editorClickShowsHelpOfTheLinesCommand() {
 }
 
 void CommandTreeTest::switchingEngineSavesCountsAndReloads() {
-    appContext().commands.record(3).usageCount = 7;
+    window_->commands()->table().record(3).usageCount = 7;
     QTest::keyClicks(window_->editor(), "g");
     auto* popup = window_->control<QListWidget>("列表框");
     QVERIFY(popup->isVisible());
@@ -194,25 +196,25 @@ void CommandTreeTest::switchingEngineSavesCountsAndReloads() {
     sky->click();
     QVERIFY(!popup->isVisible());  // its items named records of the table left behind
     QVERIFY(sky->isChecked());
-    QCOMPARE(appContext().engineKind, 3);
+    QCOMPARE(window_->commands()->engine(), 3);
     QCOMPARE(appContext().settings().stored(setting::kEngine), std::string("3"));
-    QCOMPARE(appContext().commands.count(), 1);
+    QCOMPARE(window_->commands()->table().count(), 1);
     QCOMPARE(tree()->topLevelItem(4)->childCount(), 1);
     QCOMPARE(tree()->topLevelItem(4)->child(0)->text(0), QStringLiteral("天"));
     QVERIFY(QFile::exists(home_.filePath("data22")));  // blue's counts were kept
 
     window_->control<QRadioButton>("单选框3")->click();
-    QCOMPARE(appContext().engineKind, 2);
-    QCOMPARE(appContext().commands.record(3).usageCount, 7);
+    QCOMPARE(window_->commands()->engine(), 2);
+    QCOMPARE(window_->commands()->table().record(3).usageCount, 7);
     QCOMPARE(tree()->topLevelItem(4)->childCount(), 3);
 }
 
 void CommandTreeTest::noSwitchWhileAConversionReadsTheTable() {
-    appContext().conversionRunning = true;
+    window_->findChild<RunState*>()->setRunning(true);
     window_->control<QRadioButton>("单选框2")->click();
-    appContext().conversionRunning = false;
-    QCOMPARE(appContext().engineKind, 2);
-    QCOMPARE(appContext().commands.count(), 3);
+    window_->findChild<RunState*>()->setRunning(false);
+    QCOMPARE(window_->commands()->engine(), 2);
+    QCOMPARE(window_->commands()->table().count(), 3);
     QVERIFY(window_->control<QRadioButton>("单选框3")->isChecked());
 }
 
@@ -221,8 +223,8 @@ void CommandTreeTest::threeKIsNotOffered() {
     QCOMPARE(MessageBoxScript::shown(), QStringList{"暂不支持3K"});
     for (const char* name : {"单选框1", "单选框2", "单选框3"})
         QVERIFY(!window_->control<QRadioButton>(name)->isChecked());
-    QCOMPARE(appContext().engineKind, 2);
-    QCOMPARE(appContext().commands.count(), 3);
+    QCOMPARE(window_->commands()->engine(), 2);
+    QCOMPARE(window_->commands()->table().count(), 3);
     QCOMPARE(appContext().settings().stored(setting::kEngine), std::string());
 }
 
@@ -235,11 +237,11 @@ void CommandTreeTest::dataFilesOpenWithTheConfiguredPassword() {
     QVERIFY(writeFile(home_.filePath("data3"), dataFile({{"SKY", "SKYCMD", "\xcc\xec", ""}}, password)));
     window_ = std::make_unique<MainWindow>();
     QVERIFY(startUp(*window_, {}));
-    QCOMPARE(appContext().commands.count(), 1);
-    QCOMPARE(appContext().commands.record(1).keyword, std::string("GIVE"));
+    QCOMPARE(window_->commands()->table().count(), 1);
+    QCOMPARE(window_->commands()->table().record(1).keyword, std::string("GIVE"));
     window_->control<QRadioButton>("单选框2")->click();
-    QCOMPARE(appContext().commands.count(), 1);
-    QCOMPARE(appContext().commands.record(1).keyword, std::string("SKYCMD"));
+    QCOMPARE(window_->commands()->table().count(), 1);
+    QCOMPARE(window_->commands()->table().record(1).keyword, std::string("SKYCMD"));
 }
 
 void CommandTreeTest::inputSortingBoxKeepsItsState() {

@@ -18,7 +18,7 @@
 
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
-#include "app/qt/message_box.h"
+#include "common/qt/message_box.h"
 #include "documents/qt/document_controller.h"
 #include "editing/qt/editor_control.h"
 #include "editing/qt/line_lock.h"
@@ -416,7 +416,7 @@ void EditingToolsTest::lockLineKeepsOneMarker() {
     QTest::keyClick(editor(), Qt::Key_F9);
     editor()->gotoPos(editor()->positionFromLine(9));
     menuAction(QStringLiteral("锁定当前行"))->trigger();
-    QCOMPARE(appContext().lockedLine, 9);
+    QCOMPARE(window_->findChild<LineLock*>()->line(), 9);
     QCOMPARE(editor()->send(QsciScintillaBase::SCI_MARKERNEXT, 0, 1 << 1), 9L);
     QCOMPARE(editor()->send(QsciScintillaBase::SCI_MARKERNEXT, 10, 1 << 1), -1L);
     QVERIFY(!window_->documents()->isModified(window_->documents()->current()));

@@ -13,9 +13,10 @@
 
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
-#include "app/qt/message_box.h"
 #include "common/file_io.h"
 #include "common/file_text.h"
+#include "common/qt/message_box.h"
+#include "common/qt/server_root_folder.h"
 #include "documents/qt/document_controller.h"
 #include "documents/qt/file_dialog.h"
 #include "documents/qt/referenced_file.h"
@@ -120,7 +121,8 @@ private:
         } else if (way == "open referenced file") {
             editor().setDocumentText("[@main]\r\n#CALL [\\called.txt] @main\r\n");
             editor().gotoPos(editor().positionFromLine(1) + 2);
-            QVERIFY(openReferencedFile(*window_->editor(), *window_->documents(), appContext().serverRoot));
+            QVERIFY(
+                openReferencedFile(*window_->editor(), *window_->documents(), window_->serverRoot()->path()));
         } else if (way == "command line") {
             startWindow({QString::fromStdString(path)});
         } else if (way == "hand-over") {

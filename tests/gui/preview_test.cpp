@@ -16,16 +16,20 @@
 
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
-#include "app/qt/message_box.h"
+#include "commands/qt/command_set.h"
+#include "common/qt/message_box.h"
 #include "common/text_codec.h"
 #include "documents/qt/document_controller.h"
 #include "documents/qt/file_dialog.h"
+#include "editing/editor_numbers.h"
 #include "editing/qt/editor_control.h"
+#include "editing/qt/line_lock.h"
 #include "preview/qt/dialog_reader.h"
 #include "preview/qt/preview_controller.h"
 #include "preview/qt/preview_surface.h"
 #include "preview/qt/preview_window.h"
 #include "preview/qt/surface_object.h"
+#include "script/qt/script_view_controller.h"
 #include "support/test_home.h"
 #include "support/test_window.h"
 
@@ -131,12 +135,10 @@ void PreviewTest::initTestCase() {
 void PreviewTest::init() {
     QFile::remove(home_.filePath("jbpz.ini"));
     appContext().settings().setSeveralInstances(true);
-    appContext().segments.clear();
-    appContext().lockedLine = 0;
-    appContext().engineKind = 3;
     MessageBoxScript::clear();
-    QVERIFY(test::startWindow(window_,
-                              {.afterStartUp = [] { appContext().engineKind = 3; }, .focusEditor = true}));
+    QVERIFY(test::startWindow(
+        window_, {.afterStartUp = [this] { window_->commands()->replace(window_->commands()->table(), 3); },
+                  .focusEditor = true}));
     QVERIFY(previewController());
 }
 
@@ -163,7 +165,7 @@ void PreviewTest::tick(bool on) {
 }
 
 void PreviewTest::lockTo(int line) {
-    appContext().lockedLine = line;
+    window_->findChild<LineLock*>()->lock(line);
     previewController()->refreshPreview();
 }
 
@@ -310,7 +312,7 @@ void PreviewTest::lineLockKeyLaysOutTheDialogAfterIt() {
     editor()->setSel(editor()->positionFromLine(3), editor()->positionFromLine(3));
     QTest::keyClick(editor(), Qt::Key_F9);
     settle();
-    QCOMPARE(appContext().lockedLine, 3);
+    QCOMPARE(window_->findChild<LineLock*>()->line(), 3);
     QCOMPARE(shownTexts(), QStringList{QString::fromStdString(toUtf8(kBye))});
 }
 
@@ -321,18 +323,20 @@ void PreviewTest::buttonJumpsToItsLabel() {
     tick(true);
     editor()->setSel(0, 0);
     settle();
-    QCOMPARE(appContext().segments.findLabel("[@next]"), std::optional<int>(4));
+    QCOMPARE(window_->findChild<ScriptViewController*>()->segments().findLabel("[@next]"),
+             std::optional<int>(4));
     lockTo(0);
     const long caret = editor()->currentPos();
     const GbkText name = GbkText(ButtonMarker) + kOk + GbkText(ButtonMarker) + "@next";
     const int button = placedWithName(name);
     QVERIFY(button);
     clickObject(button);
-    QTRY_COMPARE(appContext().lockedLine, 4);
+    QTRY_COMPARE(window_->findChild<LineLock*>()->line(), 4);
     QCOMPARE(editor()->firstVisibleLine(), 4);
     QCOMPARE(editor()->currentPos(), caret);
-    QCOMPARE(editor()->send(QsciScintillaBase::SCI_MARKERGET, 4) & 2, 2);
-    QCOMPARE(editor()->send(QsciScintillaBase::SCI_MARKERGET, 0) & 2, 0);
+    QCOMPARE(editor()->send(QsciScintillaBase::SCI_MARKERGET, 4) & (1 << sci::kLockedLineMarker),
+             1 << sci::kLockedLineMarker);
+    QCOMPARE(editor()->send(QsciScintillaBase::SCI_MARKERGET, 0) & (1 << sci::kLockedLineMarker), 0);
     auto* list = window_->control<QListWidget>("列表框1");
     QCOMPARE(list->currentItem()->text(), QStringLiteral("[@next]"));
     // The jump laid out the dialog of [@next].
@@ -344,14 +348,14 @@ void PreviewTest::buttonWithoutLabelTellsSo() {
     load(lines({"[@main]", "<" + kOk + "/@main>", "#ACT"}));
     tick(true);
     lockTo(1);  // nothing after line 1 but "#ACT"
-    appContext().segments.clear();
+    window_->findChild<ScriptViewController*>()->segments().clear();
     load(lines({"[@other]", "<" + kOk + "/@main>", "#ACT"}));
     lockTo(0);
     const int button = placedWithName(GbkText(ButtonMarker) + kOk + GbkText(ButtonMarker) + "@main");
     QVERIFY(button);
     clickObject(button);
     QTRY_COMPARE(MessageBoxScript::shown(), QStringList{QStringLiteral("[@main]    不存在!")});
-    QCOMPARE(appContext().lockedLine, 0);
+    QCOMPARE(window_->findChild<LineLock*>()->line(), 0);
 }
 
 void PreviewTest::hoverTurnsButtonsRedAndBack() {
@@ -466,7 +470,7 @@ void PreviewTest::calibrationCancelledHalfwayChangesNothing() {
     MessageBoxScript::pushText(QString(), false);
     preview()->findChild<QPushButton*>(QStringLiteral("按钮8"))->click();
     QCOMPARE(MessageBoxScript::pending(), 0);
-    QCOMPARE(appContext().startX, 0);
+    QCOMPARE(preview()->metrics().startX, 0);
     QVERIFY(appContext().settings().stored(setting::kOriginX).empty());
     QVERIFY(appContext().settings().stored(setting::kOriginY).empty());
     QCOMPARE(preview()->lineBase(), 12);

@@ -21,9 +21,9 @@
 
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
-#include "app/qt/message_box.h"
 #include "app/qt/startup.h"
 #include "common/file_io.h"
+#include "common/qt/message_box.h"
 #include "common/text_codec.h"
 #include "documents/disk_stamp.h"
 #include "documents/qt/document_controller.h"

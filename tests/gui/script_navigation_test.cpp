@@ -16,9 +16,11 @@
 
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
-#include "app/qt/message_box.h"
+#include "commands/qt/command_set.h"
 #include "common/file_io.h"
 #include "common/path_resolve.h"
+#include "common/qt/message_box.h"
+#include "common/qt/server_root_folder.h"
 #include "common/text_codec.h"
 #include "documents/qt/document_controller.h"
 #include "editing/qt/editor_control.h"
@@ -113,21 +115,18 @@ void ScriptNavigationTest::init() {
     MessageBoxScript::clear();
     QDir(root_).removeRecursively();
     const auto setUp = [this] {
-        appContext().serverRoot = root_.toStdString();
+        window_->serverRoot()->setPath(root_.toStdString());
         CommandTable table;
         table.records().push_back({"PD", "CHECKLEVEL", "\xb5\xc8\xbc\xb6", "", 0, "condition", ""});
         table.records().push_back({"PA", "CHECKITEM", "\xce\xef\xc6\xb7", "", 0, "condition", ""});
         table.records().push_back({"PC", "CLOSE", "\xb9\xd8\xb1\xd5", "", 9, "action", ""});
-        appContext().commands = table;
+        window_->commands()->table() = table;
     };
     QVERIFY(test::startWindow(window_, {.afterStartUp = setUp, .focusEditor = true}));
     QVERIFY(analysis());
 }
 
-void ScriptNavigationTest::cleanup() {
-    window_.reset();
-    appContext().serverRoot.clear();
-}
+void ScriptNavigationTest::cleanup() { window_.reset(); }
 
 QString ScriptNavigationTest::writeTree(const QString& relative, const std::string& bytes) {
     const QString path = root_ + QStringLiteral("/Mir200/Envir/") + relative;

@@ -12,10 +12,13 @@
 
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
-#include "app/qt/message_box.h"
-#include "app/qt/tab_panel.h"
+#include "commands/qt/command_set.h"
+#include "common/qt/message_box.h"
+#include "common/qt/server_root_folder.h"
+#include "common/qt/tab_panel.h"
 #include "common/text_codec.h"
 #include "documents/qt/document_controller.h"
+#include "editing/editor_numbers.h"
 #include "editing/qt/editor_control.h"
 #include "editing/span_changes.h"
 #include "script/command_catalog.h"
@@ -105,8 +108,9 @@ void ScriptProblemsTest::initTestCase() {
 
 void ScriptProblemsTest::init() {
     MessageBoxScript::clear();
-    QVERIFY(test::startWindow(
-        window_, {.afterStartUp = [] { appContext().commands = sampleTable(); }, .focusEditor = true}));
+    QVERIFY(
+        test::startWindow(window_, {.afterStartUp = [this] { window_->commands()->table() = sampleTable(); },
+                                    .focusEditor = true}));
     QVERIFY(analysis());
     QVERIFY(problems());
     QVERIFY(page());
@@ -120,10 +124,7 @@ void ScriptProblemsTest::showPage(bool shown) {
     else panel->setCurrentIndex(panel->indexOf(problemsPage) == 0 ? 1 : 0);
 }
 
-void ScriptProblemsTest::cleanup() {
-    window_.reset();
-    appContext().serverRoot.clear();
-}
+void ScriptProblemsTest::cleanup() { window_.reset(); }
 
 void ScriptProblemsTest::load(const std::string& gbk, const QString& name) {
     const QString file = name.isEmpty() ? QStringLiteral("p%1.txt").arg(++files_) : name;
@@ -140,8 +141,7 @@ void ScriptProblemsTest::typeAt(long pos, const QString& text) {
 
 int ScriptProblemsTest::indicatorAt(long pos) const {
     for (int i = 0; i < 3; ++i)
-        if (editor()->send(Base::SCI_INDICATORVALUEAT, ProblemsController::kErrorIndicator + i, pos))
-            return i + 1;
+        if (editor()->send(Base::SCI_INDICATORVALUEAT, sci::kErrorIndicator + i, pos)) return i + 1;
     return 0;
 }
 
@@ -152,7 +152,7 @@ QStringList ScriptProblemsTest::pageTexts() const {
 }
 
 std::vector<Diagnostic> ScriptProblemsTest::freshProblems() const {
-    const CommandCatalog catalog = CommandCatalog::fromTable(appContext().commands);
+    const CommandCatalog catalog = CommandCatalog::fromTable(window_->commands()->table());
     const ScriptModel model(toGbk(editor()->text()));
     return diagnoseScript(model, LabelScope(), &catalog);
 }
@@ -175,7 +175,7 @@ QString ScriptProblemsTest::squiggleMismatch(const std::vector<Diagnostic>& prob
             wanted.push_back({from, to});
         }
         std::vector<Span> held;
-        const unsigned long indicator = static_cast<unsigned long>(ProblemsController::kErrorIndicator + i);
+        const unsigned long indicator = static_cast<unsigned long>(sci::kErrorIndicator + i);
         for (long pos = 0; pos < length;) {
             long end = editor()->send(Base::SCI_INDICATOREND, indicator, pos);
             if (end <= pos) end = length;
@@ -411,7 +411,7 @@ void ScriptProblemsTest::filesOfTheServerTreeCount() {
     open(envir + QStringLiteral("QuestDiary/sub/b.txt"));
     QCOMPARE(codes(analysis()->problems()), QStringList({"unused-label", "undefined-label"}));  // no tree yet
 
-    appContext().serverRoot = root.toStdString();
+    window_->serverRoot()->setPath(root.toStdString());
     open(envir + QStringLiteral("QuestDiary/sub/b.txt"));
     QTRY_COMPARE(codes(analysis()->problems()), QStringList());
     open(envir + QStringLiteral("Market_Def/a-3.txt"));
@@ -437,7 +437,7 @@ void ScriptProblemsTest::theTreesSettingsDecideWhatCounts() {
                                  "disable = [\"unused-label\"]\nexclude = [\"Market_Def/old/**\"]\n"
                                  "[severity]\nundefined-label = \"warning\"\n")
                  .isEmpty());
-    appContext().serverRoot = root.toStdString();
+    window_->serverRoot()->setPath(root.toStdString());
     auto open = [this](const QString& path) {
         QVERIFY(window_->documents()->loadFileIntoCurrent(path.toStdString()));
         waitIdle();
@@ -447,7 +447,7 @@ void ScriptProblemsTest::theTreesSettingsDecideWhatCounts() {
     QCOMPARE(analysis()->problems().front().severity, Severity::Warning);
     open(envir + QStringLiteral("Market_Def/old/b-3.txt"));
     QTRY_VERIFY(analysis()->model() && !analysis()->busy() && analysis()->problems().empty());
-    appContext().serverRoot.clear();
+    window_->serverRoot()->setPath({});
     load(text);
     QTRY_COMPARE(codes(analysis()->problems()), QStringList({"undefined-label", "unused-label"}));
 }
@@ -513,11 +513,11 @@ void ScriptProblemsTest::aListGetsTheListChecksOfItsTree() {
              .isEmpty());
     const std::string list = ";name map x y\r\ngood 3 330 330 Good 0 1\r\ngone 3 331 331 Gone 0 1\r\n";
     QVERIFY(!test::writeHomeFile(home_, "lists/Mir200/Envir/Merchant.txt", list).isEmpty());
-    appContext().serverRoot = root.toStdString();
+    window_->serverRoot()->setPath(root.toStdString());
     QVERIFY(
         window_->documents()->loadFileIntoCurrent((envir + QStringLiteral("Merchant.txt")).toStdString()));
 
-    const CommandCatalog catalog = CommandCatalog::fromTable(appContext().commands);
+    const CommandCatalog catalog = CommandCatalog::fromTable(window_->commands()->table());
     TreeIndex tree(&catalog);
     tree.build(envir.toStdString());
     const int index = tree.findList((envir + QStringLiteral("Merchant.txt")).toStdString());

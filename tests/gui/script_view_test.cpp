@@ -23,9 +23,11 @@
 
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
-#include "app/qt/message_box.h"
+#include "commands/qt/command_set.h"
+#include "common/qt/message_box.h"
 #include "common/text_codec.h"
 #include "documents/qt/document_controller.h"
+#include "editing/editor_numbers.h"
 #include "editing/qt/editor_control.h"
 #include "editing/qt/line_lock.h"
 #include "script/qt/conversion_runner.h"
@@ -142,10 +144,10 @@ void ScriptViewTest::initTestCase() {
 }
 
 void ScriptViewTest::init() {
-    appContext().segments.clear();
     MessageBoxScript::clear();
-    QVERIFY(test::startWindow(
-        window_, {.afterStartUp = [] { appContext().commands = sampleTable(); }, .focusEditor = true}));
+    QVERIFY(
+        test::startWindow(window_, {.afterStartUp = [this] { window_->commands()->table() = sampleTable(); },
+                                    .focusEditor = true}));
     QVERIFY(view());
 }
 
@@ -263,19 +265,18 @@ void ScriptViewTest::doubleClickLocksThePreviewWhenTicked() {
     QSignalSpy refresh(window_->findChild<LineLock*>(), &LineLock::locked);
     QListWidgetItem* item = list()->item(1);
     const QPoint at = list()->visualItemRect(item).center();
-    appContext().lockedLine = 0;
+    QCOMPARE(window_->findChild<LineLock*>()->line(), 0);
     QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, at);
-    QCOMPARE(appContext().lockedLine, 0);
+    QCOMPARE(window_->findChild<LineLock*>()->line(), 0);
     QCOMPARE(refresh.count(), 0);
 
     window_->control<QCheckBox>("选择框1")->setChecked(true);
     QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, at);
-    QCOMPARE(appContext().lockedLine, 12);
+    QCOMPARE(window_->findChild<LineLock*>()->line(), 12);
     QCOMPARE(refresh.count(), 1);
-    QVERIFY(editor()->send(QsciScintillaBase::SCI_MARKERGET, 12) & (1 << 1));
+    QVERIFY(editor()->send(QsciScintillaBase::SCI_MARKERGET, 12) & (1 << sci::kLockedLineMarker));
     QCOMPARE(editor()->send(QsciScintillaBase::SCI_MARKERNEXT, 0, 1 << 1), 12L);
     window_->control<QCheckBox>("选择框1")->setChecked(false);
-    appContext().lockedLine = 0;
 }
 
 void ScriptViewTest::searchSelectsWithoutMoving() {
@@ -319,7 +320,7 @@ void ScriptViewTest::tidyLeavesExactlyTheDocumentsLabels() {
     QCOMPARE(itemLine(list()->item(0)), 2);
     QCOMPARE(itemLine(list()->item(1)), 350);
     QCOMPARE(itemLine(list()->item(2)), 600);
-    QCOMPARE(appContext().segments.size(), 3);
+    QCOMPARE(view()->segments().size(), 3);
     QCOMPARE(editor()->firstVisibleLine(), 200);
     QCOMPARE(QString::fromStdString(editor()->lineText(651)), QStringLiteral("check 1\r\n"));
     QVERIFY(window_->documents()->isModified(window_->documents()->current()));
@@ -377,37 +378,38 @@ void ScriptViewTest::stylesFollowTheRules() {
     // The label opens a block that #IF closes at once: nothing between them.
     QCOMPARE(styleAt(posOf(2)), 0);  // CHECK is not in the table
     // Full-width space (3 bytes), GIVE and the space after it; the argument stays plain.
-    for (long i = 0; i < 8; ++i) QCOMPARE(styleAt(posOf(4) + i), 9);
+    for (long i = 0; i < 8; ++i) QCOMPARE(styleAt(posOf(4) + i), sci::kCommandWordStyle);
     QCOMPARE(styleAt(posOf(4) + 8), 0);
     // "H." + 关闭 (6 bytes) + the line end's first byte.
-    for (long i = 0; i < 8; ++i) QCOMPARE(styleAt(posOf(5) + i), 9);
+    for (long i = 0; i < 8; ++i) QCOMPARE(styleAt(posOf(5) + i), sci::kCommandWordStyle);
     QCOMPARE(styleAt(posOf(5) + 9), 0);
     // Lower case: known, as the checker knows it; "give" and the space after it.
-    for (long i = 0; i < 5; ++i) QCOMPARE(styleAt(posOf(6) + i), 9);
+    for (long i = 0; i < 5; ++i) QCOMPARE(styleAt(posOf(6) + i), sci::kCommandWordStyle);
     QCOMPARE(styleAt(posOf(6) + 5), 0);
     // The dialog block: lines 8 and 9 with the line end between them, the markers plain.
     QCOMPARE(styleAt(posOf(7)), 0);
-    for (long p = posOf(8); p < editor()->lineEndPosition(9); ++p) QCOMPARE(styleAt(p), 6);
+    for (long p = posOf(8); p < editor()->lineEndPosition(9); ++p)
+        QCOMPARE(styleAt(p), sci::kDialogBlockStyle);
     QCOMPARE(styleAt(posOf(10)), 0);
-    QCOMPARE(styleAt(posOf(11)), 9);
+    QCOMPARE(styleAt(posOf(11)), sci::kCommandWordStyle);
 }
 
 void ScriptViewTest::stylingStaysInTheWindow() {
     std::vector<std::pair<int, std::string>> put;
     for (int i = 0; i < 1000; i += 10) put.push_back({i, "#SAY"});
     load(script(1000, put));
-    QCOMPARE(styleAt(posOf(1)), 6);
+    QCOMPARE(styleAt(posOf(1)), sci::kDialogBlockStyle);
     scrollTo(500);
     QCOMPARE(styleAt(posOf(1)), 0);  // left the window: back to plain
     QCOMPARE(styleAt(posOf(470)), 0);
-    QCOMPARE(styleAt(posOf(481)), 6);
-    QCOMPARE(styleAt(posOf(501)), 6);
+    QCOMPARE(styleAt(posOf(481)), sci::kDialogBlockStyle);
+    QCOMPARE(styleAt(posOf(501)), sci::kDialogBlockStyle);
     // Typing above the styled part moves it; what the pass clears next moves with it.
     editor()->insertTextAt(0, "\r\n\r\n");
     settle();
     QCOMPARE(styleAt(posOf(1)), 0);
     QCOMPARE(styleAt(posOf(475)), 0);
-    QCOMPARE(styleAt(posOf(483)), 6);
+    QCOMPARE(styleAt(posOf(483)), sci::kDialogBlockStyle);
 }
 
 void ScriptViewTest::tickRefreshesAfterScrollAndSizesTheMargin() {
@@ -431,7 +433,7 @@ void ScriptViewTest::conversionKeepsTheViewAndMarksTheDocument() {
     QCOMPARE(QString::fromStdString(editor()->lineText(2)), QStringLiteral("GIVE X 1\r\n"));
     QCOMPARE(QString::fromStdString(editor()->lineText(452)), QStringLiteral("CLOSE\r\n"));
     QVERIFY(window_->documents()->isModified(window_->documents()->current()));
-    QVERIFY(!appContext().conversionRunning);
+    QVERIFY(!runner()->running());
     QVERIFY(!editor()->isReadOnly());
     QVERIFY(!window_->control<QProgressBar>("进度条1")->isVisible());
     // One undo brings the whole text back.
@@ -462,7 +464,7 @@ void ScriptViewTest::runBlocksEditingAndASecondRun() {
     auto* bar = window_->control<QProgressBar>("进度条1");
     QSignalSpy done(runner(), &ConversionRunner::finished);
     window_->toolbarAction(ToolbarAction::ToEnglish)->trigger();
-    QVERIFY(appContext().conversionRunning);
+    QVERIFY(runner()->running());
     QVERIFY(editor()->isReadOnly());
     QVERIFY(bar->isVisible());
     QVERIFY(!window_->control<QWidget>("选择夹3")->isEnabled());
@@ -514,11 +516,11 @@ void ScriptViewTest::runHidesThePopupAndRefusedEditsChangeNothing() {
     const std::string typed = editor()->text();
     QSignalSpy done(runner(), &ConversionRunner::finished);
     window_->toolbarAction(ToolbarAction::ToEnglish)->trigger();
-    QVERIFY(appContext().conversionRunning);
+    QVERIFY(runner()->running());
     QVERIFY(!popup->isVisible());
     QTest::keyClick(editor(), Qt::Key_Return);
     QCOMPARE(editor()->text(), typed);
-    for (const CommandRecord& r : appContext().commands.records()) QCOMPARE(r.usageCount, 0);
+    for (const CommandRecord& r : window_->commands()->table().records()) QCOMPARE(r.usageCount, 0);
     QVERIFY(done.wait(30000));
 
     // Cut, paste and delete refused by the read-only editor leave an unmodified document so.
@@ -527,7 +529,7 @@ void ScriptViewTest::runHidesThePopupAndRefusedEditsChangeNothing() {
     editor()->setSel(0, 4);
     QSignalSpy again(runner(), &ConversionRunner::finished);
     window_->toolbarAction(ToolbarAction::ToEnglish)->trigger();
-    QVERIFY(appContext().conversionRunning);
+    QVERIFY(runner()->running());
     for (const QString& name : {QStringLiteral("剪切"), QStringLiteral("粘帖"), QStringLiteral("删除")}) {
         QAction* a = action(name);
         QVERIFY2(a, qPrintable(name));
@@ -601,7 +603,7 @@ void ScriptViewTest::aKeyInALongBlockRepaintsItsLine() {
     put.push_back({40, "#ACT"});
     load(script(60, put));
     settle();
-    QCOMPARE(styleAt(posOf(20)), 6);
+    QCOMPARE(styleAt(posOf(20)), sci::kDialogBlockStyle);
     editor()->gotoPos(editor()->lineEndPosition(20));
     settle();
     QSignalSpy updates(editor(), &EditorControl::uiUpdated);
@@ -612,7 +614,7 @@ void ScriptViewTest::aKeyInALongBlockRepaintsItsLine() {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents();
     QCOMPARE(updates.count(), 1);  // and not again by the paint
-    QCOMPARE(styleAt(editor()->lineEndPosition(20) - 1), 6);
+    QCOMPARE(styleAt(editor()->lineEndPosition(20) - 1), sci::kDialogBlockStyle);
     const int lineHeight = static_cast<int>(editor()->send(QsciScintillaBase::SCI_TEXTHEIGHT, 20));
     QVERIFY(recorder.paints > 0);
     QVERIFY2(recorder.painted.boundingRect().height() <= 2 * lineHeight,
@@ -683,9 +685,9 @@ void ScriptViewTest::longRunsArePiecesThatLookTheSame() {
     std::string line;
     for (int i = 0; i < 12; ++i) line += kTest;  // 48 GBK bytes, 72 in the editor
     load("[@main]\r\n#SAY\r\n" + line + "\\\r\n<ok/@exit>");
-    QCOMPARE(styleAt(posOf(2)), 6);
+    QCOMPARE(styleAt(posOf(2)), sci::kDialogBlockStyle);
     QCOMPARE(styleAt(posOf(2, 24)), 6 + 64);
-    QCOMPARE(styleAt(posOf(2, 48)), 6);
+    QCOMPARE(styleAt(posOf(2, 48)), sci::kDialogBlockStyle);
     // Drawn, not only set alike: a style Scintilla holds no font name for draws with a font of
     // its choosing, and a twin named the empty font drew in the system's default face instead.
     const QSignalBlocker quiet(editor());  // no pass may restyle what is drawn here

@@ -14,8 +14,8 @@
 
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
-#include "app/qt/message_box.h"
 #include "common/file_io.h"
+#include "common/qt/message_box.h"
 #include "documents/qt/document_controller.h"
 #include "documents/qt/document_tab_bar.h"
 #include "documents/qt/file_dialog.h"

@@ -14,13 +14,15 @@
 
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
-#include "app/qt/message_box.h"
 #include "commands/compressed_block.h"
 #include "commands/encrypted_block.h"
+#include "commands/qt/command_set.h"
+#include "common/qt/message_box.h"
 #include "common/text_codec.h"
 #include "documents/qt/document_controller.h"
 #include "editing/command_help.h"
 #include "editing/qt/editor_control.h"
+#include "editing/qt/popup_controller.h"
 #include "editing/qt/recall_key.h"
 #include "support/test_window.h"
 
@@ -119,7 +121,7 @@ void WritingHelpTest::initTestCase() {
 void WritingHelpTest::init() {
     QFile::remove(home_.filePath("data22"));
     startWindow();
-    QVERIFY(appContext().commands.count() > 0);
+    QVERIFY(window_->commands()->table().count() > 0);
 }
 
 void WritingHelpTest::cleanup() { window_.reset(); }
@@ -150,14 +152,14 @@ QString WritingHelpTest::caretLine() const {
 
 QString WritingHelpTest::expectedHelp(int record) const {
     // The help's own layout is the core's concern; here the box must show the highlighted record.
-    QString text = QString::fromStdString(toUtf8(helpText(appContext().commands.record(record))));
+    QString text = QString::fromStdString(toUtf8(helpText(window_->commands()->table().record(record))));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return text;
 }
 
 std::vector<int> WritingHelpTest::matchesInFileOrder(const std::string& word) const {
     std::vector<int> found;
-    const CommandTable& table = appContext().commands;
+    const CommandTable& table = window_->commands()->table();
     for (int i = 1; i <= table.count(); ++i)
         if (!table.record(i).initials.empty() && containsIgnoringCase(table.record(i).initials, word))
             found.push_back(i);
@@ -166,14 +168,14 @@ std::vector<int> WritingHelpTest::matchesInFileOrder(const std::string& word) co
 
 QString WritingHelpTest::itemText(int label, int record) const {
     return QString::number(label) + ":" +
-           QString::fromStdString(toUtf8(appContext().commands.record(record).chineseName));
+           QString::fromStdString(toUtf8(window_->commands()->table().record(record).chineseName));
 }
 
 void WritingHelpTest::typedInitialsListMatchingCommandsInUsageOrder() {
     std::vector<int> expected = matchesInFileOrder("JC");
     QVERIFY(expected.size() >= 3);
     // The third match has been used most, the second once: they lead, the rest keep file order.
-    CommandTable& table = appContext().commands;
+    CommandTable& table = window_->commands()->table();
     table.record(expected[2]).usageCount = 5;
     table.record(expected[1]).usageCount = 1;
     std::stable_sort(expected.begin(), expected.end(),
@@ -205,12 +207,12 @@ void WritingHelpTest::upAndDownMoveAndShowHelp() {
 }
 
 void WritingHelpTest::rightAndLeftTurnPages() {
-    CommandTable& table = appContext().commands;
+    CommandTable& table = window_->commands()->table();
     table.records().clear();
     for (int i = 1; i <= 30; ++i)
         table.records().push_back(
             {i <= 25 ? "AJC" : "XX", "K" + std::to_string(i), "N" + std::to_string(i), ""});
-    appContext().popup.reset();
+    window_->findChild<PopupController*>()->resetState();
 
     QTest::keyClicks(editor(), "jc");
     QCOMPARE(popup()->count(), 10);
@@ -252,10 +254,11 @@ void WritingHelpTest::choosingKeysReplaceTheLinePrefix() {
     QTest::keyClicks(editor(), "  H.jc");
     QVERIFY(popup()->isVisible());
     QTest::keyClick(editor(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    const QString keyword = QString::fromStdString(toUtf8(appContext().commands.record(record).keyword));
+    const QString keyword =
+        QString::fromStdString(toUtf8(window_->commands()->table().record(record).keyword));
     QCOMPARE(caretLine(), keyword);
     QCOMPARE(QString::fromStdString(editor()->text()), "x\n" + keyword);  // the key itself typed nothing
-    QCOMPARE(appContext().commands.record(record).usageCount, 1);
+    QCOMPARE(window_->commands()->table().record(record).usageCount, 1);
     QCOMPARE(helpBox(), expectedHelp(record));
     QVERIFY(!popup()->isVisible());
     QVERIFY(window_->documents()->isModified(window_->documents()->current()));
@@ -274,11 +277,11 @@ void WritingHelpTest::hashOffersSectionHeaders() {
 
 // Matches of an earlier word with several pages must not come back under the headers.
 void WritingHelpTest::pagingKeysKeepTheSectionHeaders() {
-    CommandTable& table = appContext().commands;
+    CommandTable& table = window_->commands()->table();
     table.records().clear();
     for (int i = 1; i <= 25; ++i)
         table.records().push_back({"AJC", "K" + std::to_string(i), "N" + std::to_string(i), ""});
-    appContext().popup.reset();
+    window_->findChild<PopupController*>()->resetState();
     QTest::keyClicks(editor(), "jc");
     QCOMPARE(popup()->count(), 10);
     QTest::keyClick(editor(), Qt::Key_Return);
@@ -449,7 +452,8 @@ void WritingHelpTest::keysTypedInThePopupActInTheEditor() {
     QVERIFY(editor()->hasFocus());
     popup()->setFocus();
     QTest::keyClick(popup(), Qt::Key_Return);
-    QCOMPARE(caretLine(), QString::fromStdString(toUtf8(appContext().commands.record(expected[1]).keyword)));
+    QCOMPARE(caretLine(),
+             QString::fromStdString(toUtf8(window_->commands()->table().record(expected[1]).keyword)));
 }
 
 void WritingHelpTest::doubleClickChooses() {
@@ -461,7 +465,8 @@ void WritingHelpTest::doubleClickChooses() {
     QCOMPARE(popup()->currentRow(), 2);
     QCOMPARE(helpBox(), expectedHelp(expected[2]));  // the mouse moved the current item
     QTest::mouseDClick(popup()->viewport(), Qt::LeftButton, {}, centre);
-    QCOMPARE(caretLine(), QString::fromStdString(toUtf8(appContext().commands.record(expected[2]).keyword)));
+    QCOMPARE(caretLine(),
+             QString::fromStdString(toUtf8(window_->commands()->table().record(expected[2]).keyword)));
     QVERIFY(!popup()->isVisible());
 }
 
@@ -499,7 +504,8 @@ void WritingHelpTest::usageRankingSurvivesARestart() {
     QVERIFY(expected.size() >= 3);
     auto chooseRecord = [this](int record) {
         QTest::keyClicks(editor(), "jc");
-        const QString name = QString::fromStdString(toUtf8(appContext().commands.record(record).chineseName));
+        const QString name =
+            QString::fromStdString(toUtf8(window_->commands()->table().record(record).chineseName));
         const QStringList texts = popupTexts();
         int row = 0;
         while (row < texts.size() && texts[row].mid(2) != name) ++row;
@@ -509,8 +515,8 @@ void WritingHelpTest::usageRankingSurvivesARestart() {
     };
     for (int i = 0; i < 2; ++i) chooseRecord(expected[1]);
     for (int i = 0; i < 3; ++i) chooseRecord(expected[2]);
-    QCOMPARE(appContext().commands.record(expected[1]).usageCount, 2);
-    QCOMPARE(appContext().commands.record(expected[2]).usageCount, 3);
+    QCOMPARE(window_->commands()->table().record(expected[1]).usageCount, 2);
+    QCOMPARE(window_->commands()->table().record(expected[2]).usageCount, 3);
 
     const QStringList want{itemText(0, expected[2]), itemText(1, expected[1]), itemText(2, expected[0])};
     QTest::keyClicks(editor(), "jc");
@@ -519,7 +525,7 @@ void WritingHelpTest::usageRankingSurvivesARestart() {
     closeWindow();
     QVERIFY(QFile::exists(home_.filePath("data22")));
     startWindow();
-    QCOMPARE(appContext().commands.record(expected[2]).usageCount, 3);
+    QCOMPARE(window_->commands()->table().record(expected[2]).usageCount, 3);
     QTest::keyClicks(editor(), "jc");
     QCOMPARE(popupTexts().mid(0, 3), want);
 }
@@ -533,12 +539,12 @@ void WritingHelpTest::keyPressToPopupShownLatency() {
     connect(editor(), &EditorControl::charAdded, this, [&] { listedAt = timer.nsecsElapsed(); });
     for (int tableSize : {0, 5000}) {
         if (tableSize > 0) {
-            CommandTable& table = appContext().commands;
+            CommandTable& table = window_->commands()->table();
             while (table.count() < tableSize) {
                 CommandRecord copy = table.record(table.count() % 800 + 1);
                 table.records().push_back(copy);
             }
-            appContext().popup.reset();
+            window_->findChild<PopupController*>()->resetState();
         }
         std::vector<qint64> listed, handled, painted;
         for (int run = 0; run < 30; ++run) {
@@ -559,7 +565,7 @@ void WritingHelpTest::keyPressToPopupShownLatency() {
         qInfo("key press to popup, %d commands (medians): listed %lld us; key fully handled %lld us; popup "
               "painted "
               "%lld us (max %lld us)",
-              appContext().commands.count(), static_cast<long long>(listed[listed.size() / 2]),
+              window_->commands()->table().count(), static_cast<long long>(listed[listed.size() / 2]),
               static_cast<long long>(handled[handled.size() / 2]),
               static_cast<long long>(painted[painted.size() / 2]), static_cast<long long>(painted.back()));
     }

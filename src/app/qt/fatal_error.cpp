@@ -7,7 +7,7 @@
 #include <exception>
 
 #include "app/qt/main_window.h"
-#include "app/qt/message_box.h"
+#include "common/qt/message_box.h"
 
 namespace ms {
 

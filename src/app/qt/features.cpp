@@ -6,17 +6,21 @@
 #include <QRadioButton>
 #include <QToolBar>
 
+#include "app/instance_channel.h"
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
-#include "app/qt/tab_panel.h"
 #include "browser/qt/file_browser_controller.h"
+#include "commands/qt/command_set.h"
 #include "commands/qt/engine_controller.h"
+#include "common/qt/run_state.h"
+#include "common/qt/server_root_folder.h"
+#include "common/qt/tab_panel.h"
 #include "common/text_codec.h"
 #include "documents/qt/document_controller.h"
 #include "documents/qt/document_tab_bar.h"
+#include "documents/qt/edit_commands_controller.h"
 #include "documents/qt/history_controller.h"
 #include "editing/qt/command_help_controller.h"
-#include "editing/qt/edit_commands_controller.h"
 #include "editing/qt/editor_control.h"
 #include "editing/qt/input_sorting_choice.h"
 #include "editing/qt/line_lock.h"
@@ -54,13 +58,13 @@ struct TreeWords {
     std::string key;
     std::shared_ptr<const CommandCatalog> words;
 
-    std::shared_ptr<const CommandCatalog> of(const std::string& envir, const CheckPolicy* policy) {
+    std::shared_ptr<const CommandCatalog> of(const std::string& envir, const CheckPolicy* policy, int editorEngine) {
         ProfileRequest request;
         request.folder = appContext().locations.dataFolderOf("profiles") + "profiles";
         request.envir = envir;
         if (policy && !policy->engine.empty())
             request.named = policy->engine, request.namedBy = policy->source;
-        request.editorEngine = appContext().engineKind;
+        request.editorEngine = editorEngine;
         const std::string now = request.folder + '\n' + envir + '\n' + request.named + '\n' +
                                 std::to_string(request.editorEngine);
         if (now != key) {
@@ -76,10 +80,12 @@ struct TreeWords {
     }
 };
 
-void installScriptAnalysis(MainWindow& window, PopupController& popup) {
-    CommandTable* commands = &appContext().commands;
+void installScriptAnalysis(MainWindow& window, PopupController& popup, SegmentIndex& segments) {
+    CommandSet& commandSet = *window.commands();
+    CommandTable* commands = &commandSet.table();
+    const ServerRootFolder& serverRoot = *window.serverRoot();
     auto* analysis = new ScriptAnalysis(window.editor(), commands, &window);
-    auto* tree = new ServerTree(appContext().serverRoot, &window);
+    auto* tree = new ServerTree(serverRoot.path(), &window);
     if (DocumentController* docs = window.documents()) {
         // Documents with unsaved changes are read from their tabs, the current one from the
         // editor: a check, a reference list or a rename sees what the user sees.
@@ -98,13 +104,15 @@ void installScriptAnalysis(MainWindow& window, PopupController& popup) {
         // asked. The script model asks whenever the document changes, and the answer (later, from
         // the tree's worker) is for whatever document is current then.
         auto treeWords = std::make_shared<TreeWords>();
-        auto askTree = [analysis, tree, docs, treeWords] {
-            tree->withTree([analysis, tree, docs, treeWords](std::shared_ptr<const TreeIndex> t) {
+        CommandSet* set = &commandSet;
+        auto askTree = [analysis, tree, docs, treeWords, set] {
+            tree->withTree([analysis, tree, docs, treeWords, set](std::shared_ptr<const TreeIndex> t) {
                 // The tree's own check settings, read again with the tree: an edit of the file
                 // counts from the next save or switch of document.
                 std::optional<CheckPolicy> policy =
                     policyForFile(tree->envirFolder(), docs->path(docs->current()), nullptr);
-                analysis->setCommands(treeWords->of(tree->envirFolder(), policy ? &*policy : nullptr));
+                analysis->setCommands(
+                    treeWords->of(tree->envirFolder(), policy ? &*policy : nullptr, set->engine()));
                 analysis->setPolicy(policy ? std::make_shared<const CheckPolicy>(std::move(*policy))
                                            : nullptr);
                 analysis->setTree(std::move(t));
@@ -119,14 +127,10 @@ void installScriptAnalysis(MainWindow& window, PopupController& popup) {
                          Qt::QueuedConnection);
         QObject::connect(docs, &DocumentController::stateChanged, analysis, askTree, Qt::QueuedConnection);
         // The editor's engine stands in for a tree that names and shows none.
-        for (const char* radio : {"单选框1", "单选框2", "单选框3"})
-            QObject::connect(window.control<QRadioButton>(radio), &QRadioButton::toggled, analysis, askTree,
-                             Qt::QueuedConnection);
+        QObject::connect(&commandSet, &CommandSet::changed, analysis, askTree, Qt::QueuedConnection);
     }
-    // Queued: the engine's command table is loaded by the radio's own handler first.
-    for (const char* radio : {"单选框1", "单选框2", "单选框3"})
-        QObject::connect(window.control<QRadioButton>(radio), &QRadioButton::toggled, analysis,
-                         &ScriptAnalysis::rebuild, Qt::QueuedConnection);
+    // Another engine's table names other commands: every line is read again.
+    QObject::connect(&commandSet, &CommandSet::changed, analysis, &ScriptAnalysis::rebuild);
     popup.setSectionSource([analysis, editor = window.editor()](long caret) {
         const ScriptLineInfo* line = analysis->lineInfo(editor->lineFromPosition(caret));
         if (!line) return PopupSection::Any;
@@ -138,13 +142,12 @@ void installScriptAnalysis(MainWindow& window, PopupController& popup) {
     });
     new ProblemsController(*analysis, window.editor(), window.control<TabPanel>("选择夹2"), commands,
                            &window);
-    new SegmentListSync(*analysis, window.control<QListWidget>("列表框1"), appContext().segments, &window);
+    new SegmentListSync(*analysis, window.control<QListWidget>("列表框1"), segments, &window);
     new SegmentFolding(*analysis, window.editor(), &window);
     // Before the label navigation: F12 and Shift+F12 on a variable are the variables' own.
     auto* variables = new VariablesController(*analysis, window.editor(), window.documents(), *tree,
                                               window.control<TabPanel>("选择夹2"), &window);
-    new NavigationController(*analysis, window.editor(), window.documents(), appContext().serverRoot,
-                             &window);
+    new NavigationController(*analysis, window.editor(), window.documents(), serverRoot.path(), &window);
     auto* references = new ReferencesController(*analysis, window.editor(), window.documents(), *tree,
                                                 window.control<TabPanel>("选择夹2"), &window);
     variables->setPlacesView([references](const std::vector<VariablesController::Place>& places) {
@@ -163,18 +166,26 @@ void installFeatures(MainWindow& window) {
     const WindowControls& c = window.controls();
     EditorControl& editor = *c.editor;
     DocumentController& documents = *window.documents();
+    CommandSet& commands = *window.commands();
+    ServerRootFolder& serverRoot = *window.serverRoot();
+    const Settings settings = appContext().settings();
+    auto* run = new RunState(&window);  // a whole-script run holds the editor and the table
     auto* lineLock = new LineLock(editor);
 
-    auto* popup = new PopupController(editor, *c.commandPopup,
-                                      *c.helpBox);  // first: its key handler runs before every other
-    new EditCommandsController(editor, documents, *c.commandPopup, *lineLock);  // F1..F6, F9, context menu
-    new VariableLookupController(editor, *c.commandPopup, *c.repairLineEnds);   // Enter: after the popup
+    auto* popup = new PopupController(editor, *c.commandPopup, *c.helpBox, commands,
+                                      *run);  // first: its key handler runs before every other
+    new EditCommandsController(editor, documents, *c.commandPopup, *lineLock,
+                               serverRoot);  // F1..F6, F9, context menu
+    new VariableLookupController(editor, *c.commandPopup, *c.repairLineEnds,
+                                 serverRoot);  // Enter: after the popup
     new FindReplaceController(editor, *c.findBox, *c.findButton, *c.findIgnoresCase, *c.replaceWhat,
                               *c.replaceWith, *c.replaceButton);
-    auto* view = new ScriptViewController(editor, documents, *c.segmentList, *c.segmentSearchBox,
-                                          *c.segmentSearchButton, *c.previewBox, *c.viewTimer, *lineLock);
+    auto* view =
+        new ScriptViewController(editor, documents, *c.segmentList, *c.segmentSearchBox,
+                                 *c.segmentSearchButton, *c.previewBox, *c.viewTimer, *lineLock, commands);
     auto* runner = new ConversionRunner(editor, documents, *c.progress, *c.viewTimer, *c.commandPopup,
-                                        QList<QWidget*>{c.documentTabs, c.toolbar, c.historyBox});
+                                        QList<QWidget*>{c.documentTabs, c.toolbar, c.historyBox}, commands,
+                                        view->segments(), *run, settings);
     QObject::connect(runner, &ConversionRunner::segmentsReplaced, view, &ScriptViewController::refillList);
     QObject::connect(runner, &ConversionRunner::finished, view, &ScriptViewController::refreshIndex);
     const ToolbarActions& actions = c.toolbarActions;
@@ -186,20 +197,24 @@ void installFeatures(MainWindow& window) {
     QObject::connect(actions[ToolbarAction::Tidy], &QAction::triggered, runner,
                      [runner] { runner->start(Op::Tidy); });
 
-    new EngineController(*c.engine3K, *c.engineSky, *c.engineBlue, *c.commandTree,
-                         *c.commandPopup);  // fills the tree
-    new CommandHelpController(editor, *c.commandTree, *c.helpBox);
-    new InputSortingChoice(*c.inputSorting);
+    new EngineController(*c.engine3K, *c.engineSky, *c.engineBlue, *c.commandTree, *c.commandPopup, commands,
+                         *run, settings,
+                         appContext().locations.dataFolderOf("reference"));  // fills the tree
+    new CommandHelpController(editor, *c.commandTree, *c.helpBox, commands);
+    new InputSortingChoice(*c.inputSorting, settings);
     auto* recall = new RecallKey(window, *c.recallTimer);
     QObject::connect(recall, &RecallKey::recalled, &window, [&window] {
         window.setWindowState(window.windowState() | Qt::WindowMinimized);
         window.restoreAndRaise();
     });
-    new PreviewController(window, editor, *c.previewBox, *c.segmentList, *lineLock);
-    new FileBrowserController(*c.browserPage,
-                              documents);  // builds the browser page, the quick-open buttons included
-    new HistoryController(*c.historyBox, *c.historyMenu, *c.browserPage, documents, editor);
-    installScriptAnalysis(window, *popup);
+    new PreviewController(window, editor, *c.previewBox, *c.segmentList, *lineLock, view->segments(),
+                          commands, settings);
+    new FileBrowserController(*c.browserPage, documents, serverRoot,
+                              settings);  // builds the browser page, the quick-open buttons included
+    new HistoryController(
+        *c.historyBox, *c.historyMenu, *c.browserPage, documents, editor, settings,
+        [] { return sharedWritesLockPath(appContext().baseFolder); }, serverRoot);
+    installScriptAnalysis(window, *popup, view->segments());
 }
 
 }  // namespace ms

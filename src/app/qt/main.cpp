@@ -5,8 +5,8 @@
 #include "app/qt/chinese_ui.h"
 #include "app/qt/fatal_error.h"
 #include "app/qt/main_window.h"
-#include "app/qt/message_box.h"
 #include "app/qt/startup.h"
+#include "common/qt/message_box.h"
 
 int main(int argc, char** argv) {
     ms::installFatalSignalHandlers("mirscript");

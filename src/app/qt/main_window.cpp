@@ -33,15 +33,15 @@
 #include <QVBoxLayout>
 
 #include "app/base_folder.h"
-#include "app/instance_channel.h"
 #include "app/qt/app_context.h"
-#include "app/qt/message_box.h"
 #include "app/qt/status_line.h"
-#include "app/qt/tab_panel.h"
 #include "app/qt/toolbar_icons.h"
+#include "commands/qt/command_set.h"
 #include "common/file_io.h"
-#include "common/file_lock.h"
 #include "common/qt/flow_row.h"
+#include "common/qt/message_box.h"
+#include "common/qt/server_root_folder.h"
+#include "common/qt/tab_panel.h"
 #include "common/window_placement_file.h"
 #include "documents/qt/document_controller.h"
 #include "documents/qt/document_tab_bar.h"
@@ -138,8 +138,13 @@ MainWindow::MainWindow(QWidget* parent)
     setWindowTitle(QStringLiteral("群:") + supportGroup() + QStringLiteral("欢迎你!"));
     buildControls();
     restorePlacement();
-    documents_ =
-        new DocumentController(*this, *controls_.editor, *controls_.documentTabs, *controls_.browserPage);
+    documents_ = new DocumentController(*this, *controls_.editor, *controls_.documentTabs,
+                                        *controls_.browserPage, appContext().settings());
+    commands_ =
+        new CommandSet([](int kind, CommandTable& table,
+                          std::string* problem) { return appContext().loadCommands(kind, table, problem); },
+                       [](CommandTable& table, int kind) { appContext().saveUsage(table, kind); }, this);
+    serverRoot_ = new ServerRootFolder(this);
     connectToolbar();
     connect(controls_.editor, &EditorControl::uiUpdated, this, &MainWindow::showStatus);
     connect(documents_, &DocumentController::stateChanged, this, &MainWindow::showStatus);
@@ -591,11 +596,7 @@ bool MainWindow::runCloseSequence() {
         if (answer == QMessageBox::Cancel) return false;
         if (answer == QMessageBox::Yes && !documents_->saveDocument(i)) return false;
     }
-    AppContext& ctx = appContext();
-    if (ctx.commands.count() >= 1 && ctx.locations.baseUsable) {
-        FileLock shared(sharedWritesLockPath(ctx.baseFolder));
-        ctx.commands.saveUsage(ctx.baseFolder, ctx.engineKind);
-    }
+    commands_->saveUsage();
     return true;
 }
 

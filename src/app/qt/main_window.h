@@ -26,7 +26,9 @@ class QToolBar;
 
 namespace ms {
 
+class CommandSet;
 class DocumentController;
+class ServerRootFolder;
 class StatusLine;
 class EditorControl;
 
@@ -43,6 +45,10 @@ public:
     const WindowControls& controls() const { return controls_; }
     EditorControl* editor() const { return controls_.editor; }
     DocumentController* documents() const { return documents_; }
+    // The command table of the chosen engine: start-up loads it, the close saves its usage counts.
+    CommandSet* commands() const { return commands_; }
+    // The server root: start-up restores it, the file browser changes it.
+    ServerRootFolder* serverRoot() const { return serverRoot_; }
 
     void flashCaption();  // inverts the caption twice over four ticks of 时钟2 (300 ms)
     // Ctrl+G: asks for a line number and puts the caret at the start of that line.
@@ -77,6 +83,8 @@ private:
 
     WindowControls controls_;
     DocumentController* documents_ = nullptr;
+    CommandSet* commands_ = nullptr;
+    ServerRootFolder* serverRoot_ = nullptr;
     StatusLine* status_ = nullptr;
     int flashTicks_ = 0;
     bool closing_ = false;

@@ -16,16 +16,19 @@
 #include "app/qt/fatal_error.h"
 #include "app/qt/features.h"
 #include "app/qt/main_window.h"
-#include "app/qt/message_box.h"
 #include "app/qt/single_instance.h"
+#include "commands/qt/command_set.h"
 #include "common/file_error_text.h"
 #include "common/file_io.h"
 #include "common/file_lock.h"
 #include "common/path_resolve.h"
+#include "common/qt/message_box.h"
+#include "common/qt/server_root_folder.h"
 #include "documents/qt/document_controller.h"
+#include "documents/qt/file_dialog.h"
 #include "documents/qt/recovery_controller.h"
+#include "editing/editor_numbers.h"
 #include "editing/qt/editor_control.h"
-#include "preview/background_picture.h"
 
 namespace ms {
 
@@ -34,24 +37,23 @@ namespace {
 QColor bgr(unsigned value) { return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF); }
 
 void setEditorLook(EditorControl& editor) {
-    editor.setMarginWidthN(0, 10);
-    editor.styleSetFore(33, bgr(0x000080));
-    editor.styleSetBack(33, bgr(0xECECEC));
-    editor.styleSetFont(32, QStringLiteral("宋体"));
-    editor.setMarginWidthN(1, 10);
-    editor.markerDefine(1, 0);
+    editor.setMarginWidthN(sci::kLineNumberMargin, 10);
+    editor.styleSetFore(sci::kLineNumberStyle, bgr(0x000080));
+    editor.styleSetBack(sci::kLineNumberStyle, bgr(0xECECEC));
+    editor.styleSetFont(sci::kDefaultStyle, QStringLiteral("宋体"));
+    editor.setMarginWidthN(sci::kMarkerMargin, 10);
+    editor.markerDefine(sci::kLockedLineMarker, QsciScintillaBase::SC_MARK_CIRCLE);
 }
 
 // The line-number margin grows with the number of digits of the last line: a fixed 10 pixels
 // shows only the last digit from line 10 on.
 void fitLineNumberMargin(EditorControl& editor) {
-    static constexpr unsigned kLineNumberStyle = 33;
     int digits = 1;
     for (int lines = editor.lineCount(); lines >= 10; lines /= 10) ++digits;
     const std::string sample(static_cast<size_t>(digits), '9');
     const long width = editor.SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH,
-                                            static_cast<uintptr_t>(kLineNumberStyle), sample.c_str());
-    editor.setMarginWidthN(0, std::max(10, static_cast<int>(width) + 6));
+                                            static_cast<uintptr_t>(sci::kLineNumberStyle), sample.c_str());
+    editor.setMarginWidthN(sci::kLineNumberMargin, std::max(10, static_cast<int>(width) + 6));
 }
 // A FIFO, device or folder in place of jbpz.ini is never read (it could block the start for
 // ever); the defaults are used and the user is told why.
@@ -90,8 +92,7 @@ void offerUnfinishedSaves() {
 }
 
 bool startUp(MainWindow& window, const std::vector<std::string>& arguments, const QString& settingsNotice) {
-    AppContext& ctx = appContext();
-    const Settings settings = ctx.settings();
+    const Settings settings = appContext().settings();
     std::vector<std::string> files;
     for (const std::string& argument : arguments)
         if (!argument.empty()) files.push_back(argument);
@@ -148,7 +149,7 @@ bool startUp(MainWindow& window, const std::vector<std::string>& arguments, cons
 
     EditorControl& editor = *window.editor();
     setEditorLook(editor);
-    editor.styleSetSize(32, 12);
+    editor.styleSetSize(sci::kDefaultStyle, 12);
     fitLineNumberMargin(editor);
     QObject::connect(&editor, &QsciScintilla::linesChanged, &editor, [&editor, digits = 0]() mutable {
         int now = 1;
@@ -158,8 +159,8 @@ bool startUp(MainWindow& window, const std::vector<std::string>& arguments, cons
         fitLineNumberMargin(editor);
     });
 
-    ctx.engineKind = settings.engine();
-    if (ctx.engineKind == 2) {
+    const int engine = settings.engine();
+    if (engine == 2) {
         if (auto* blue = window.control<QRadioButton>("单选框3")) blue->setChecked(true);
     } else if (auto* sky = window.control<QRadioButton>("单选框2")) {
         sky->setChecked(true);
@@ -168,18 +169,14 @@ bool startUp(MainWindow& window, const std::vector<std::string>& arguments, cons
     installFatalErrorHandler();
 
     std::string problem;
-    if (!ctx.loadCommands(ctx.engineKind, &problem))
+    if (!window.commands()->load(engine, &problem))
         info(QStringLiteral("命令数据文件无法使用,命令表为空:\r\n") +
              QString::fromStdString(chineseFileError(problem)));
 
-    ctx.sortMode = settings.sortMode();
-    ctx.dialogFolder = settings.dialogFolder();
-    ctx.serverRoot = settings.serverRoot();
+    setDialogStartFolder(settings.dialogFolder());
+    window.serverRoot()->setPath(settings.serverRoot());
     if (auto* sorting = window.control<QCheckBox>("选择框3")) sorting->setChecked(settings.inputSorting());
     if (auto* multi = window.control<QCheckBox>("选择框2")) multi->setChecked(settings.severalInstances());
-    ctx.startX = settings.originX();
-    ctx.topOffset = settings.originY();
-    ctx.backgroundPicture = readBackgroundPicture(settings.backgroundPicture());
     if (auto* progress = window.control<QProgressBar>("进度条1")) progress->raise();
     if (auto* history = window.control<QComboBox>("组合框")) {
         history->clear();
@@ -193,9 +190,9 @@ bool startUp(MainWindow& window, const std::vector<std::string>& arguments, cons
         else window.documents()->addFromPath(files[i]);
     }
 
-    editor.styleSetFore(9, bgr(0x0000FF));
-    editor.styleSetFore(5, bgr(0xFF0000));
-    editor.styleSetFore(6, bgr(0xC06000));
+    editor.styleSetFore(sci::kCommandWordStyle, bgr(0x0000FF));
+    editor.styleSetFore(sci::kRedStyle, bgr(0xFF0000));
+    editor.styleSetFore(sci::kDialogBlockStyle, bgr(0xC06000));
 
     installFeatures(window);
     // Last, so a restored copy meets every feature like a document opened by hand.

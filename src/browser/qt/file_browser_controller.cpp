@@ -10,13 +10,13 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
-#include "app/qt/app_context.h"
 #include "browser/file_listing.h"
 #include "browser/name_search.h"
 #include "browser/qt/browser_panel.h"
 #include "browser/qt/folder_picker.h"
 #include "browser/time_text.h"
 #include "common/path_resolve.h"
+#include "common/qt/server_root_folder.h"
 #include "documents/qt/document_controller.h"
 #include "documents/qt/open_and_show.h"
 
@@ -59,10 +59,14 @@ T& must(QWidget& panel, const char* formName) {
 }
 }  // namespace
 
-FileBrowserController::FileBrowserController(QWidget& page, DocumentController& documents)
+FileBrowserController::FileBrowserController(QWidget& page, DocumentController& documents,
+                                             ServerRootFolder& serverRoot, Settings settings)
     : QObject(&page),
       page_(page),
-      documents_(documents) {
+      documents_(documents),
+      root_(serverRoot),
+      settings_(std::move(settings)),
+      sortMode_(settings_.sortMode()) {
     QWidget& panel = page;
     ensureBrowserControls(panel);
     tree_ = &must<QTreeView>(panel, "目录框1");
@@ -84,7 +88,7 @@ FileBrowserController::FileBrowserController(QWidget& page, DocumentController& 
     connect(&documents_, &DocumentController::fileSaved, this, &FileBrowserController::onFileSaved);
     connect(searchBox_, &QLineEdit::textChanged, this, &FileBrowserController::searchAsYouType);
     connect(rootBox_, &QLineEdit::textChanged, this,
-            [](const QString& text) { appContext().serverRoot = text.toStdString(); });
+            [this](const QString& text) { root_.setPath(text.toStdString()); });
 
     auto onClick = [&panel, this](const char* formName, auto slot) {
         connect(&must<QPushButton>(panel, formName), &QPushButton::clicked, this, slot);
@@ -101,9 +105,8 @@ FileBrowserController::FileBrowserController(QWidget& page, DocumentController& 
     onClick("按钮14", [this] { openQuickFolder(QuickFolder::QuestDiary); });
 
     // The box shows the server root; what the user types there is the root from then on.
-    AppContext& ctx = appContext();
-    if (ctx.serverRoot.empty()) ctx.serverRoot = ctx.settings().serverRoot();
-    const std::string root = ctx.serverRoot;
+    if (root_.path().empty()) root_.setPath(settings_.serverRoot());
+    const std::string root = root_.path();
     rootBox_->setText(q(root));
     rootBox_->setCursorPosition(0);  // a long path shows from its start, like the drive letter
     setCurrentFolder(root);
@@ -143,13 +146,13 @@ void FileBrowserController::onFileSaved(const QString& path) {
 }
 
 void FileBrowserController::listFolder() {
-    appContext().fileListing = ms::listFolder(folder_);
+    listing_ = ms::listFolder(folder_);
     showListing();
 }
 
 void FileBrowserController::showListing() {
-    Listing& listing = appContext().fileListing;
-    sortListing(listing, appContext().sortMode);
+    Listing& listing = listing_;
+    sortListing(listing, sortMode_);
     list_->clear();
     QList<QTreeWidgetItem*> rows;
     rows.reserve(static_cast<qsizetype>(listing.size()));
@@ -166,13 +169,13 @@ void FileBrowserController::showListing() {
 }
 
 void FileBrowserController::setSortMode(int mode) {
-    appContext().sortMode = mode;
-    appContext().settings().setSortMode(mode);
+    sortMode_ = mode;
+    settings_.setSortMode(mode);
     showListing();
 }
 
 void FileBrowserController::openQuickFolder(QuickFolder which) {
-    setCurrentFolder(quickFolderPath(appContext().serverRoot, which));
+    setCurrentFolder(quickFolderPath(root_.path(), which));
     listFolder();
 }
 
@@ -183,7 +186,7 @@ void FileBrowserController::pickRootFolder() {
     setCurrentFolder(path);
     rootBox_->setText(chosen);
     rootBox_->setCursorPosition(0);
-    appContext().settings().setServerRoot(path);
+    settings_.setServerRoot(path);
 }
 
 void FileBrowserController::openSelectedFile() {
@@ -191,7 +194,7 @@ void FileBrowserController::openSelectedFile() {
     if (selected.isEmpty()) return;
     int row = selected.front().row();
     for (const QModelIndex& index : selected) row = std::min(row, index.row());
-    const Listing& listing = appContext().fileListing;
+    const Listing& listing = listing_;
     if (row < 0 || static_cast<size_t>(row) >= listing.size()) return;
     openIntoAndShow(documents_, joinPath(folder_, listing[static_cast<size_t>(row)].name));
 }
@@ -206,7 +209,7 @@ void FileBrowserController::selectRow(int row) {
 
 void FileBrowserController::searchAsYouType(const QString& text) {
     if (text.isEmpty()) return;
-    selectRow(findNameFrom(appContext().fileListing, text.toStdString(), 0));
+    selectRow(findNameFrom(listing_, text.toStdString(), 0));
 }
 
 void FileBrowserController::findNext() {
@@ -215,7 +218,7 @@ void FileBrowserController::findNext() {
     const QModelIndexList selected = list_->selectionModel()->selectedRows();
     int first = -1;
     for (const QModelIndex& index : selected) first = first < 0 ? index.row() : std::min(first, index.row());
-    selectRow(findNextName(appContext().fileListing, text.toStdString(), first));
+    selectRow(findNextName(listing_, text.toStdString(), first));
 }
 
 }  // namespace ms

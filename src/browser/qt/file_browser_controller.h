@@ -1,6 +1,6 @@
 #pragma once
 // FileBrowserController: the page "常用位置". The folder tree (目录框1) chooses a folder; its
-// "*.txt" files fill the file list (超级列表框1) from the global listing, sorted by the sort mode
+// "*.txt" files fill the file list (超级列表框1) from its listing, sorted by the sort mode
 // ("dqbj"); row k always shows listing entry k. Around it: the server root box (编辑框6) with
 // "初始路径", the five quick folder buttons, opening a listed file, and the name search. A save
 // into the listed folder lists it again, so its rows show the new size and times.
@@ -11,7 +11,9 @@
 
 #include <string>
 
+#include "browser/file_listing.h"
 #include "browser/quick_folders.h"
+#include "common/settings.h"
 
 class QFileSystemModel;
 class QLineEdit;
@@ -21,12 +23,15 @@ class QTreeWidget;
 namespace ms {
 
 class DocumentController;
+class ServerRootFolder;
 
 class FileBrowserController : public QObject {
     Q_OBJECT
 public:
     // page: the browser page (分组框1), given its controls here; documents open the chosen files.
-    FileBrowserController(QWidget& page, DocumentController& documents);
+    // serverRoot: what the root box shows and sets; settings keeps the root picked and the sort mode.
+    FileBrowserController(QWidget& page, DocumentController& documents, ServerRootFolder& serverRoot,
+                          Settings settings);
 
     // Reads the current folder again and shows it sorted.
     void listFolder();
@@ -52,6 +57,10 @@ private:
 
     QWidget& page_;
     DocumentController& documents_;
+    ServerRootFolder& root_;
+    Settings settings_;
+    Listing listing_;  // files of the current folder, in display order (row k = entry k)
+    int sortMode_;     // "dqbj": 1 created, 2 modified, 3 size
     QTreeView* tree_;
     QTreeWidget* list_;
     QLineEdit* rootBox_;

@@ -4,22 +4,26 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 
-#include "app/instance_channel.h"
-#include "app/qt/app_context.h"
-#include "app/qt/message_box.h"
+#include "commands/qt/command_set.h"
 #include "commands/qt/command_tree.h"
-#include "common/file_lock.h"
+#include "common/qt/message_box.h"
+#include "common/qt/run_state.h"
 
 namespace ms {
 
 EngineController::EngineController(QRadioButton& threeK, QRadioButton& sky, QRadioButton& blue,
-                                   QTreeWidget& tree, QListWidget& popup)
+                                   QTreeWidget& tree, QListWidget& popup, CommandSet& commands,
+                                   const RunState& run, Settings settings, std::string referenceFolder)
     : QObject(&tree),
       threeK_(threeK),
       sky_(sky),
       blue_(blue),
       tree_(tree),
-      popup_(popup) {
+      popup_(popup),
+      commands_(commands),
+      run_(run),
+      settings_(std::move(settings)),
+      referenceFolder_(std::move(referenceFolder)) {
     connect(&threeK, &QRadioButton::clicked, this, [this] { onThreeK(); });
     connect(&sky, &QRadioButton::clicked, this, [this] { selectEngine(3); });
     connect(&blue, &QRadioButton::clicked, this, [this] { selectEngine(2); });
@@ -27,31 +31,24 @@ EngineController::EngineController(QRadioButton& threeK, QRadioButton& sky, QRad
 }
 
 void EngineController::selectEngine(int kind) {
-    AppContext& ctx = appContext();
-    if (ctx.conversionRunning) {
+    if (run_.running()) {
         // A running conversion reads the table: it must not be replaced under it.
         checkRadioOfEngine();
         return;
     }
     // Counts gained since the table was loaded would otherwise be lost with the old table.
-    if (ctx.commands.count() >= 1 && ctx.locations.baseUsable) {
-        FileLock shared(sharedWritesLockPath(ctx.baseFolder));
-        ctx.commands.saveUsage(ctx.baseFolder, ctx.engineKind);
-    }
-    ctx.engineKind = kind;
-    ctx.settings().setEngine(kind);
-    ctx.loadCommands(kind);
-    // The popup's items name records of the old table; choosing one would insert another command.
-    ctx.popup.reset();
+    commands_.saveUsage();
+    settings_.setEngine(kind);
+    // The popup's items name records of the old table; choosing one would insert another command
+    // (the popup forgets its matches when the set tells it changed).
+    commands_.load(kind);
     popup_.clear();
     popup_.hide();
     fillTree();
 }
 
 void EngineController::fillTree() {
-    AppContext& ctx = appContext();
-    ms::fillTree(tree_, ctx.commands,
-                 loadReferenceTrees(ctx.locations.dataFolderOf("reference"), ctx.engineKind));
+    ms::fillTree(tree_, commands_.table(), loadReferenceTrees(referenceFolder_, commands_.engine()));
 }
 
 void EngineController::onThreeK() {
@@ -64,8 +61,6 @@ void EngineController::onThreeK() {
     info(QStringLiteral("暂不支持3K"));
 }
 
-void EngineController::checkRadioOfEngine() {
-    (appContext().engineKind == 2 ? blue_ : sky_).setChecked(true);
-}
+void EngineController::checkRadioOfEngine() { (commands_.engine() == 2 ? blue_ : sky_).setChecked(true); }
 
 }  // namespace ms

@@ -3,11 +3,10 @@
 #include <QEvent>
 #include <QGroupBox>
 
-#include "app/qt/app_context.h"
-#include "app/qt/message_box.h"
 #include "common/file_error_text.h"
 #include "common/file_io.h"
 #include "common/path_resolve.h"
+#include "common/qt/message_box.h"
 #include "common/text_codec.h"
 #include "documents/disk_stamp.h"
 #include "documents/qt/document_tab_bar.h"
@@ -60,12 +59,13 @@ void takeLoaded(DocumentEntry& entry, LoadedFile& loaded) {
 }  // namespace
 
 DocumentController::DocumentController(QWidget& window, EditorControl& editor, DocumentTabBar& tabs,
-                                       QWidget& browserPage)
+                                       QWidget& browserPage, Settings settings)
     : QObject(&window),
       window_(window),
       editor_(editor),
       tabs_(tabs),
-      browser_(browserPage) {
+      browser_(browserPage),
+      settings_(std::move(settings)) {
     connect(&editor_, &EditorControl::textEdited, this, &DocumentController::markModified);
     connect(&tabs_, &QTabBar::currentChanged, this, [this](int index) {
         if (!selecting_) switchTo(index);
@@ -327,11 +327,11 @@ void DocumentController::useLineEnd(LineEnd end) {
                                             : QsciScintilla::EolWindows);
 }
 
-std::string DocumentController::saveFolder() const { return appContext().settings().dialogFolder(); }
+std::string DocumentController::saveFolder() const { return settings_.dialogFolder(); }
 
 void DocumentController::rememberFolder(const std::string& path) {
     const std::string folder = folderPart(path);
-    if (!folder.empty()) appContext().settings().setDialogFolder(folder);
+    if (!folder.empty()) settings_.setDialogFolder(folder);
 }
 
 bool DocumentController::writeDocument(int i, const std::string& path, std::string_view utf8,
@@ -409,7 +409,7 @@ bool DocumentController::saveDocument(int i) {
     if (set_.at(i).saved) return true;
     std::string target = set_.at(i).path;
     if (target.empty()) {
-        appContext().dialogFolder = saveFolder();
+        setDialogStartFolder(saveFolder());
         std::string chosen;
         if (!pickSavePath(chosen)) return false;
         target = withTxtSuffix(chosen);
@@ -432,7 +432,7 @@ bool DocumentController::saveDocument(int i) {
 bool DocumentController::save() { return saveDocument(set_.current()); }
 
 void DocumentController::saveAs() {
-    appContext().dialogFolder = saveFolder();
+    setDialogStartFolder(saveFolder());
     std::string chosen;
     if (!pickSavePath(chosen)) return;
     bool cancelled = false;

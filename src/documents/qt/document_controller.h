@@ -13,6 +13,7 @@
 #include <string>
 
 #include "common/file_text.h"
+#include "common/settings.h"
 #include "documents/document_set.h"
 
 class QWidget;
@@ -26,8 +27,10 @@ struct RecoveryCopy;
 class DocumentController : public QObject {
     Q_OBJECT
 public:
-    // window shows the current document's path as its caption and owns this controller.
-    DocumentController(QWidget& window, EditorControl& editor, DocumentTabBar& tabs, QWidget& browserPage);
+    // window shows the current document's path as its caption and owns this controller; settings
+    // keeps the folder of the last file opened or saved ("csml").
+    DocumentController(QWidget& window, EditorControl& editor, DocumentTabBar& tabs, QWidget& browserPage,
+                       Settings settings);
 
     void newDocument();
     // Asks about a modified current document first, then loads path into it. A missing file
@@ -129,6 +132,7 @@ private:
     EditorControl& editor_;
     DocumentTabBar& tabs_;
     QWidget& browser_;
+    Settings settings_;
     DocumentSet set_;
     bool selecting_ = false;  // the program changes the tab selection itself
     std::string loadedText_;  // see takeLoadedTextMemory

@@ -6,7 +6,6 @@
 
 #include <deque>
 
-#include "app/qt/app_context.h"
 #include "common/path_resolve.h"
 
 namespace ms {
@@ -90,8 +89,17 @@ bool FileDialog::showDialog(QWidget* owner, Mode mode, std::string& path, const 
     return true;
 }
 
+namespace {
+std::string& dialogStartFolder() {
+    static std::string folder;
+    return folder;
+}
+}  // namespace
+
+void setDialogStartFolder(const std::string& folder) { dialogStartFolder() = folder; }
+
 bool pickOpenPath(std::string& path, bool* confirmed) {
-    fileDialog().configure(kScriptFilter, 0, appContext().dialogFolder, QStringLiteral("txt"));
+    fileDialog().configure(kScriptFilter, 0, dialogStartFolder(), QStringLiteral("txt"));
     const bool chosen = fileDialog().showDialog(QApplication::activeWindow(), FileDialog::Mode::Open, path,
                                                 QStringLiteral("选择要打开的文件!"));
     if (confirmed) *confirmed = chosen;
@@ -99,7 +107,7 @@ bool pickOpenPath(std::string& path, bool* confirmed) {
 }
 
 bool pickSavePath(std::string& path) {
-    fileDialog().configure(kScriptFilter, 0, appContext().dialogFolder, QStringLiteral("txt"));
+    fileDialog().configure(kScriptFilter, 0, dialogStartFolder(), QStringLiteral("txt"));
     fileDialog().showDialog(QApplication::activeWindow(), FileDialog::Mode::Save, path,
                             QStringLiteral("输入或选择保存的路径!"));
     return !path.empty();

@@ -35,7 +35,11 @@ private:
 
 FileDialog& fileDialog();
 
-// The editor's two choices, starting in appContext().dialogFolder. Both report whether the path
+// The folder the two choices below start in: "csml" as start-up read it, again before each
+// "save as" (the file dialog keeps it, so the preview's picture choice starts there too).
+void setDialogStartFolder(const std::string& folder);
+
+// The editor's two choices, starting in the folder above. Both report whether the path
 // variable is non-empty afterwards (so a cancelled open keeps an existing path and says true);
 // *confirmed says whether the user chose a file.
 bool pickOpenPath(std::string& path, bool* confirmed = nullptr);

@@ -7,12 +7,11 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-#include "app/instance_channel.h"
-#include "app/qt/app_context.h"
-#include "app/qt/message_box.h"
 #include "common/file_io.h"
 #include "common/file_lock.h"
 #include "common/path_resolve.h"
+#include "common/qt/message_box.h"
+#include "common/qt/server_root_folder.h"
 #include "common/server_root.h"
 #include "documents/qt/document_controller.h"
 #include "documents/qt/open_and_show.h"
@@ -26,12 +25,17 @@ const QString kTitleItem = QStringLiteral("历史打开记录");
 }  // namespace
 
 HistoryController::HistoryController(QComboBox& combo, QMenu& menu, QWidget& browserPage,
-                                     DocumentController& documents, EditorControl& editor)
+                                     DocumentController& documents, EditorControl& editor, Settings settings,
+                                     std::function<std::string()> sharedWritesLock,
+                                     const ServerRootFolder& root)
     : QObject(&combo),
       combo_(&combo),
       menu_(menu),
       documents_(documents),
-      editor_(editor) {
+      editor_(editor),
+      settings_(std::move(settings)),
+      sharedWritesLock_(std::move(sharedWritesLock)),
+      root_(root) {
     loadHistory();
     // Files named on the command line were read before the list was made.
     for (int i = 1; i <= documents.count(); ++i) {
@@ -61,31 +65,31 @@ void HistoryController::resetCombo() {
 }
 
 void HistoryController::loadHistory() {
-    HistoryList& history = appContext().history;
-    history.loadHistory(appContext().settings());
+    HistoryList& history = history_;
+    history.loadHistory(settings_);
     resetCombo();
     for (int i = 1; i <= history.size(); ++i) combo_->addItem(QString(), i);
     showItemTexts();
 }
 
 void HistoryController::showItemTexts() {
-    const std::vector<std::string> texts = HistoryList::itemTexts(appContext().history.entries());
+    const std::vector<std::string> texts = HistoryList::itemTexts(history_.entries());
     for (int item = 1; item < combo_->count(); ++item) {
         const int entry = combo_->itemData(item).toInt();
         if (entry >= 1 && entry <= static_cast<int>(texts.size())) {
             combo_->setItemText(item, q(texts[static_cast<size_t>(entry - 1)]));
-            combo_->setItemData(item, q(appContext().history.at(entry)), Qt::ToolTipRole);
+            combo_->setItemData(item, q(history_.at(entry)), Qt::ToolTipRole);
         }
     }
 }
 
 void HistoryController::addHistory(const QString& path) {
-    HistoryList& history = appContext().history;
+    HistoryList& history = history_;
     const std::string p = path.toStdString();
     if (history.contains(p)) return;
     // Another editor on the same folder ("sfdg" = 2) may add an entry at the same moment.
-    FileLock shared(sharedWritesLockPath(appContext().baseFolder));
-    history.addHistory(appContext().settings(), p);
+    FileLock shared(sharedWritesLock_ ? sharedWritesLock_() : std::string());
+    history.addHistory(settings_, p);
     combo_->addItem(QString(), history.size());
     // A new name may clash with one listed before: both then show their folders.
     showItemTexts();
@@ -94,7 +98,7 @@ void HistoryController::addHistory(const QString& path) {
 void HistoryController::openHistoryItem(int comboIndex) {
     const int v = combo_->itemData(comboIndex).toInt();
     if (v <= 0) return;
-    const std::string entry = appContext().history.at(v);
+    const std::string entry = history_.at(v);
     const std::string resolved = resolvePath(entry);
     // A file open in another tab is shown there, not opened a second time.
     if (documents_.showIfOpenElsewhere(resolved)) return;
@@ -110,12 +114,12 @@ void HistoryController::openHistoryItem(int comboIndex) {
 }
 
 void HistoryController::clearHistory() {
-    appContext().history.clearHistory(appContext().settings());
+    history_.clearHistory(settings_);
     resetCombo();
 }
 
 void HistoryController::quickOpen(QuickOpen which) {
-    const std::string& root = appContext().serverRoot;
+    const std::string& root = root_.path();
     const std::string path = quickOpenPath(root, which);
     if (!staysInsideRoot(root, path)) {
         info(q(outsideRootMessage(path)));

@@ -8,6 +8,11 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+#include <string>
+
+#include "common/settings.h"
+#include "documents/history_list.h"
 #include "documents/quick_open.h"
 
 class QComboBox;
@@ -18,15 +23,20 @@ namespace ms {
 
 class DocumentController;
 class EditorControl;
+class ServerRootFolder;
 
 class HistoryController : public QObject {
     Q_OBJECT
 public:
-    // browserPage holds the quick-open buttons (按钮15..按钮17); menu is "cd1".
+    // browserPage holds the quick-open buttons (按钮15..按钮17); menu is "cd1". settings keeps the
+    // list; sharedWritesLock names, at each write, the lock that serialises it with other editors on
+    // the same settings (empty: unguarded); root: the server tree the quick-open buttons look in.
     HistoryController(QComboBox& combo, QMenu& menu, QWidget& browserPage, DocumentController& documents,
-                      EditorControl& editor);
+                      EditorControl& editor, Settings settings, std::function<std::string()> sharedWritesLock,
+                      const ServerRootFolder& root);
 
     void loadHistory();
+    HistoryList& list() { return history_; }
     void addHistory(const QString& path);  // nothing when the path is listed already
     void openHistoryItem(int comboIndex);
     void clearHistory();
@@ -43,6 +53,10 @@ private:
     QMenu& menu_;
     DocumentController& documents_;
     EditorControl& editor_;
+    Settings settings_;
+    std::function<std::string()> sharedWritesLock_;
+    const ServerRootFolder& root_;
+    HistoryList history_;  // files opened, as the combo lists them
 };
 
 }  // namespace ms

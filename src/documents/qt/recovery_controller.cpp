@@ -7,9 +7,9 @@
 #include <random>
 #include <system_error>
 
-#include "app/qt/message_box.h"
 #include "common/file_text.h"
 #include "common/page_buffer.h"
+#include "common/qt/message_box.h"
 #include "common/utf8_path.h"
 #include "documents/qt/document_controller.h"
 #include "documents/recovery_store.h"

@@ -1,6 +1,6 @@
 #include "documents/qt/referenced_file.h"
 
-#include "app/qt/message_box.h"
+#include "common/qt/message_box.h"
 #include "common/server_root.h"
 #include "documents/qt/document_controller.h"
 #include "documents/quick_open.h"

@@ -3,8 +3,8 @@
 #include <QTreeWidget>
 #include <algorithm>
 
-#include "app/qt/app_context.h"
 #include "commands/command_signature.h"
+#include "commands/qt/command_set.h"
 #include "commands/qt/command_tree.h"
 #include "common/text_codec.h"
 #include "editing/command_help.h"
@@ -14,11 +14,12 @@
 namespace ms {
 
 CommandHelpController::CommandHelpController(EditorControl& editor, QTreeWidget& tree,
-                                             QPlainTextEdit& helpBox)
+                                             QPlainTextEdit& helpBox, const CommandSet& commands)
     : QObject(&editor),
       editor_(editor),
       tree_(tree),
-      helpBox_(helpBox) {
+      helpBox_(helpBox),
+      commands_(commands) {
     connect(&editor, &EditorControl::leftButtonReleased, this, [this] { onEditorClick(); });
     connect(&editor, &EditorControl::uiUpdated, this, [this] { onCaretMoved(); });
     // A switch of document or a load: the help shown was about a line of the text that left.
@@ -41,14 +42,14 @@ CommandHelpController::CaretPlace CommandHelpController::caretPlace() const {
     place.line = line;
     place.text = toGbk(text);
     place.caret = toGbk(text.substr(0, std::min(column, text.size()))).size();
-    place.record = commandOfLine(appContext().commands, place.text);
+    place.record = commandOfLine(commands_.table(), place.text);
     return place;
 }
 
 void CommandHelpController::onEditorClick() {
     showHelp(&helpBox_, {});
     const CaretPlace place = caretPlace();
-    const CommandTable& table = appContext().commands;
+    const CommandTable& table = commands_.table();
     lastShown_ = {place.line, place.record, argumentAtCaret(place.text, place.caret)};
     if (place.record)
         showHelp(&helpBox_, helpTextAtCaret(table.record(place.record), place.text, place.caret));
@@ -58,7 +59,7 @@ void CommandHelpController::onCaretMoved() {
     // Typing and arrow keys follow the parameter the caret is on, but only inside the arguments of
     // a command with a known signature, so the box is not emptied by every caret move elsewhere.
     const CaretPlace place = caretPlace();
-    const CommandTable& table = appContext().commands;
+    const CommandTable& table = commands_.table();
     if (!place.record || !commandSignature(table.record(place.record)).known) return;
     const int argument = argumentAtCaret(place.text, place.caret);
     const Shown now{place.line, place.record, argument};
@@ -76,7 +77,7 @@ void CommandHelpController::onTreeSelection() {
         showHelp(&helpBox_, toGbk(text.toStdString()));
         return;
     }
-    const CommandTable& table = appContext().commands;
+    const CommandTable& table = commands_.table();
     if (int record = commandOfTreeItem(table, toGbk(item->text(0).toStdString())))
         showHelp(&helpBox_, helpTextWithExplanation(table.record(record)));
 }
@@ -89,7 +90,7 @@ void CommandHelpController::onTreeDoubleClick(QTreeWidgetItem* item) {
         return;
     }
     const int record = commandTreeRecord(item);
-    const CommandTable& table = appContext().commands;
+    const CommandTable& table = commands_.table();
     if (record < 1 || record > table.count()) return;
     editor_.insertTextAt(editor_.currentPos(), toUtf8(table.record(record).keyword));
     editor_.setFocus();

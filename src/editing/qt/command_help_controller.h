@@ -14,12 +14,14 @@ class QTreeWidgetItem;
 
 namespace ms {
 
+class CommandSet;
 class EditorControl;
 
 class CommandHelpController : public QObject {
     Q_OBJECT
 public:
-    CommandHelpController(EditorControl& editor, QTreeWidget& tree, QPlainTextEdit& helpBox);
+    CommandHelpController(EditorControl& editor, QTreeWidget& tree, QPlainTextEdit& helpBox,
+                          const CommandSet& commands);
 
 private:
     struct CaretPlace {
@@ -41,6 +43,7 @@ private:
     EditorControl& editor_;
     QTreeWidget& tree_;
     QPlainTextEdit& helpBox_;
+    const CommandSet& commands_;
     Shown lastShown_;
 };
 

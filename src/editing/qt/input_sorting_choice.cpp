@@ -2,14 +2,12 @@
 
 #include <QCheckBox>
 
-#include "app/qt/app_context.h"
-
 namespace ms {
 
-InputSortingChoice::InputSortingChoice(QCheckBox& box)
+InputSortingChoice::InputSortingChoice(QCheckBox& box, Settings settings)
     : QObject(&box) {
     connect(&box, &QCheckBox::clicked, this,
-            [](bool checked) { appContext().settings().setInputSorting(checked); });
+            [settings = std::move(settings)](bool checked) { settings.setInputSorting(checked); });
 }
 
 }  // namespace ms

@@ -3,6 +3,8 @@
 // section "ml"; start-up restores it. The popup ranks by usage either way. Parented to the box.
 #include <QObject>
 
+#include "common/settings.h"
+
 class QCheckBox;
 
 namespace ms {
@@ -10,7 +12,7 @@ namespace ms {
 class InputSortingChoice : public QObject {
     Q_OBJECT
 public:
-    explicit InputSortingChoice(QCheckBox& box);
+    InputSortingChoice(QCheckBox& box, Settings settings);
 };
 
 }  // namespace ms

@@ -1,6 +1,6 @@
 #include "editing/qt/line_lock.h"
 
-#include "app/qt/app_context.h"
+#include "editing/editor_numbers.h"
 #include "editing/qt/editor_control.h"
 
 namespace ms {
@@ -9,12 +9,12 @@ LineLock::LineLock(EditorControl& editor)
     : QObject(&editor),
       editor_(editor) {}
 
-int LineLock::line() const { return appContext().lockedLine; }
+int LineLock::line() const { return line_; }
 
 void LineLock::lock(int line) {
-    appContext().lockedLine = line;
-    editor_.markerDeleteAll(kMarker);
-    editor_.markerAdd(line, kMarker);
+    line_ = line;
+    editor_.markerDeleteAll(sci::kLockedLineMarker);
+    editor_.markerAdd(line, sci::kLockedLineMarker);
     emit locked(line);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // LineLock: the one owner of the locked line, the line after which the preview reads its dialog
-// (AppContext::lockedLine, shown by marker 1 in the editor). lock() moves the value and the
+// (shown by sci::kLockedLineMarker in the editor). lock() moves the value and the
 // marker together and then announces the line; whoever shows the dialog listens to locked().
 // A line outside the document is stored as given and marks nothing.
 #include <QObject>
@@ -12,8 +12,6 @@ class EditorControl;
 class LineLock : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kMarker = 1;
-
     explicit LineLock(EditorControl& editor);  // parented to the editor
 
     void lock(int line);
@@ -24,6 +22,7 @@ signals:
 
 private:
     EditorControl& editor_;
+    int line_ = 0;  // 0-based
 };
 
 }  // namespace ms

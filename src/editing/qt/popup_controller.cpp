@@ -10,8 +10,9 @@
 
 #include <algorithm>
 
-#include "app/qt/app_context.h"
+#include "commands/qt/command_set.h"
 #include "common/gbk_text.h"
+#include "common/qt/run_state.h"
 #include "common/text_codec.h"
 #include "editing/command_help.h"
 #include "editing/popup_keys.h"
@@ -26,16 +27,21 @@ constexpr int kRowHeight = 13;  // ten rows fill the popup's 133 pixels without 
 constexpr int kFrameHeight = 3;
 }  // namespace
 
-PopupController::PopupController(EditorControl& editor, QListWidget& list, QPlainTextEdit& helpBox)
+PopupController::PopupController(EditorControl& editor, QListWidget& list, QPlainTextEdit& helpBox,
+                                 CommandSet& commands, const RunState& run)
     : QObject(&list),
       editor_(editor),
       list_(&list),
-      helpBox_(helpBox) {
+      helpBox_(helpBox),
+      commands_(commands),
+      run_(run) {
+    // The matches name records of the table they were found in.
+    connect(&commands_, &CommandSet::changed, this, [this] { state_.reset(); });
     editor_.addKeyHandler([this](QKeyEvent* event) { return handleKey(event); });
     connect(&editor_, &EditorControl::charAdded, this, [this](const QString& ch) {
         if (ch == QLatin1String("#")) {
             // The headers were listed before the "#" went in; they belong to the line with it.
-            if (list_ && list_->isVisible() && appContext().popup.sectionMode) anchor_ = anchorHere();
+            if (list_ && list_->isVisible() && state_.sectionMode) anchor_ = anchorHere();
             return;
         }
         if (ch != QLatin1String(" ")) refresh();
@@ -45,7 +51,7 @@ PopupController::PopupController(EditorControl& editor, QListWidget& list, QPlai
             showSections();
             return;
         }
-        appContext().popup.sectionMode = false;
+        state_.sectionMode = false;
         // Refresh once the Backspace has removed its character, so the list matches the line
         // the user sees rather than the one before the key: at the update the key announces,
         // or from the event loop when the key changed nothing.
@@ -106,14 +112,13 @@ void PopupController::close() {
 
 void PopupController::refresh() {
     if (!list_) return;
-    if (appContext().conversionRunning) {
+    if (run_.running()) {
         close();
         return;
     }
     const long caret = editor_.currentPos();
     const long lineStart = editor_.positionFromLine(editor_.lineFromPosition(caret));
-    AppContext& ctx = appContext();
-    RefreshResult result = refreshPopup(ctx.popup, ctx.commands, toGbk(editor_.textRange(lineStart, caret)),
+    RefreshResult result = refreshPopup(state_, commands_.table(), toGbk(editor_.textRange(lineStart, caret)),
                                         sectionAt_ ? sectionAt_(caret) : PopupSection::Any);
     switch (result.outcome) {
     case RefreshOutcome::Unchanged:
@@ -138,8 +143,8 @@ void PopupController::refresh() {
 void PopupController::showSections() {
     if (!list_) return;
     // The headers are a page of their own: paging keys must not bring back the last matches.
-    appContext().popup.reset();
-    appContext().popup.sectionMode = true;
+    state_.reset();
+    state_.sectionMode = true;
     setItems(sectionItems());
     setCurrentRow(0);
     // Until the "#" is in the line, a choice would replace what stands before it.
@@ -155,7 +160,7 @@ void PopupController::choose() {
     if (row < 0) return;  // nothing is current: nothing to choose
     // A read-only editor (a conversion run) would refuse the insertion: no use may be counted.
     // A list left from another word would replace text the user did not type for it.
-    if (editor_.isReadOnly() || appContext().conversionRunning || !belongsHere()) {
+    if (editor_.isReadOnly() || run_.running() || !belongsHere()) {
         close();
         return;
     }
@@ -164,8 +169,7 @@ void PopupController::choose() {
 
     const long caret = editor_.currentPos();
     editor_.setSel(editor_.positionFromLine(editor_.lineFromPosition(caret)), caret);
-    AppContext& ctx = appContext();
-    const PopupChoice choice = choosePopupItem(ctx.popup, ctx.commands, item);
+    const PopupChoice choice = choosePopupItem(state_, commands_.table(), item);
     switch (choice.kind) {
     case PopupChoice::Kind::None:
         return;
@@ -189,7 +193,6 @@ bool PopupController::handleKey(QKeyEvent* event) {
         return false;
     }
     const PopupKey key = classifyPopupKey(virtualKey(event));
-    AppContext& ctx = appContext();
     const int row = list_->currentRow();
     switch (key.action) {
     case PopupKeyAction::PassOn:
@@ -207,14 +210,14 @@ bool PopupController::handleKey(QKeyEvent* event) {
         }
         return true;
     case PopupKeyAction::NextPage:
-        if (nextPage(ctx.popup)) {
-            setItems(pageItems(ctx.popup, ctx.commands));
+        if (nextPage(state_)) {
+            setItems(pageItems(state_, commands_.table()));
             setCurrentRow(0);
         }
         return true;
     case PopupKeyAction::PreviousPage:
-        if (previousPage(ctx.popup)) {
-            setItems(pageItems(ctx.popup, ctx.commands));
+        if (previousPage(state_)) {
+            setItems(pageItems(state_, commands_.table()));
             setCurrentRow(0);
         }
         return true;
@@ -355,13 +358,12 @@ void PopupController::setCurrentRow(int row) {
 }
 
 void PopupController::showHelpForCurrent() {
-    const AppContext& ctx = appContext();
-    if (ctx.popup.sectionMode || !list_) return;
+    if (state_.sectionMode || !list_) return;
     const QListWidgetItem* current = list_->currentItem();
     if (!current) return;
     const int record = current->data(kValueRole).toInt();
-    if (record >= 1 && record <= ctx.commands.count())
-        showHelp(&helpBox_, helpText(ctx.commands.record(record)));
+    if (record >= 1 && record <= commands_.table().count())
+        showHelp(&helpBox_, helpText(commands_.table().record(record)));
 }
 
 }  // namespace ms

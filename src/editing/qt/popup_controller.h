@@ -2,8 +2,8 @@
 // The command popup (列表框) at the caret: refreshed as the first word of a line is typed,
 // section headers after "#", keys handled while it shows (its key handler must be the first of
 // the editor's chain), placed under the start of the caret line's first word, just below the
-// line, on every UI update. PopupState lives in AppContext; this object only mirrors it into the
-// list box. Parented to the list.
+// line, on every UI update. It owns the PopupState (matches, page, section mode) and mirrors it into
+// the list box. Parented to the list.
 //
 // A choice replaces the caret's line up to the caret, so the popup acts only on the word it was
 // opened for: it remembers the document load, the caret and the line's text before the caret
@@ -22,14 +22,18 @@ class QPlainTextEdit;
 
 namespace ms {
 
+class CommandSet;
 class EditorControl;
+class RunState;
 
 class PopupController : public QObject {
     Q_OBJECT
 public:
     // list floats over its parent widget, which it is placed in; helpBox shows the chosen
-    // command's help.
-    PopupController(EditorControl& editor, QListWidget& list, QPlainTextEdit& helpBox);
+    // command's help. commands: the table listed (a choice counts a use in it); run: nothing is
+    // listed or chosen while a whole-script run holds the editor.
+    PopupController(EditorControl& editor, QListWidget& list, QPlainTextEdit& helpBox, CommandSet& commands,
+                    const RunState& run);
 
     void refresh();
     void showSections();
@@ -42,6 +46,8 @@ public:
 
     // Windows virtual-key code of a Qt key event (the popup's keys only; 0 for the rest).
     static int virtualKey(const QKeyEvent* event);
+    // Forgets the matches and the page (the next key lists afresh).
+    void resetState() { state_.reset(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -64,6 +70,9 @@ private:
     EditorControl& editor_;
     QListWidget* list_ = nullptr;
     QPlainTextEdit& helpBox_;
+    CommandSet& commands_;
+    const RunState& run_;
+    PopupState state_;
     bool settingItems_ = false;  // the program, not the mouse, changes the current item
     bool refreshAfterBackspace_ = false;
     Anchor anchor_;

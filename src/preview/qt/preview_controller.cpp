@@ -8,24 +8,34 @@
 #include <algorithm>
 #include <optional>
 
-#include "app/qt/app_context.h"
-#include "app/qt/message_box.h"
+#include "commands/qt/command_set.h"
+#include "common/qt/message_box.h"
 #include "common/text_codec.h"
 #include "editing/qt/editor_control.h"
 #include "editing/qt/line_lock.h"
+#include "preview/background_picture.h"
 #include "preview/qt/dialog_reader.h"
 #include "preview/qt/preview_window.h"
+#include "script/segment_index.h"
 
 namespace ms {
 
 PreviewController::PreviewController(QWidget& window, EditorControl& editor, QCheckBox& box,
-                                     QListWidget& segmentList, LineLock& lineLock)
+                                     QListWidget& segmentList, LineLock& lineLock,
+                                     const SegmentIndex& segments, const CommandSet& commands,
+                                     Settings settings)
     : QObject(&window),
       window_(window),
       editor_(&editor),
       box_(&box),
       segmentList_(segmentList),
-      lineLock_(lineLock) {
+      lineLock_(lineLock),
+      segments_(segments),
+      commands_(commands),
+      settings_(std::move(settings)) {
+    look_.startX = settings_.originX();
+    look_.topOffset = settings_.originY();
+    look_.backgroundPicture = readBackgroundPicture(settings_.backgroundPicture());
     setObjectName(QStringLiteral("preview"));
     // Every lock (the editor's menu, F9, the segment list, a jump) lays the dialog out again.
     connect(&lineLock, &LineLock::locked, this, &PreviewController::refreshPreviewIfTickedSlot);
@@ -72,7 +82,7 @@ void placeBesideMainWindow(QWidget& preview, const QWidget& main) {
 
 PreviewWindow* PreviewController::ensureWindow() {
     if (preview_) return preview_.get();
-    preview_ = std::make_unique<PreviewWindow>(&window_);
+    preview_ = std::make_unique<PreviewWindow>(look_, settings_, &window_);
     placeBesideMainWindow(*preview_, window_);
     connect(preview_.get(), &PreviewWindow::jumpRequested, this, &PreviewController::jumpToLabel);
     connect(preview_.get(), &PreviewWindow::closedByUser, this, [this] {
@@ -86,20 +96,17 @@ GbkText PreviewController::dialogText() const {
     return editor_ ? readDialogAfter(*editor_, lineLock_.line()) : GbkText();
 }
 
-void PreviewController::refreshPreview() {
-    ensureWindow()->showDialog(dialogText(), appContext().engineKind);
-}
+void PreviewController::refreshPreview() { ensureWindow()->showDialog(dialogText(), commands_.engine()); }
 
 void PreviewController::jumpToLabel(const GbkText& label) {
-    AppContext& ctx = appContext();
-    const std::optional<int> line = ctx.segments.findLabel(label);
+    const std::optional<int> line = segments_.findLabel(label);
     if (!line) {
         info(QString::fromStdString(toUtf8(label)) + QStringLiteral("    不存在!"));
         return;
     }
     sound_.play();
     if (QListWidget* list = &segmentList_) {
-        const auto& entries = ctx.segments.entries();
+        const auto& entries = segments_.entries();
         auto it = std::find_if(entries.begin(), entries.end(),
                                [&](const SegmentEntry& e) { return e.label == label; });
         if (it != entries.end() && it - entries.begin() < list->count()) {

@@ -7,23 +7,30 @@
 #include <memory>
 
 #include "common/gbk_text.h"
+#include "common/settings.h"
 #include "preview/qt/click_sound_player.h"
+#include "preview/qt/preview_window.h"
 
 class QCheckBox;
 class QListWidget;
 
 namespace ms {
 
+class CommandSet;
 class EditorControl;
 class LineLock;
 class PreviewWindow;
+class SegmentIndex;
 
 class PreviewController : public QObject {
     Q_OBJECT
 public:
-    // window: the main window the preview opens beside; segmentList: 列表框1, which follows jumps.
+    // window: the main window the preview opens beside; segmentList: 列表框1, which follows jumps,
+    // and segments the labels it lists; commands: whose engine lays the dialog out; settings:
+    // the origin, picture and line height.
     PreviewController(QWidget& window, EditorControl& editor, QCheckBox& box, QListWidget& segmentList,
-                      LineLock& lineLock);
+                      LineLock& lineLock, const SegmentIndex& segments, const CommandSet& commands,
+                      Settings settings);
     ~PreviewController() override;
 
     PreviewWindow* previewWindow() const { return preview_.get(); }
@@ -48,6 +55,10 @@ private:
     QCheckBox* box_;
     QListWidget& segmentList_;
     LineLock& lineLock_;
+    const SegmentIndex& segments_;
+    const CommandSet& commands_;
+    Settings settings_;
+    PreviewLook look_;
     std::unique_ptr<PreviewWindow> preview_;
     ClickSoundPlayer sound_;
 };

@@ -4,9 +4,8 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "app/qt/app_context.h"
-#include "app/qt/message_box.h"
 #include "common/file_io.h"
+#include "common/qt/message_box.h"
 #include "common/text_codec.h"
 #include "documents/qt/file_dialog.h"
 #include "preview/background_picture.h"
@@ -54,10 +53,12 @@ bool isButtonName(const GbkText& name) { return name.compare(0, ButtonMarker.siz
 
 }  // namespace
 
-PreviewWindow::PreviewWindow(QWidget* parent)
+PreviewWindow::PreviewWindow(PreviewLook& look, Settings settings, QWidget* parent)
     // A tool window of the main window: the window manager keeps it above its owner while shown,
     // so clicking into the editor does not bury the preview.
-    : QWidget(parent, Qt::Tool) {
+    : QWidget(parent, Qt::Tool),
+      look_(look),
+      settings_(std::move(settings)) {
     setObjectName(QStringLiteral("window2"));
     setWindowTitle(QStringLiteral("对话预览"));
     // The preview never keeps the program running once the main window has closed.
@@ -93,19 +94,18 @@ PreviewWindow::PreviewWindow(QWidget* parent)
     connect(surface_, &PreviewSurface::entered, this, &PreviewWindow::enterObject);
     connect(surface_, &PreviewSurface::left, this, &PreviewWindow::leaveObject);
 
-    const Settings settings = appContext().settings();
-    lineHeight_ = settings.lineHeight();
-    calibrated_ = settings.originCalibrated();
+    lineHeight_ = settings_.lineHeight();
+    calibrated_ = settings_.originCalibrated();
 }
 
 LayoutMetrics PreviewWindow::metrics() const {
     LayoutMetrics m;
     m.lineHeight = lineHeight_;
-    m.startX = appContext().startX;
+    m.startX = look_.startX;
     return m;
 }
 
-int PreviewWindow::lineBase() const { return calibrated_ ? appContext().topOffset : dialog::kLineBase; }
+int PreviewWindow::lineBase() const { return calibrated_ ? look_.topOffset : dialog::kLineBase; }
 
 void PreviewWindow::resizeClient(int outerWidth, int outerHeight) {
     resize(std::max(0, outerWidth - kFrameWidth), std::max(0, outerHeight - kFrameHeight));
@@ -118,7 +118,7 @@ bool PreviewWindow::showDialog(const GbkText& text, int engineKind) {
     surface_->clear();
     placed_.clear();
     background_ = surface_->create(0, kSurfaceTop);
-    const std::string& picture = appContext().backgroundPicture;
+    const std::string& picture = look_.backgroundPicture;
     surface_->setPictureBytes(background_,
                               QByteArray(picture.data(), static_cast<qsizetype>(picture.size())));
 
@@ -214,7 +214,7 @@ void PreviewWindow::askCustomSize() {
     int lineHeight = askWholeNumber(QStringLiteral("请输入行高度(单位像素)"), {}, &ok);
     if (ok) {
         lineHeight_ = lineHeight;
-        appContext().settings().setLineHeight(lineHeight);
+        settings_.setLineHeight(lineHeight);
     }
 }
 
@@ -224,17 +224,17 @@ void PreviewWindow::askCalibration() {
     if (!ok) return;
     int y = askWholeNumber(QStringLiteral("请输入对话区文字开始位顶部像素"), QStringLiteral("12"), &ok);
     if (!ok) return;
-    appContext().settings().setOrigin(x, y);
-    appContext().startX = x;
-    appContext().topOffset = y;
+    settings_.setOrigin(x, y);
+    look_.startX = x;
+    look_.topOffset = y;
     calibrated_ = true;
 }
 
 void PreviewWindow::askBackground() {
     std::string path;
     if (!pickOpenPath(path)) return;
-    appContext().backgroundPicture = readBackgroundPicture(path);
-    appContext().settings().setBackgroundPicture(path);
+    look_.backgroundPicture = readBackgroundPicture(path);
+    settings_.setBackgroundPicture(path);
 }
 
 void PreviewWindow::closeEvent(QCloseEvent* event) {

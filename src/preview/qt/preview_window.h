@@ -4,9 +4,11 @@
 // the dialog area, set the line height and text origin, and change the background. It knows
 // nothing of the editor: it lays out the text it is given and asks for jumps by signal.
 #include <QWidget>
+#include <string>
 #include <vector>
 
 #include "common/gbk_text.h"
+#include "common/settings.h"
 #include "preview/dialog_layout.h"
 
 class QPushButton;
@@ -15,12 +17,20 @@ namespace ms {
 
 class PreviewSurface;
 
+// The text origin and the background picture, restored from the settings when the preview
+// controller is made and changed by the window's commands.
+struct PreviewLook {
+    int startX = 0;                 // "x"
+    int topOffset = 0;              // "y"
+    std::string backgroundPicture;  // bytes of the picture named by "bj"
+};
+
 class PreviewWindow : public QWidget {
     Q_OBJECT
 public:
     // Reads the line height (key "行高") at creation; the origin and the background come from
-    // the values restored at start-up.
-    explicit PreviewWindow(QWidget* parent = nullptr);
+    // look, which the window's commands change (and settings keeps).
+    PreviewWindow(PreviewLook& look, Settings settings, QWidget* parent = nullptr);
 
     PreviewSurface* surface() const { return surface_; }
 
@@ -60,6 +70,8 @@ private:
     void resizeClient(int outerWidth, int outerHeight);
     void closeUpLine(int id);
 
+    PreviewLook& look_;
+    Settings settings_;
     PreviewSurface* surface_ = nullptr;
     GbkText previousText_;
     std::vector<int> placed_;

@@ -6,25 +6,32 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "app/qt/app_context.h"
-#include "app/qt/message_box.h"
+#include "commands/qt/command_set.h"
+#include "common/qt/message_box.h"
+#include "common/qt/run_state.h"
 #include "common/text_codec.h"
 #include "documents/qt/document_controller.h"
 #include "editing/qt/editor_control.h"
 #include "script/script_converter.h"
+#include "script/segment_index.h"
 
 namespace ms {
 
 ConversionRunner::ConversionRunner(EditorControl& editor, DocumentController& documents,
                                    QProgressBar& progress, QTimer& viewTimer, QWidget& popup,
-                                   QList<QWidget*> frozen)
+                                   QList<QWidget*> frozen, const CommandSet& commands, SegmentIndex& segments,
+                                   RunState& run, Settings settings)
     : QObject(&editor),
       editor_(editor),
       documents_(documents),
       progress_(progress),
       viewTimer_(viewTimer),
       popup_(popup),
-      frozen_(std::move(frozen)) {
+      frozen_(std::move(frozen)),
+      commands_(commands),
+      segments_(segments),
+      run_(run),
+      settings_(std::move(settings)) {
     connect(this, &ConversionRunner::runningChanged, &documents, &DocumentController::setRunActive);
 }
 
@@ -42,14 +49,14 @@ void ConversionRunner::setBlocked(bool blocked) {
         editor_.setReadOnly(editorWasReadOnly_);
     }
     for (QWidget* w : frozen_) w->setEnabled(!blocked);
-    appContext().conversionRunning = blocked;
     running_ = blocked;
+    run_.setRunning(blocked);
 }
 
 void ConversionRunner::tick() { progress_.setValue(progress_.value() + 1); }
 
 void ConversionRunner::start(Operation operation) {
-    if (running_ || appContext().conversionRunning) return;
+    if (running_ || run_.running()) return;
     viewTimer_.stop();
     progress_.setRange(0, 100);
     progress_.setValue(0);
@@ -72,21 +79,20 @@ void ConversionRunner::start(Operation operation) {
             writeBack(before, before.text, operation, 0);  // leaves the text and the index as they are
             return;
         }
-        AppContext& ctx = appContext();
-        ctx.segments.clear();
+        segments_.clear();
         emit segmentsReplaced();
         TidyResult tidied = tidy(gbk, static_cast<size_t>(before.lineCount), [this] { tick(); });
         std::vector<SegmentEntry> entries;
         entries.reserve(tidied.labels.size());
         for (ScriptLabel& l : tidied.labels) entries.push_back({std::move(l.label), l.line});
-        ctx.segments.replaceAll(std::move(entries));
+        segments_.replaceAll(std::move(entries));
         emit segmentsReplaced();
         writeBack(before, toUtf8(tidied.text), operation, 0);
         return;
     }
 
     // The converter keeps its own copy of the names: the worker never reads the shared table.
-    auto converter = std::make_shared<ScriptConverter>(appContext().commands);
+    auto converter = std::make_shared<ScriptConverter>(commands_.table());
     const ConvertDirection direction =
         operation == Operation::ToEnglish ? ConvertDirection::ToEnglish : ConvertDirection::ToChinese;
     auto snapshot = std::make_shared<Snapshot>(std::move(before));
@@ -126,7 +132,7 @@ bool ConversionRunner::acceptsLoss(size_t unencodable) {
 }
 
 void ConversionRunner::openChineseAddress() {
-    const QString address = QString::fromStdString(appContext().settings().chineseHelpAddress()).trimmed();
+    const QString address = QString::fromStdString(settings_.chineseHelpAddress()).trimmed();
     if (address.isEmpty()) return;
     // Only a web page: the setting must not make the editor start programs or open local files.
     const QUrl url(address, QUrl::StrictMode);

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <Qsci/qsciscintillabase.h>
 
-#include "app/qt/message_box.h"
+#include "common/qt/message_box.h"
 #include "editing/qt/editor_control.h"
 #include "editing/qt/editor_text_buffer.h"
 #include "script/find_replace.h"

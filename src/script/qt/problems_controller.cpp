@@ -8,10 +8,11 @@
 
 #include <algorithm>
 
-#include "app/qt/tab_panel.h"
 #include "commands/command_table.h"
+#include "common/qt/tab_panel.h"
 #include "common/text_codec.h"
 #include "editing/command_help.h"
+#include "editing/editor_numbers.h"
 #include "editing/qt/editor_control.h"
 #include "editing/span_changes.h"
 #include "script/qt/script_analysis.h"
@@ -72,9 +73,9 @@ ProblemsController::ProblemsController(ScriptAnalysis& analysis, EditorControl* 
                      {Base::INDIC_SQUIGGLE, bgr(230, 140, 0)},
                      {Base::INDIC_DOTS, bgr(110, 110, 110)}};
         for (int i = 0; i < 3; ++i) {
-            editor_->send(Base::SCI_INDICSETSTYLE, kErrorIndicator + i, looks[i].style);
-            editor_->send(Base::SCI_INDICSETFORE, kErrorIndicator + i, looks[i].colour);
-            editor_->send(Base::SCI_INDICSETUNDER, kErrorIndicator + i, 1);
+            editor_->send(Base::SCI_INDICSETSTYLE, sci::kErrorIndicator + i, looks[i].style);
+            editor_->send(Base::SCI_INDICSETFORE, sci::kErrorIndicator + i, looks[i].colour);
+            editor_->send(Base::SCI_INDICSETUNDER, sci::kErrorIndicator + i, 1);
         }
         editor_->send(Base::SCI_SETMOUSEDWELLTIME, 500);
         connect(editor_, &Base::SCN_DWELLSTART, this, &ProblemsController::showHover);
@@ -99,7 +100,7 @@ ProblemsController::ProblemsController(ScriptAnalysis& analysis, EditorControl* 
             editor_->send(Base::SCI_SETMODEVENTMASK,
                           static_cast<unsigned long>(mask & ~Base::SC_MOD_CHANGEINDICATOR));
             for (int i = 0; i < 3; ++i) {
-                editor_->send(Base::SCI_SETINDICATORCURRENT, kErrorIndicator + i);
+                editor_->send(Base::SCI_SETINDICATORCURRENT, sci::kErrorIndicator + i);
                 editor_->send(Base::SCI_INDICATORCLEARRANGE, 0, editor_->length());
             }
             editor_->send(Base::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask));
@@ -189,7 +190,7 @@ void ProblemsController::markSegments(int first, int count) {
     // Only what differs is cleared or marked: the editor repaints every line a mark or a clear
     // spans, and a segment's squiggles mostly stay where they were while its text is typed in.
     for (int i = 0; i < 3; ++i) {
-        const unsigned long indicator = static_cast<unsigned long>(kErrorIndicator + i);
+        const unsigned long indicator = static_cast<unsigned long>(sci::kErrorIndicator + i);
         std::vector<Span> now;
         for (long pos = start; pos < end;) {
             long runEnd = editor_->send(Base::SCI_INDICATOREND, indicator, pos);

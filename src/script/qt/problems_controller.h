@@ -23,7 +23,6 @@ class ProblemsController : public QObject {
     Q_OBJECT
 public:
     static constexpr int kShownProblems = 2000;
-    static constexpr int kErrorIndicator = 20;  // then warning, then note
 
     ProblemsController(ScriptAnalysis& analysis, EditorControl* editor, TabPanel* bottomPanel,
                        const CommandTable* table, QObject* parent = nullptr);

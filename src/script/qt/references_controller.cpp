@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/qt/tab_panel.h"
 #include "common/path_resolve.h"
+#include "common/qt/tab_panel.h"
 #include "common/text_codec.h"
 #include "documents/qt/document_controller.h"
 #include "editing/qt/editor_control.h"

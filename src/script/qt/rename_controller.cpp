@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/qt/message_box.h"
 #include "common/path_resolve.h"
+#include "common/qt/message_box.h"
 #include "common/text_codec.h"
 #include "documents/qt/document_controller.h"
 #include "editing/qt/editor_control.h"

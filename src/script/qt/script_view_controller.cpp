@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/qt/app_context.h"
-#include "app/qt/message_box.h"
+#include "commands/qt/command_set.h"
+#include "common/qt/message_box.h"
 #include "common/text_codec.h"
 #include "documents/qt/document_controller.h"
 #include "editing/qt/editor_control.h"
@@ -21,7 +21,8 @@ namespace ms {
 
 ScriptViewController::ScriptViewController(EditorControl& editor, DocumentController& documents,
                                            QListWidget& list, QLineEdit& searchBox, QPushButton& searchButton,
-                                           QCheckBox& previewBox, QTimer& timer, LineLock& lineLock)
+                                           QCheckBox& previewBox, QTimer& timer, LineLock& lineLock,
+                                           const CommandSet& commands)
     : QObject(&editor),
       editor_(&editor),
       list_(&list),
@@ -29,7 +30,8 @@ ScriptViewController::ScriptViewController(EditorControl& editor, DocumentContro
       previewBox_(&previewBox),
       timer_(&timer),
       styler_(new WindowStyler(&editor, this)),
-      lineLock_(lineLock) {
+      lineLock_(lineLock),
+      commands_(commands) {
     setObjectName(QStringLiteral("scriptView"));
     connect(editor_, &EditorControl::uiUpdated, this, &ScriptViewController::refreshIndex);
     if (timer_) {
@@ -59,7 +61,7 @@ ScriptViewController::ScriptViewController(EditorControl& editor, DocumentContro
         connect(&documents, &DocumentController::currentChanged, this, [this, &documents](int current) {
             const int id = documents.documents().at(current).id;
             if (id == shownDocument_) return;
-            SegmentIndex& shared = appContext().segments;
+            SegmentIndex& shared = segments_;
             if (shownDocument_ != 0) otherSegments_[shownDocument_] = std::move(shared);
             auto kept = otherSegments_.find(id);
             shared = kept == otherSegments_.end() ? SegmentIndex{} : std::move(kept->second);
@@ -70,11 +72,11 @@ ScriptViewController::ScriptViewController(EditorControl& editor, DocumentContro
         connect(&documents, &DocumentController::documentClosed, this, [this](int id) {
             otherSegments_.erase(id);
             if (id != shownDocument_) return;
-            appContext().segments = SegmentIndex{};
+            segments_ = SegmentIndex{};
             shownDocument_ = 0;
         });
         connect(&documents, &DocumentController::fileOpened, this, [this] {
-            appContext().segments = SegmentIndex{};
+            segments_ = SegmentIndex{};
             refillList();
         });
     }
@@ -84,21 +86,20 @@ ScriptViewController::ScriptViewController(EditorControl& editor, DocumentContro
 void ScriptViewController::refreshIndex() {
     if (refreshing_ || !editor_) return;
     refreshing_ = true;
-    AppContext& ctx = appContext();
-    words_.syncWith(ctx.commands);
+    words_.syncWith(commands_.table());
     const RefreshWindow w =
         refreshWindow(editor_->firstVisibleLine(), editor_->linesOnScreen(), editor_->lineCount());
     const long start = editor_->positionFromLine(w.firstLine);
     const long end = editor_->lineEndPosition(w.lastLine);
     const std::string text = editor_->textRange(start, end);
     const std::vector<WindowLine>& lines = lineCache_.update(w.firstLine, text);
-    const RefreshPlan plan = planRefresh(lines, w.firstLine, words_, ctx.segments);
-    applyLabelUpdates(list_, ctx.segments, plan.labelUpdates);
+    const RefreshPlan plan = planRefresh(lines, w.firstLine, words_, segments_);
+    applyLabelUpdates(list_, segments_, plan.labelUpdates);
     styler_->apply(start, end, text, plan.commandWords, plan.dialogBlocks);
     refreshing_ = false;
 }
 
-void ScriptViewController::refillList() { fillSegmentList(list_, appContext().segments); }
+void ScriptViewController::refillList() { fillSegmentList(list_, segments_); }
 
 void ScriptViewController::onTick() {
     const int first = editor_->firstVisibleLine();
@@ -140,7 +141,7 @@ void ScriptViewController::search() {
         info(QStringLiteral("欲查找的内容不能为空"));
         return;
     }
-    const int row = appContext().segments.findContaining(toGbk(text));
+    const int row = segments_.findContaining(toGbk(text));
     if (row < 0 || row >= list_->count()) return;
     // Only selects: the editor moves when the user picks the entry.
     selectingFromCode_ = true;

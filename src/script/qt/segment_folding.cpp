@@ -1,5 +1,6 @@
 #include "script/qt/segment_folding.h"
 
+#include "editing/editor_numbers.h"
 #include "editing/qt/editor_control.h"
 #include "script/qt/script_analysis.h"
 
@@ -15,11 +16,11 @@ SegmentFolding::SegmentFolding(ScriptAnalysis& analysis, EditorControl* editor, 
       editor_(editor) {
     if (!editor_) return;
     // QScintilla's own margin-click folding is left off: Scintilla's automatic folding does it.
-    editor_->setFolding(QsciScintilla::NoFoldStyle, kFoldMargin);
-    editor_->send(Base::SCI_SETMARGINTYPEN, kFoldMargin, Base::SC_MARGIN_SYMBOL);
-    editor_->send(Base::SCI_SETMARGINMASKN, kFoldMargin, static_cast<long>(Base::SC_MASK_FOLDERS));
-    editor_->send(Base::SCI_SETMARGINSENSITIVEN, kFoldMargin, 1);
-    editor_->send(Base::SCI_SETMARGINWIDTHN, kFoldMargin, 14);
+    editor_->setFolding(QsciScintilla::NoFoldStyle, sci::kFoldMargin);
+    editor_->send(Base::SCI_SETMARGINTYPEN, sci::kFoldMargin, Base::SC_MARGIN_SYMBOL);
+    editor_->send(Base::SCI_SETMARGINMASKN, sci::kFoldMargin, static_cast<long>(Base::SC_MASK_FOLDERS));
+    editor_->send(Base::SCI_SETMARGINSENSITIVEN, sci::kFoldMargin, 1);
+    editor_->send(Base::SCI_SETMARGINWIDTHN, sci::kFoldMargin, 14);
     const int marks[][2] = {{Base::SC_MARKNUM_FOLDEROPEN, Base::SC_MARK_BOXMINUS},
                             {Base::SC_MARKNUM_FOLDER, Base::SC_MARK_BOXPLUS},
                             {Base::SC_MARKNUM_FOLDERSUB, Base::SC_MARK_VLINE},

@@ -14,8 +14,6 @@ class ScriptAnalysis;
 class SegmentFolding : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kFoldMargin = 2;
-
     SegmentFolding(ScriptAnalysis& analysis, EditorControl* editor, QObject* parent = nullptr);
 
 private:

@@ -4,8 +4,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/qt/app_context.h"
-#include "app/qt/message_box.h"
+#include "common/qt/message_box.h"
+#include "common/qt/server_root_folder.h"
 #include "editing/qt/editor_control.h"
 #include "editing/qt/editor_text_buffer.h"
 #include "script/line_end_repair.h"
@@ -13,10 +13,11 @@
 namespace ms {
 
 VariableLookupController::VariableLookupController(EditorControl& editor, QWidget& popup,
-                                                   QPushButton& repairButton)
+                                                   QPushButton& repairButton, const ServerRootFolder& root)
     : QObject(&editor),
       editor_(editor),
       popup_(popup),
+      root_(root),
       buffer_(std::make_unique<EditorTextBuffer>(editor)) {
     editor_.addKeyHandler([this](QKeyEvent* event) { return onKey(event); });
     connect(&repairButton, &QPushButton::clicked, this, &VariableLookupController::repairLineEnds);
@@ -31,7 +32,7 @@ bool VariableLookupController::onKey(QKeyEvent* event) {
     return false;  // the line break follows the inserted path
 }
 
-std::string VariableLookupController::serverRoot() const { return appContext().serverRoot; }
+std::string VariableLookupController::serverRoot() const { return root_.path(); }
 
 void VariableLookupController::lookUpVariable() {
     LookupResult result = insertVariableSavePath(*buffer_, cache_, serverRoot());

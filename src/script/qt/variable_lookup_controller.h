@@ -15,13 +15,16 @@ class QWidget;
 namespace ms {
 
 class EditorControl;
+class ServerRootFolder;
 class EditorTextBuffer;
 
 class VariableLookupController : public QObject {
     Q_OBJECT
 public:
     // popup: the command popup, which keeps Enter while it shows; repairButton: 按钮11.
-    VariableLookupController(EditorControl& editor, QWidget& popup, QPushButton& repairButton);
+    // root: the server tree whose login script names the variables.
+    VariableLookupController(EditorControl& editor, QWidget& popup, QPushButton& repairButton,
+                             const ServerRootFolder& root);
     ~VariableLookupController() override;
 
     void lookUpVariable();
@@ -33,6 +36,7 @@ private:
 
     EditorControl& editor_;
     QWidget& popup_;
+    const ServerRootFolder& root_;
     std::unique_ptr<EditorTextBuffer> buffer_;
     LoginScriptCache cache_;
 };

@@ -82,7 +82,7 @@ void WindowStyler::apply(long windowStart, long windowEnd, std::string_view wind
     for (const BlockStyleRun& b : blocks) {
         const long s = editor_->positionFromLine(b.firstLine);
         const long e = editor_->lineEndPosition(b.lastLine) + (b.plusOne ? 1 : 0);
-        spans.push_back({s, e, kDialogBlockStyle});
+        spans.push_back({s, e, sci::kDialogBlockStyle});
     }
     long start = std::clamp(windowStart, 0L, length);
     long end = std::clamp(windowEnd, start, length);

@@ -3,7 +3,7 @@
 #include <QFile>
 
 #include "app/qt/app_context.h"
-#include "app/qt/message_box.h"
+#include "common/qt/message_box.h"
 
 namespace ms::test {
 

@@ -1,4 +1,4 @@
-#include "app/qt/message_box.h"
+#include "common/qt/message_box.h"
 
 #include <QInputDialog>
 

@@ -21,13 +21,15 @@ class DocumentController;
 class EditorControl;
 class EditorTextBuffer;
 class LineLock;
+class ServerRootFolder;
 
 class EditCommandsController : public QObject {
     Q_OBJECT
 public:
     // popup: the command popup, whose keys come first while it shows.
+    // root: the server tree the "open file" command looks in.
     EditCommandsController(EditorControl& editor, DocumentController& documents, QListWidget& popup,
-                           LineLock& lineLock);
+                           LineLock& lineLock, const ServerRootFolder& root);
     ~EditCommandsController() override;
 
     QMenu* menu() const { return menu_; }
@@ -49,6 +51,7 @@ private:
     DocumentController& documents_;
     QListWidget& popup_;
     LineLock& lineLock_;
+    const ServerRootFolder& root_;
     std::unique_ptr<EditorTextBuffer> buffer_;
     QMenu* menu_ = nullptr;
 };

@@ -1,4 +1,4 @@
-#include "app/qt/tab_panel.h"
+#include "common/qt/tab_panel.h"
 
 #include <QTabBar>
 

@@ -1,4 +1,4 @@
-#include "editing/qt/edit_commands_controller.h"
+#include "documents/qt/edit_commands_controller.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -6,7 +6,7 @@
 #include <QMenu>
 #include <Qsci/qsciscintillabase.h>
 
-#include "app/qt/app_context.h"
+#include "common/qt/server_root_folder.h"
 #include "documents/qt/document_controller.h"
 #include "documents/qt/referenced_file.h"
 #include "editing/edit_commands.h"
@@ -17,12 +17,14 @@
 namespace ms {
 
 EditCommandsController::EditCommandsController(EditorControl& editor, DocumentController& documents,
-                                               QListWidget& popup, LineLock& lineLock)
+                                               QListWidget& popup, LineLock& lineLock,
+                                               const ServerRootFolder& root)
     : QObject(&editor),
       editor_(editor),
       documents_(documents),
       popup_(popup),
       lineLock_(lineLock),
+      root_(root),
       buffer_(std::make_unique<EditorTextBuffer>(editor)) {
     menu_ = new QMenu(&editor);
     menu_->setObjectName(QStringLiteral("tg"));
@@ -95,7 +97,7 @@ void EditCommandsController::run(const ContextMenuItem& item) {
         selectCaretLine(*buffer_);
         break;
     case EditCommand::OpenFile:
-        ms::openReferencedFile(editor_, documents_, appContext().serverRoot);
+        ms::openReferencedFile(editor_, documents_, root_.path());
         break;
     case EditCommand::InsertTag:
         insertTag(item.tag, item.caretOffset);
