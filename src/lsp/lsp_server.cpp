@@ -22,9 +22,9 @@
 #include "script/check_policy.h"
 #include "script/command_catalog.h"
 #include "script/engine_labels.h"
-#include "script/line_parsers.h"
 #include "script/label_lookup.h"
 #include "script/label_references.h"
+#include "script/line_parsers.h"
 #include "script/script_converter.h"
 #include "script/script_diagnostics.h"
 #include "script/script_model.h"
@@ -382,7 +382,8 @@ struct Server::Impl {
                     if (!d.problems[i].empty())
                         d.withProblems.insert(d.withProblems.end(), static_cast<int>(i));
             }
-            distribute(d, diagnoseSegments(*d.model, r.firstSegment, r.segmentCount, *d.scope, catalogOf(d.tree)));
+            distribute(
+                d, diagnoseSegments(*d.model, r.firstSegment, r.segmentCount, *d.scope, catalogOf(d.tree)));
         }
         publish(d);
     }
@@ -900,7 +901,8 @@ struct Server::Impl {
                 splitCommandLine(text, 0, split);
                 if (split.empty()) continue;
                 const CommandWord word = commandWord(text, split);
-                tokens.push_back({first + static_cast<int>(rel), word.begin, word.name.size(), TokCommand, 0});
+                tokens.push_back(
+                    {first + static_cast<int>(rel), word.begin, word.name.size(), TokCommand, 0});
             }
             for (const LabelRef& r : seg.refs)
                 tokens.push_back({first + r.span.line, static_cast<size_t>(r.span.offset),

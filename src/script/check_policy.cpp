@@ -87,12 +87,16 @@ bool matchFrom(std::string_view p, size_t pi, std::string_view s, size_t si) {
 }  // namespace
 
 const std::vector<std::string_view>& knownProblemCodes() {
-    static const std::vector<std::string_view> codes = {
-        "undefined-label",     "duplicate-label",    "missing-file",        "empty-condition",
-        "unbalanced-tag",      "unknown-command",    "wrong-section",       "argument-count",
-        "unused-label",        "not-gbk",            "unknown-item",        "unknown-monster",
-        "unknown-map",         "unknown-magic",      "broken-map-link",     "unwritten-variable",
-        "unread-variable",     "undeclared-variable", "variable-out-of-range", "shared-variable"};
+    static const std::vector<std::string_view> codes = {"undefined-label",       "duplicate-label",
+                                                        "missing-file",          "empty-condition",
+                                                        "unbalanced-tag",        "unknown-command",
+                                                        "wrong-section",         "argument-count",
+                                                        "unused-label",          "not-gbk",
+                                                        "unknown-item",          "unknown-monster",
+                                                        "unknown-map",           "unknown-magic",
+                                                        "broken-map-link",       "unwritten-variable",
+                                                        "unread-variable",       "undeclared-variable",
+                                                        "variable-out-of-range", "shared-variable"};
     return codes;
 }
 

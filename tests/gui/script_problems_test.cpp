@@ -490,13 +490,13 @@ void ScriptProblemsTest::theTreesEngineDecidesWhichWordsAreKnown() {
         QVERIFY(!test::writeHomeFile(home_, QString::fromUtf8(row.tree) + "/Mir200/Envir/Market_Def/a-3.txt",
                                      text)
                      .isEmpty());
-        appContext().serverRoot = root.toStdString();
+        window_->serverRoot()->setPath(root.toStdString());
         QVERIFY(window_->documents()->loadFileIntoCurrent(
             (root + QStringLiteral("/Mir200/Envir/Market_Def/a-3.txt")).toStdString()));
         QTRY_VERIFY2(unknown().size() == 1 && unknown().front().contains(QStringLiteral("FROB")),
                      qPrintable(row.tree + (": " + unknown().join(QStringLiteral(" | ")))));
     }
-    appContext().serverRoot.clear();
+    window_->serverRoot()->setPath({});
     load(text);
     QTRY_COMPARE(unknown().size(), 2);
     QVERIFY(QDir(home_.filePath(QStringLiteral("profiles"))).removeRecursively());

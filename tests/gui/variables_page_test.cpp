@@ -15,9 +15,9 @@
 
 #include <memory>
 
-#include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
-#include "app/qt/message_box.h"
+#include "common/qt/message_box.h"
+#include "common/qt/server_root_folder.h"
 #include "documents/qt/document_controller.h"
 #include "editing/qt/editor_control.h"
 #include "script/qt/script_analysis.h"
@@ -85,17 +85,14 @@ void VariablesPageTest::initTestCase() {
 void VariablesPageTest::init() {
     MessageBoxScript::clear();
     QDir(root_).removeRecursively();
-    QVERIFY(
-        test::startWindow(window_, {.afterStartUp = [this] { appContext().serverRoot = root_.toStdString(); },
-                                    .focusEditor = true}));
+    QVERIFY(test::startWindow(
+        window_, {.afterStartUp = [this] { window_->serverRoot()->setPath(root_.toStdString()); },
+                  .focusEditor = true}));
     QVERIFY(analysis());
     QVERIFY(tree());
 }
 
-void VariablesPageTest::cleanup() {
-    window_.reset();
-    appContext().serverRoot.clear();
-}
+void VariablesPageTest::cleanup() { window_.reset(); }
 
 QString VariablesPageTest::writeTree(const QString& relative, const std::string& bytes) {
     const QString path = root_ + QStringLiteral("/Mir200/Envir/") + relative;

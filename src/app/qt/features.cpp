@@ -58,7 +58,8 @@ struct TreeWords {
     std::string key;
     std::shared_ptr<const CommandCatalog> words;
 
-    std::shared_ptr<const CommandCatalog> of(const std::string& envir, const CheckPolicy* policy, int editorEngine) {
+    std::shared_ptr<const CommandCatalog> of(const std::string& envir, const CheckPolicy* policy,
+                                             int editorEngine) {
         ProfileRequest request;
         request.folder = appContext().locations.dataFolderOf("profiles") + "profiles";
         request.envir = envir;
