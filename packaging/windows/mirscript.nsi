@@ -2,7 +2,8 @@
 ; installed tree, and OUTFILE). Programs go to bin\ and the data files to share\mirscript\, never
 ; beside mirscript.exe: by the base-folder rule that makes the copy an installed one, whose settings
 ; live in %APPDATA%\MirScript.
-Unicode true
+; 64-bit, as the programs are (a 64-bit-only wine or Windows runs it too).
+Target amd64-unicode
 !include "MUI2.nsh"
 
 Name "MirScript"
