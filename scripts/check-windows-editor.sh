@@ -89,7 +89,8 @@ done
 echo "windows editor: wine prefix took ${SECONDS}s"
 roaming() { ls -d "$WINEPREFIX"/drive_c/users/*/AppData/Roaming/MirScript 2>/dev/null || true; }
 
-# Widget tests: the cross-built test programs with the DLLs and platform plugins beside them.
+# Widget tests: the cross-built test programs with the DLLs and platform plugins beside them; a
+# program that hangs under wine stops after two minutes, so CI stays within its time.
 SECONDS=0
 cp "$qt"/bin/*.dll /usr/lib/gcc/x86_64-w64-mingw32/12-posix/{libstdc++-6,libgcc_s_seh-1}.dll \
   /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$win/bin/"
@@ -100,7 +101,7 @@ failed=()
 run_test() {
   local name=$1 platform=$2 status=0
   mkdir -p "$scratch/home-$name"
-  (cd "$win" && QT_QPA_PLATFORM=$platform MIRSCRIPT_HOME=/nonexistent-home timeout 600 "$wine" "bin/$name.exe") \
+  (cd "$win" && QT_QPA_PLATFORM=$platform MIRSCRIPT_HOME=/nonexistent-home timeout 120 "$wine" "bin/$name.exe") \
     >"$scratch/$name.log" 2>&1 || status=$?
   local totals
   totals=$(tr -d '\r' <"$scratch/$name.log" | grep '^Totals:' || echo "Totals: none (exit $status)")
