@@ -20,15 +20,19 @@ if [ ! -f "$archive" ]; then
 fi
 fixtures=$root/../shared/fixtures/real
 linux=$root/build/bin
-win=$root/build-windows-editor
+# MIRSCRIPT_WINDOWS_BUILD names another build folder, MIRSCRIPT_WINDOWS_QT_DIR a Qt already unpacked
+# from the archive: a developer's existing Windows build is then reused instead of built anew.
+win=${MIRSCRIPT_WINDOWS_BUILD:-$root/build-windows-editor}
 [ -x "$linux/make_gbk_table" ] && [ -f "$linux/data2" ] && [ -f "$linux/data3" ] ||
   { echo "build ./build first" >&2; exit 1; }
 mkdir -p "$win"
 
 # Unpacked beside the build, again whenever the archive changes.
-qt=$win/qt6-mingw64
+qt=${MIRSCRIPT_WINDOWS_QT_DIR:-$win/qt6-mingw64}
 stamp=$(stat -c '%s %Y' "$archive")
-if [ ! -f "$qt.stamp" ] || [ "$(cat "$qt.stamp")" != "$stamp" ]; then
+if [ -n "${MIRSCRIPT_WINDOWS_QT_DIR:-}" ]; then
+  [ -f "$qt/lib/cmake/Qt6/Qt6Config.cmake" ] || { echo "$qt holds no unpacked Qt" >&2; exit 1; }
+elif [ ! -f "$qt.stamp" ] || [ "$(cat "$qt.stamp")" != "$stamp" ]; then
   rm -rf "$qt"
   tar -xJf "$archive" -C "$win"
   echo "$stamp" >"$qt.stamp"
@@ -90,7 +94,7 @@ echo "windows editor: wine prefix took ${SECONDS}s"
 roaming() { ls -d "$WINEPREFIX"/drive_c/users/*/AppData/Roaming/MirScript 2>/dev/null || true; }
 
 # Widget tests: the cross-built test programs with the DLLs and platform plugins beside them; a
-# program that hangs under wine stops after two minutes, so CI stays within its time.
+# program that hangs under wine stops after two and a half minutes, so CI stays within its time.
 SECONDS=0
 cp "$qt"/bin/*.dll /usr/lib/gcc/x86_64-w64-mingw32/12-posix/{libstdc++-6,libgcc_s_seh-1}.dll \
   /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$win/bin/"
@@ -98,16 +102,19 @@ mkdir -p "$win/bin/platforms"
 cp "$qt"/plugins/platforms/{qoffscreen,qwindows}.dll "$win/bin/platforms/"
 cp "$linux/data2" "$linux/data3" "$win/bin/"
 failed=()
+# Wine passes no QT_* variable of the Unix side to a Windows program (they would be this Linux's Qt
+# settings): WINEQT_QPA_PLATFORM reaches the test as QT_QPA_PLATFORM. Without a console Qt Test would
+# write its log to the debugger, never to stdout: -o names the file.
 run_test() {
   local name=$1 platform=$2 status=0
-  mkdir -p "$scratch/home-$name"
-  (cd "$win" && QT_QPA_PLATFORM=$platform MIRSCRIPT_HOME=/nonexistent-home timeout 120 "$wine" "bin/$name.exe") \
-    >"$scratch/$name.log" 2>&1 || status=$?
+  rm -f "$scratch/$name.txt"
+  (cd "$win" && WINEQT_QPA_PLATFORM=$platform MIRSCRIPT_HOME=/nonexistent-home timeout 150 "$wine" "bin/$name.exe" \
+    -o "$(winpath "$scratch/$name.txt"),txt") >"$scratch/$name.log" 2>&1 || status=$?
   local totals
-  totals=$(tr -d '\r' <"$scratch/$name.log" | grep '^Totals:' || echo "Totals: none (exit $status)")
+  totals=$(tr -d '\r' <"$scratch/$name.txt" 2>/dev/null | grep '^Totals:' || echo "Totals: none (exit $status)")
   echo "windows widget test $name ($platform): $totals"
   if ((status != 0)); then
-    tr -d '\r' <"$scratch/$name.log" | grep -E '^(FAIL|QFATAL|QWARN)|Loc:' | head -30 >&2 || true
+    tr -d '\r' <"$scratch/$name.txt" 2>/dev/null | grep -E '^(FAIL|QFATAL)|Loc:|failure location' | head -30 >&2 || true
     failed+=("$name")
   fi
 }
