@@ -121,6 +121,9 @@ run_test() {
 for t in "${wine_tests[@]}"; do run_test "$t" offscreen; done
 for t in "${windows_platform_tests[@]}"; do run_test "$t" windows; done
 echo "windows editor: widget tests took ${SECONDS}s"
+# What the tests' windows left in the user's folders (window places, channel locks) is no part of
+# the layouts checked below.
+rm -rf "$WINEPREFIX"/drive_c/users/*/AppData/Roaming/MirScript "$WINEPREFIX"/drive_c/users/*/AppData/Local/mirscript
 
 # The real program from the zip, on its own: an empty WINEPATH, so every DLL comes from the zip.
 SECONDS=0
