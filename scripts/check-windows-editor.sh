@@ -38,9 +38,13 @@ elif [ ! -f "$qt.stamp" ] || [ "$(cat "$qt.stamp")" != "$stamp" ]; then
   echo "$stamp" >"$qt.stamp"
 fi
 
-# The widget tests that run under wine. Not here: shell_test (starts and signals the editor as POSIX
-# processes, FIFOs, fork), recovery_test (kills a typing editor with SIGKILL), browser_test (sets
-# file times through POSIX utime on narrow paths), recall_key_x11_test (X11's own key events).
+# The widget tests that run under wine: all of tests/gui that is built for Windows. Not built there
+# (tests/CMakeLists.txt), so not here: shell_test (starts and signals the editor as POSIX processes,
+# FIFOs, fork, Unix sockets), recovery_test (kills a typing editor with SIGKILL), browser_test (sets
+# file times through POSIX utime, gives UTF-8 names as narrow paths, and builds its tree by renames
+# that differ only in case, which a case-blind Windows file system does not tell apart),
+# recall_key_x11_test (X11's own key events; recall_key_windows_test is its Windows counterpart).
+# document_rules_test leaves out its way through a symbolic link there (wine makes none) and says so.
 wine_tests=(command_tree_test document_rules_test editing_tools_test editor_accessible_test
   file_round_trip_test layout_test preview_test script_navigation_test script_problems_test
   script_view_test window_keys_test writing_help_test)
