@@ -25,8 +25,9 @@ find_package(CLI11 QUIET)
 mirscript_header_only(CLI11::CLI11 CLI/CLI.hpp)
 find_package(nlohmann_json 3 QUIET)
 mirscript_header_only(nlohmann_json::nlohmann_json nlohmann/json.hpp)
-# UTF-8 file names through the wide API, and no MinGW runtime DLLs to carry around.
+# UTF-8 file names through the wide API, and no MinGW runtime DLLs to carry around. The editor's Qt
+# DLLs use the shared runtime, so a build with the editor ships that runtime and links it as well.
 add_compile_definitions(UNICODE _UNICODE)
-if(MINGW)
+if(MINGW AND NOT MIRSCRIPT_GUI)
   add_link_options(-static)
 endif()

@@ -6,7 +6,7 @@ PACKAGES=(qt6-base-dev libqscintilla2-qt6-dev qt6-multimedia-dev gstreamer1.0-pl
   ninja-build pkg-config g++ xvfb xauth xdotool fonts-wqy-microhei imagemagick
   qt6-translations-l10n libgtest-dev libbenchmark-dev clang-format libcli11-dev nlohmann-json3-dev libtomlplusplus-dev python3-jsonschema pxlib-dev libsqlite3-dev unicode-data
   desktop-file-utils appstream librsvg2-bin file dpkg-dev g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
-  wine64 neovim unzip)
+  wine64 nsis zip unzip neovim)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

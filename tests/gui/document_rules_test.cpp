@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/qt/app_context.h"
 #include "app/qt/main_window.h"
@@ -83,7 +84,13 @@ private slots:
 
     void aFileOpensOnceHoweverItIsReached() {
         const std::string file = write("Market_Def/once-0.txt", "[@main]\r\n");
-        fs::create_directory_symlink(envir_ / "Market_Def", envir_ / "linked");
+        // Windows makes symbolic links only with a privilege a user (and wine) may lack: the way
+        // through a link is then left out, loudly.
+        std::error_code linkError;
+        fs::create_directory_symlink(envir_ / "Market_Def", envir_ / "linked", linkError);
+        if (linkError)
+            qWarning("no symbolic link here (%s): the way through a link is not tried",
+                     linkError.message().c_str());
         docs().addFromPath(file);
         const int first = docs().current();
         QCOMPARE(docs().count(), 2);
@@ -91,10 +98,10 @@ private slots:
         struct Way {
             const char* name;
             std::function<void()> open;
-        } ways[] = {
+        };
+        std::vector<Way> ways = {
             {"hand-over by another spelling",
              [&] { docs().addFromPath((envir_ / "market_def/../Market_Def/ONCE-0.TXT").string()); }},
-            {"through a link", [&] { docs().addFromPath((envir_ / "linked/once-0.txt").string()); }},
             {"open into another document", [&] { docs().openInto(file); }},
             {"history",
              [&] {
@@ -104,6 +111,9 @@ private slots:
                  emit combo->activated(item);
              }},
         };
+        if (!linkError)
+            ways.push_back(
+                {"through a link", [&] { docs().addFromPath((envir_ / "linked/once-0.txt").string()); }});
         for (const Way& way : ways) {
             docs().newDocument();
             const int other = docs().current();

@@ -76,7 +76,8 @@ private:
     T* control(const char* name) {
         return window_->control<T>(name);
     }
-    std::string envir(const std::string& rest) { return (root_ / "Mir200/Envir" / rest).string(); }
+    // In the program's spelling: '/' between the parts on Windows too, never a mix with '\\'.
+    std::string envir(const std::string& rest) { return (root_ / "Mir200/Envir" / rest).generic_string(); }
     void startWindow(const QStringList& arguments = {}) {
         std::vector<std::string> native;
         for (const QString& a : arguments) native.push_back(QFile::encodeName(a).toStdString());
@@ -203,7 +204,7 @@ private slots:
         const std::string path = envir(file.toStdString());
         QVERIFY(writeFileAtomic(path, bytes.toStdString()));
         openThrough(way, path);
-        QCOMPARE(docs().path(docs().current()), path);
+        QCOMPARE(QString::fromStdString(docs().path(docs().current())), QString::fromStdString(path));
         QCOMPARE(QByteArray::fromStdString(editor().text()), text);
         QCOMPARE(QString::fromStdString(encodingName(docs().encoding(docs().current()))), encoding);
         QVERIFY(control<QTabBar>("选择夹3")->tabToolTip(docs().current()).endsWith(encoding));

@@ -5,7 +5,8 @@
 // absolute) to the running one, which restores itself and opens each file in a new tab; it sends nothing
 // unless the listener runs as the same user. A socket left by a crashed process is detected (nobody answers)
 // and replaced, so it never keeps the editor from starting. Without a private folder there is no channel:
-// every start runs on its own.
+// every start runs on its own. On Windows the channel is a named pipe private to the user
+// (app/instance_pipe.h) instead of a socket; the lock files stay in the private folder.
 #include <QObject>
 
 #include <QString>
@@ -23,7 +24,8 @@ class SingleInstance : public QObject {
 public:
     explicit SingleInstance(QObject* parent = nullptr);
 
-    static QString socketName();  // full path of the socket; empty when there is no private folder
+    // Full path of the socket (on Windows the pipe's name); empty when there is no private folder.
+    static QString socketName();
     // The lock file that makes "try to hand over, else become the running instance" one step
     // among simultaneous starts; empty when there is no private folder.
     static QString decisionLockName();
@@ -44,6 +46,10 @@ private:
     void onConnection();
 
     QLocalServer* server_ = nullptr;
+#ifdef Q_OS_WIN
+    class PipeListener;
+    PipeListener* pipe_ = nullptr;
+#endif
 };
 
 }  // namespace ms

@@ -411,11 +411,14 @@ void EditorControl::copyToTwin(int style) {
     for (auto [get, set] : kAttributes) SendScintilla(set, to, SendScintilla(get, from));
     // A style never given a font reads as an empty name and draws with a font Scintilla picks;
     // naming the empty font would make the twin draw in the system's default face instead.
-    const long length = SendScintilla(Base::SCI_STYLEGETFONT, from, static_cast<char*>(nullptr));
+    // uintptr_t, which is unsigned long only where long has a pointer's width (not on Windows),
+    // picks the text overload on every system.
+    const long length =
+        SendScintilla(Base::SCI_STYLEGETFONT, static_cast<uintptr_t>(from), static_cast<char*>(nullptr));
     if (length <= 0) return;
     std::vector<char> font(static_cast<size_t>(length) + 1, 0);
-    SendScintilla(Base::SCI_STYLEGETFONT, from, font.data());
-    SendScintilla(Base::SCI_STYLESETFONT, to, font.data());
+    SendScintilla(Base::SCI_STYLEGETFONT, static_cast<uintptr_t>(from), font.data());
+    SendScintilla(Base::SCI_STYLESETFONT, static_cast<uintptr_t>(to), font.data());
 }
 void EditorControl::startStyling(long pos) {
     if (pos < 0) return;

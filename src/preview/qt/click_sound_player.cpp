@@ -1,9 +1,15 @@
 #include "preview/qt/click_sound_player.h"
 
+#ifdef Q_OS_WIN
+#include "common/windows_api.h"
+// After the Windows API, whose types it uses.
+#include <mmsystem.h>
+#else
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
 #include <QMediaDevices>
+#endif
 
 #include "preview/click_sound.h"
 
@@ -12,6 +18,25 @@ namespace ms {
 ClickSoundPlayer::ClickSoundPlayer(QObject* parent)
     : QObject(parent) {}
 
+#ifdef Q_OS_WIN
+ClickSoundPlayer::~ClickSoundPlayer() {
+    // The system reads the wave from samples_ while it plays: stop it before they go.
+    if (!samples_.isEmpty()) ::PlaySoundW(nullptr, nullptr, 0);
+}
+
+bool ClickSoundPlayer::play() {
+    if (samples_.isEmpty()) {
+        const std::string wave = clickSoundWave();
+        WaveFormat wf;
+        std::string_view pcm;
+        if (!parseWave(wave, wf, pcm)) return false;
+        samples_ = QByteArray(wave.data(), static_cast<qsizetype>(wave.size()));
+    }
+    // A new sound stops the one playing. No default beep in place of a click nobody can play.
+    return ::PlaySoundW(reinterpret_cast<LPCWSTR>(samples_.constData()), nullptr,
+                        SND_MEMORY | SND_ASYNC | SND_NODEFAULT) != FALSE;
+}
+#else
 ClickSoundPlayer::~ClickSoundPlayer() {
     if (sink_) sink_->stop();
 }
@@ -39,5 +64,6 @@ bool ClickSoundPlayer::play() {
     sink_->start(&buffer_);
     return sink_->error() == QAudio::NoError;
 }
+#endif
 
 }  // namespace ms

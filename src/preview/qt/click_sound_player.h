@@ -1,6 +1,7 @@
 #pragma once
 // ClickSoundPlayer: plays the carried click once per call through the default audio output,
 // without waiting for its end. With no audio device, or a sound it cannot play, it stays silent.
+// On Windows the system plays the wave from memory (PlaySound), as Qt Multimedia is not there.
 #include <QBuffer>
 #include <QObject>
 #include <memory>
@@ -20,9 +21,11 @@ public:
     bool play();
 
 private:
-    QByteArray samples_;
+    QByteArray samples_;  // on Windows the whole wave file, which the system reads while it plays
+#ifndef Q_OS_WIN
     QBuffer buffer_;
     std::unique_ptr<QAudioSink> sink_;
+#endif
 };
 
 }  // namespace ms

@@ -80,7 +80,7 @@ int replacePlaces(EditorControl& editor, const ScriptModel& model, const std::ve
         const long end = start + static_cast<long>(utf8Length(line.substr(static_cast<size_t>(s.offset),
                                                                           static_cast<size_t>(s.length))));
         editor.send(Base::SCI_SETTARGETRANGE, static_cast<unsigned long>(start), end);
-        editor.send(Base::SCI_REPLACETARGET, utf8Name.size(), reinterpret_cast<long>(utf8Name.c_str()));
+        editor.send(Base::SCI_REPLACETARGET, utf8Name.size(), reinterpret_cast<intptr_t>(utf8Name.c_str()));
     }
     editor.send(Base::SCI_ENDUNDOACTION);
     return static_cast<int>(places.size());
