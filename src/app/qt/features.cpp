@@ -36,6 +36,8 @@
 #include "script/qt/segment_list_sync.h"
 #include "script/qt/server_tree.h"
 #include "script/qt/variable_lookup_controller.h"
+#include "server/qt/name_help_controller.h"
+#include "server/qt/server_data_watch.h"
 
 // Each feature adds its header and one line below, handing it the controls it works with; the
 // order is the order of its key handlers (command popup first, then the editing keys, then
@@ -45,10 +47,23 @@ namespace ms {
 
 namespace {
 
+// The items, monsters, maps and magic of the server the current file lies in, read in the
+// background and again when its tables change; the script's names are checked against them.
+ServerDataWatch* installServerData(ScriptAnalysis& analysis, DocumentController& docs, MainWindow& window) {
+    auto* data = new ServerDataWatch(&window);
+    QObject::connect(data, &ServerDataWatch::changed, &analysis,
+                     [&analysis, data] { analysis.setServerData(data->data()); });
+    QObject::connect(&docs, &DocumentController::stateChanged, data, [data, &docs] {
+        data->setEnvir(ServerDataWatch::envirHolding(docs.path(docs.current())));
+    });
+    return data;
+}
+
 void installScriptAnalysis(MainWindow& window, PopupController& popup) {
     CommandTable* commands = &appContext().commands;
     auto* analysis = new ScriptAnalysis(window.editor(), commands, &window);
     auto* tree = new ServerTree(appContext().serverRoot, &window);
+    ServerDataWatch* serverData = nullptr;
     if (DocumentController* docs = window.documents()) {
         // Documents with unsaved changes are read from their tabs, the current one from the
         // editor: a check, a reference list or a rename sees what the user sees.
@@ -85,6 +100,7 @@ void installScriptAnalysis(MainWindow& window, PopupController& popup) {
         QObject::connect(docs, &DocumentController::documentStateChanged, analysis, askTree,
                          Qt::QueuedConnection);
         QObject::connect(docs, &DocumentController::stateChanged, analysis, askTree, Qt::QueuedConnection);
+        serverData = installServerData(*analysis, *docs, window);
     }
     // Queued: the engine's command table is loaded by the radio's own handler first.
     for (const char* radio : {"单选框1", "单选框2", "单选框3"})
@@ -103,6 +119,12 @@ void installScriptAnalysis(MainWindow& window, PopupController& popup) {
                            &window);
     new SegmentListSync(*analysis, window.control<QListWidget>("列表框1"), appContext().segments, &window);
     new SegmentFolding(*analysis, window.editor(), &window);
+    // Before the navigation: F12 on a map id opens MapInfo.txt, elsewhere it goes to a label.
+    if (serverData && window.editor()) {
+        const std::string& base = appContext().baseFolder;
+        new NameHelpController(*window.editor(), *analysis, *serverData, window.documents(),
+                               base.empty() ? std::string() : base + kNameUseFileName, &window);
+    }
     new NavigationController(*analysis, window.editor(), window.documents(), appContext().serverRoot,
                              &window);
     new ReferencesController(*analysis, window.editor(), window.documents(), *tree,

@@ -10,6 +10,7 @@
 #include "script/check_policy.h"
 #include "script/command_catalog.h"
 #include "script/tree_index.h"
+#include "server/server_checks.h"
 
 namespace ms {
 
@@ -66,6 +67,24 @@ void distribute(const ScriptModel& model, std::vector<Diagnostic> found, int fir
         into[static_cast<size_t>(seg)].push_back(std::move(d));
     }
 }
+
+}  // namespace
+
+namespace {
+
+// Collects what the name checks report, as the other checks' results are kept.
+class CollectingSink : public ProblemSink {
+public:
+    explicit CollectingSink(std::vector<Diagnostic>& into)
+        : into_(into) {}
+    void add(const ProblemView& p) override {
+        into_.push_back(
+            {std::string(p.code), p.severity, p.line, p.column, p.length, std::string(p.message)});
+    }
+
+private:
+    std::vector<Diagnostic>& into_;
+};
 
 }  // namespace
 
@@ -183,6 +202,13 @@ void ScriptAnalysis::setPolicy(std::shared_ptr<const CheckPolicy> policy) {
     rebuild();
 }
 
+void ScriptAnalysis::setServerData(std::shared_ptr<const ServerData> data) {
+    if (data == serverData_) return;
+    const bool had = serverData_ != nullptr;
+    serverData_ = std::move(data);
+    if ((had || serverData_) && !list_) checkEverySegment();
+}
+
 void ScriptAnalysis::setTree(std::shared_ptr<const TreeIndex> tree) {
     if (tree == tree_ && path_ == treePath_) return;  // asked again, nothing new
     treePath_ = path_;
@@ -246,6 +272,9 @@ void ScriptAnalysis::startBuild() {
     if (policy_)
         for (const std::string& word : policy_->extraCommands) words.add(word, "", CommandKind::Both);
     auto catalog = std::make_shared<const CommandCatalog>(std::move(words));
+    // Which parameters name items, maps... comes from the signatures of the same command set.
+    nameParameters_ = std::make_shared<const NameParameters>(
+        table_ ? NameParameters::fromRecords(table_->records()) : NameParameters());
     auto policy = policy_;
     std::string text = editor_ ? std::string(editor_->textView()) : std::string();
     const unsigned generation = generation_;
@@ -304,7 +333,7 @@ void ScriptAnalysis::finishBuild(std::shared_ptr<Built> built, unsigned generati
         if (everywhere) startPass(nullptr);  // every segment is checked again, a slice at a time
     }
     // The worker checked the file on its own: what the tree adds follows a slice at a time.
-    if (treeScope_ || listIndex_ >= 0) checkEverySegment();
+    if (treeScope_ || listIndex_ >= 0 || (serverData_ && !list_)) checkEverySegment();
     emit modelReset();
     problemsTimer_.stop();
     labelsTimer_.stop();
@@ -394,8 +423,14 @@ void ScriptAnalysis::checkSegments(int first, int count) {
     if (!model_ || count <= 0) return;
     for (int s = first; s < first + count && s < static_cast<int>(problems_.size()); ++s)
         problems_[static_cast<size_t>(s)].clear();
-    distribute(*model_, list_ ? listProblems(first, count) : diagnoseSegments(*model_, first, count, scope()),
-               first, problems_, policy_.get());
+    std::vector<Diagnostic> found =
+        list_ ? listProblems(first, count) : diagnoseSegments(*model_, first, count, scope());
+    if (!list_ && serverData_) {
+        std::vector<Diagnostic> names = nameProblems(first, count);
+        found.insert(found.end(), std::make_move_iterator(names.begin()),
+                     std::make_move_iterator(names.end()));
+    }
+    distribute(*model_, std::move(found), first, problems_, policy_.get());
     emit segmentsChecked(first, count);
 }
 
@@ -408,6 +443,22 @@ std::vector<Diagnostic> ScriptAnalysis::listProblems(int first, int count) const
     const int lastLine = end < model_->segmentCount() ? model_->segmentFirstLine(end) : model_->lineCount();
     for (int line = model_->segmentFirstLine(first); line < lastLine; ++line)
         tree_->diagnoseListLine(*list_, model_->lineText(line), line, out);
+    return out;
+}
+
+std::vector<Diagnostic> ScriptAnalysis::nameProblems(int first, int count) const {
+    // Segments start at a label, where the name checks start reading commands afresh, so a
+    // range of them is checked as `check` checks the whole file.
+    std::vector<Diagnostic> out;
+    if (!serverData_ || !nameParameters_ || first < 0 || first >= model_->segmentCount()) return out;
+    const int end = std::min(first + count, model_->segmentCount());
+    const int firstLine = model_->segmentFirstLine(first);
+    const int lastLine = end < model_->segmentCount() ? model_->segmentFirstLine(end) : model_->lineCount();
+    CollectingSink sink(out);
+    diagnoseScriptNames(
+        lastLine - firstLine, [this, firstLine](int n) { return model_->lineText(firstLine + n); },
+        *nameParameters_, *serverData_, sink);
+    for (Diagnostic& d : out) d.line += firstLine;
     return out;
 }
 

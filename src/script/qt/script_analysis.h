@@ -24,6 +24,8 @@ namespace ms {
 class EditorControl;
 class CommandCatalog;
 class TreeIndex;
+class ServerData;
+class NameParameters;
 struct CheckPolicy;
 enum class ListKind;
 
@@ -66,6 +68,11 @@ public:
     // The tree's check settings (null: the defaults): codes switched off, levels, extra command
     // words, paths left out. A change builds everything again.
     void setPolicy(std::shared_ptr<const CheckPolicy> policy);
+    // The data of the server the document's file belongs to (null: none): names of items,
+    // monsters, maps and magic in the script's commands are checked against it, as `check` does.
+    void setServerData(std::shared_ptr<const ServerData> data);
+    // Which parameters of the command set name items, maps...; null before the first build.
+    std::shared_ptr<const NameParameters> nameParameters() const { return nameParameters_; }
 
 signals:
     // A build finished: every segment has its problems (and the labels may all be new).
@@ -87,6 +94,7 @@ private:
     void finishBuild(std::shared_ptr<Built> built, unsigned generation);
     bool globalScript() const;
     std::vector<Diagnostic> listProblems(int first, int count) const;
+    std::vector<Diagnostic> nameProblems(int first, int count) const;
     const LabelScope& scope() const;
     void checkEverySegment();
     void checkSegments(int first, int count);
@@ -108,6 +116,8 @@ private:
     std::unique_ptr<LabelScope> fileScope_;  // the file on its own
     std::shared_ptr<const TreeIndex> tree_;
     std::shared_ptr<const CheckPolicy> policy_;
+    std::shared_ptr<const ServerData> serverData_;
+    std::shared_ptr<const NameParameters> nameParameters_;  // of the command table the last build read
     std::unique_ptr<LabelScope> treeScope_;  // the file within tree_, when it is one of its scripts
     std::string treePath_;                   // the path treeScope_ was made for
     std::optional<ListKind> list_;           // the document is a list, by its file name
