@@ -139,20 +139,39 @@ std::string describeServerName(const ServerData& data, ServerKind kind, std::str
     if (!e->title.empty()) out += " " + toUtf8(e->title);
     for (const auto& [field, value] : e->stats) out += "\n" + field + ": " + std::to_string(value);
     if (kind == ServerKind::Map) {
+        // One line per map reached or reached from: a town has dozens of gates to the same map.
+        struct Other {
+            bool out;
+            GbkText map;
+            int count = 0;
+            const MapLink* first = nullptr;
+        };
+        std::vector<Other> others;
         const std::string key = nameKey(e->name);
-        size_t shown = 0, total = 0;
         for (const MapLink& l : data.links()) {
-            const bool from = nameKey(l.from) == key, to = nameKey(l.to) == key;
-            if (!from && !to) continue;
-            if (++total > 8) continue;
-            ++shown;
-            out += from ? "\n(" + std::to_string(l.x) + "," + std::to_string(l.y) + ") 通往 " + toUtf8(l.to) +
-                              " (" + std::to_string(l.toX) + "," + std::to_string(l.toY) + ")"
-                        : "\n来自 " + toUtf8(l.from) + " (" + std::to_string(l.x) + "," +
-                              std::to_string(l.y) + ")";
+            for (const bool out : {true, false}) {
+                if (nameKey(out ? l.from : l.to) != key) continue;
+                const GbkText& map = out ? l.to : l.from;
+                auto it = std::find_if(others.begin(), others.end(), [&](const Other& o) {
+                    return o.out == out && nameKey(o.map) == nameKey(map);
+                });
+                if (it == others.end()) it = others.insert(others.end(), Other{out, map, 0, &l});
+                ++it->count;
+            }
         }
-        if (total > shown) out += "\n另有 " + std::to_string(total - shown) + " 条连接";
-        if (total == 0) out += "\n没有连接";
+        constexpr size_t kShown = 8;
+        for (size_t i = 0; i < others.size() && i < kShown; ++i) {
+            const Other& o = others[i];
+            out += std::string("\n") + (o.out ? "通往 " : "来自 ") + toUtf8(o.map);
+            if (const ServerEntry* m = data.find(ServerKind::Map, o.map); m && !m->title.empty())
+                out += " " + toUtf8(m->title);
+            if (o.count > 1) out += " (" + std::to_string(o.count) + " 处)";
+            else
+                out += " (" + std::to_string(o.first->x) + "," + std::to_string(o.first->y) + " → " +
+                       std::to_string(o.first->toX) + "," + std::to_string(o.first->toY) + ")";
+        }
+        if (others.size() > kShown) out += "\n另有 " + std::to_string(others.size() - kShown) + " 张地图相连";
+        if (others.empty()) out += "\n没有连接";
     }
     if (e->source >= 0 && e->source < static_cast<int>(data.sources().size()))
         out +=

@@ -124,9 +124,15 @@ TEST(ServerNameHelp, ADescriptionSaysWhatTheServerKnows) {
     EXPECT_NE(item.find("DC: 5"), std::string::npos) << item;
     const std::string map = describeServerName(data, ServerKind::Map, "0");
     EXPECT_NE(map.find("比奇省"), std::string::npos) << map;
-    EXPECT_NE(map.find("通往 3 (330,330)"), std::string::npos) << map;
+    EXPECT_NE(map.find("通往 3 盟重省 (100,100 → 330,330)"), std::string::npos) << map;
     EXPECT_NE(map.find("MapInfo.txt 第 1 行"), std::string::npos) << map;
-    EXPECT_NE(describeServerName(data, ServerKind::Map, "3").find("来自 0"), std::string::npos);
+    EXPECT_NE(describeServerName(data, ServerKind::Map, "3").find("来自 0 比奇省"), std::string::npos);
+    // Many gates between two maps make one line.
+    ServerData gates = someData();
+    gates.readMapInfo(toGbk("0 101 101 -> 3 331 331\r\n0 102 102 -> 3 332 332\r\n"), 1);
+    const std::string many = describeServerName(gates, ServerKind::Map, "0");
+    EXPECT_NE(many.find("通往 3 盟重省 (3 处)"), std::string::npos) << many;
+    EXPECT_EQ(many.find("330,330"), std::string::npos) << many;
     EXPECT_EQ(describeServerName(data, ServerKind::Item, "nothing"), "");
 }
 
