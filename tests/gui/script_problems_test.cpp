@@ -586,9 +586,11 @@ void ScriptProblemsTest::theServersNamesAreOfferedExplainedAndOpened() {
     const int mapLine = 4;
     QCOMPARE(QString::fromStdString(editor()->lineText(mapLine)), QStringLiteral("MAPMOVE 3 1 1\r\n"));
     const long onMap = posOf(mapLine, 8);
-    const QPoint at(static_cast<int>(editor()->send(Base::SCI_POINTXFROMPOSITION, 0, onMap)),
-                    static_cast<int>(editor()->send(Base::SCI_POINTYFROMPOSITION, 0, onMap)));
-    emit editor()->SCN_DWELLSTART(static_cast<int>(onMap), at.x(), at.y());
+    // The pointer over the right half of the one-character id: the nearest position is after it.
+    const long hovered = onMap + 1;
+    const QPoint at(static_cast<int>(editor()->send(Base::SCI_POINTXFROMPOSITION, 0, hovered)),
+                    static_cast<int>(editor()->send(Base::SCI_POINTYFROMPOSITION, 0, hovered)));
+    emit editor()->SCN_DWELLSTART(static_cast<int>(hovered), at.x(), at.y());
     QTRY_VERIFY2(QToolTip::text().contains(QStringLiteral("盟重省")), qPrintable(QToolTip::text()));
     QVERIFY2(QToolTip::text().contains(QStringLiteral("来自 0")), qPrintable(QToolTip::text()));
     editor()->gotoPos(onMap);

@@ -182,7 +182,9 @@ bool NameHelpController::openMapAt(long position) {
 
 void NameHelpController::showHover(int position, int x, int y) {
     const std::optional<Here> h = argumentAt(position);
-    if (!h || h->byte >= h->argument.end || h->argument.begin == h->argument.end) return;
+    // The position is the character boundary nearest the pointer: over the right half of a
+    // name's last character it is the name's end.
+    if (!h || h->argument.begin == h->argument.end) return;
     const std::string text = describeServerName(
         *data_.data(), h->argument.kind,
         std::string_view(h->line).substr(h->argument.begin, h->argument.end - h->argument.begin));
