@@ -78,6 +78,7 @@ private slots:
     void squigglesAreDrawnWhereTheScriptIsShown();
     void namesTheServerLacksAreShownAndFollowItsData();
     void theServersNamesAreOfferedExplainedAndOpened();
+    void aScriptOpenedAtStartUpIsCheckedAgainstItsServer();
 
 private:
     void load(const std::string& gbk, const QString& name = {});
@@ -597,4 +598,25 @@ void ScriptProblemsTest::theServersNamesAreOfferedExplainedAndOpened() {
     QTest::keyClick(editor(), Qt::Key_F12);
     QTRY_VERIFY(window_->documents()->path(window_->documents()->current()).ends_with("MapInfo.txt"));
     QTRY_COMPARE(editor()->lineFromPosition(editor()->currentPos()), 1);
+}
+
+void ScriptProblemsTest::aScriptOpenedAtStartUpIsCheckedAgainstItsServer() {
+    // A file named on the command line is open before the editor's features are: its server's
+    // data is read all the same, with no edit or switch of document to set it off.
+    const std::string dragon = "\xCD\xC0\xC1\xFA";  // 屠龙
+    for (const char* folder : {"boot/Mir200/Envir/Market_Def", "boot/Mud2/DB"})
+        QVERIFY(QDir().mkpath(home_.filePath(QString::fromLatin1(folder))));
+    QVERIFY(!test::writeHomeFile(home_, "boot/Mud2/DB/stditems.txt", "1;x;0;\r\n").isEmpty());
+    const QString script = test::writeHomeFile(home_, "boot/Mir200/Envir/Market_Def/b-3.txt",
+                                               "[@main]\r\n#ACT\r\nTAKE " + dragon + " 1\r\n");
+    QVERIFY(!script.isEmpty());
+    window_.reset();
+    QVERIFY(test::startWindow(window_, {.files = {script.toStdString()}, .afterStartUp = [] {
+                                            appContext().commands = sampleTable();
+                                            appContext().commands.records().push_back(
+                                                {"", "TAKE", "", "", 0, "action",
+                                                 "\xCE\xEF\xC6\xB7\xC3\xFB:item \xCA\xFD\xC1\xBF:number"});
+                                        }}));
+    analysis()->rebuild();  // the command words set after the start
+    QTRY_COMPARE(codes(analysis()->problems()), QStringList({"unknown-item"}));
 }

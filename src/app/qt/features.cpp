@@ -53,9 +53,9 @@ ServerDataWatch* installServerData(ScriptAnalysis& analysis, DocumentController&
     auto* data = new ServerDataWatch(&window);
     QObject::connect(data, &ServerDataWatch::changed, &analysis,
                      [&analysis, data] { analysis.setServerData(data->data()); });
-    QObject::connect(&docs, &DocumentController::stateChanged, data, [data, &docs] {
-        data->setEnvir(ServerDataWatch::envirHolding(docs.path(docs.current())));
-    });
+    auto follow = [data, &docs] { data->setEnvir(ServerDataWatch::envirHolding(docs.path(docs.current()))); };
+    QObject::connect(&docs, &DocumentController::stateChanged, data, follow);
+    follow();  // the files named on the command line were opened before the features came
     return data;
 }
 
