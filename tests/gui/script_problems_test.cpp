@@ -25,6 +25,7 @@
 #include "script/tree_index.h"
 #include "server/qt/name_help_controller.h"
 #include "server/qt/server_data_watch.h"
+#include "server/server_data.h"
 #include "support/test_home.h"
 #include "support/test_window.h"
 
@@ -529,6 +530,19 @@ void ScriptProblemsTest::namesTheServerLacksAreShownAndFollowItsData() {
     editor()->insertTextAt(posOf(4), "TAKE 屠龙刀 1\r\n");
     QTRY_COMPARE(codes(analysis()->problems()), QStringList({"unknown-item", "unknown-map"}));
     QCOMPARE(analysis()->problems().front().line, 4);
+
+    // The server's own lists: a MonGen.txt row on a map MapInfo.txt lacks, where check shows it.
+    const QString monGen =
+        test::writeHomeFile(home_, "data/Mir200/Envir/MonGen.txt",
+                            "0 1 1 " + dragon + " 1 1 1\r\nD404 1 1 " + dragon + " 1 1 1\r\n");
+    QVERIFY(!monGen.isEmpty());
+    auto* watch = window_->findChild<ServerDataWatch*>("serverDataWatch");
+    QTRY_VERIFY(watch->data() && !watch->busy() && !watch->data()->monGen().empty());
+    QVERIFY(window_->documents()->loadFileIntoCurrent(monGen.toStdString()));
+    QTRY_VERIFY(analysis()->model() && !analysis()->busy() &&
+                codes(analysis()->problems()).contains("unknown-map"));
+    for (const Diagnostic& d : analysis()->problems())
+        if (d.code == "unknown-map") QCOMPARE(d.line, 1);
 
     // A file outside any Envir folder has no server: nothing of the kind is judged.
     load("[@main]\r\n#ACT\r\nTAKE " + dragon + "x 1\r\n");

@@ -4,8 +4,10 @@
 #include <Qsci/qsciscintillabase.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "common/text_codec.h"
+#include "common/utf8_path.h"
 #include "editing/qt/editor_control.h"
 #include "script/check_policy.h"
 #include "script/command_catalog.h"
@@ -191,8 +193,10 @@ void ScriptAnalysis::setPath(const std::string& path) {
     listIndex_ = -1;
     const bool hadTree = treeScope_ != nullptr;
     treeScope_.reset();  // until the tree is asked about the new file
+    const bool hadFileProblems = !fileProblems_.empty();
+    findFileProblems();
     if (globalScript() != wasGlobal || list_.has_value() != wasList) rebuild();
-    else if (hadTree) checkEverySegment();
+    else if (hadTree || hadFileProblems || !fileProblems_.empty()) checkEverySegment();
 }
 
 void ScriptAnalysis::setPolicy(std::shared_ptr<const CheckPolicy> policy) {
@@ -206,7 +210,26 @@ void ScriptAnalysis::setServerData(std::shared_ptr<const ServerData> data) {
     if (data == serverData_) return;
     const bool had = serverData_ != nullptr;
     serverData_ = std::move(data);
-    if ((had || serverData_) && !list_) checkEverySegment();
+    findFileProblems();
+    if (had || serverData_) checkEverySegment();
+}
+
+void ScriptAnalysis::findFileProblems() {
+    fileProblems_.clear();
+    if (!serverData_ || path_.empty()) return;
+    const std::filesystem::path mine = pathFromUtf8(path_);
+    auto lower = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        return s;
+    };
+    const std::string name = lower(utf8FromPath(mine.filename()));
+    for (FileDiagnostic& f : diagnoseServerLists(*serverData_)) {
+        const std::filesystem::path theirs = pathFromUtf8(f.path);
+        std::error_code ec;
+        if (lower(utf8FromPath(theirs.filename())) != name) continue;
+        if (theirs == mine || std::filesystem::equivalent(theirs, mine, ec))
+            fileProblems_.push_back(std::move(f.diagnostic));
+    }
 }
 
 void ScriptAnalysis::setTree(std::shared_ptr<const TreeIndex> tree) {
@@ -333,7 +356,7 @@ void ScriptAnalysis::finishBuild(std::shared_ptr<Built> built, unsigned generati
         if (everywhere) startPass(nullptr);  // every segment is checked again, a slice at a time
     }
     // The worker checked the file on its own: what the tree adds follows a slice at a time.
-    if (treeScope_ || listIndex_ >= 0 || (serverData_ && !list_)) checkEverySegment();
+    if (treeScope_ || listIndex_ >= 0 || serverData_) checkEverySegment();
     emit modelReset();
     problemsTimer_.stop();
     labelsTimer_.stop();
@@ -429,6 +452,14 @@ void ScriptAnalysis::checkSegments(int first, int count) {
         std::vector<Diagnostic> names = nameProblems(first, count);
         found.insert(found.end(), std::make_move_iterator(names.begin()),
                      std::make_move_iterator(names.end()));
+    }
+    if (!fileProblems_.empty() && first < model_->segmentCount()) {
+        const int end = std::min(first + count, model_->segmentCount());
+        const int firstLine = model_->segmentFirstLine(first);
+        const int lastLine =
+            end < model_->segmentCount() ? model_->segmentFirstLine(end) : model_->lineCount();
+        for (const Diagnostic& d : fileProblems_)
+            if (d.line >= firstLine && d.line < lastLine) found.push_back(d);
     }
     distribute(*model_, std::move(found), first, problems_, policy_.get());
     emit segmentsChecked(first, count);

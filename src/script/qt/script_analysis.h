@@ -95,6 +95,7 @@ private:
     bool globalScript() const;
     std::vector<Diagnostic> listProblems(int first, int count) const;
     std::vector<Diagnostic> nameProblems(int first, int count) const;
+    void findFileProblems();
     const LabelScope& scope() const;
     void checkEverySegment();
     void checkSegments(int first, int count);
@@ -117,6 +118,9 @@ private:
     std::shared_ptr<const TreeIndex> tree_;
     std::shared_ptr<const CheckPolicy> policy_;
     std::shared_ptr<const ServerData> serverData_;
+    // The problems the server's data gives this file itself (a MonGen.txt row on a missing map, a
+    // broken MapInfo.txt connection), found in the file as last read with the data.
+    std::vector<Diagnostic> fileProblems_;
     std::shared_ptr<const NameParameters> nameParameters_;  // of the command table the last build read
     std::unique_ptr<LabelScope> treeScope_;  // the file within tree_, when it is one of its scripts
     std::string treePath_;                   // the path treeScope_ was made for
