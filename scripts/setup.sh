@@ -4,7 +4,7 @@ set -euo pipefail
 PACKAGES=(qt6-base-dev libqscintilla2-qt6-dev qt6-multimedia-dev gstreamer1.0-plugins-base
   gstreamer1.0-plugins-good zlib1g-dev nettle-dev libxcb1-dev libxcb-keysyms1-dev libx11-dev libxi-dev cmake
   ninja-build pkg-config g++ xvfb xauth xdotool fonts-wqy-microhei imagemagick
-  qt6-translations-l10n libgtest-dev libbenchmark-dev clang-format libcli11-dev nlohmann-json3-dev libtomlplusplus-dev python3-jsonschema pxlib-dev libsqlite3-dev unicode-data
+  qt6-translations-l10n libgtest-dev libbenchmark-dev clang-format libcli11-dev nlohmann-json3-dev libtomlplusplus-dev python3-jsonschema pxlib-dev libsqlite3-dev unicode-data libbz2-dev
   desktop-file-utils appstream librsvg2-bin file dpkg-dev g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
   wine64 nsis zip unzip neovim)
 missing=()

@@ -1,6 +1,7 @@
 // The script's problems in the real main window: squiggles, the "问题" page, F8, hover, and the
 // model kept in step with typing.
 #include <QDir>
+#include <QFile>
 #include <QListWidget>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -25,6 +26,9 @@
 #include "script/qt/problems_controller.h"
 #include "script/qt/script_analysis.h"
 #include "script/tree_index.h"
+#include "server/qt/name_help_controller.h"
+#include "server/qt/server_data_watch.h"
+#include "server/server_data.h"
 #include "support/test_home.h"
 #include "support/test_window.h"
 
@@ -78,6 +82,9 @@ private slots:
     void theTreesEngineDecidesWhichWordsAreKnown();
     void aListGetsTheListChecksOfItsTree();
     void squigglesAreDrawnWhereTheScriptIsShown();
+    void namesTheServerLacksAreShownAndFollowItsData();
+    void theServersNamesAreOfferedExplainedAndOpened();
+    void aScriptOpenedAtStartUpIsCheckedAgainstItsServer();
 
 private:
     void load(const std::string& gbk, const QString& name = {});
@@ -563,3 +570,146 @@ void ScriptProblemsTest::squigglesAreDrawnWhereTheScriptIsShown() {
 
 QTEST_MAIN(ScriptProblemsTest)
 #include "script_problems_test.moc"
+
+void ScriptProblemsTest::namesTheServerLacksAreShownAndFollowItsData() {
+    // A script of a tree that ships its item list and MapInfo.txt: an item and a map the server
+    // lacks are squiggled and listed as `check` reports them, and a change of the item list on
+    // disk is read again without reopening the script.
+    const std::string potion = "\xBD\xF0\xB4\xB4\xD2\xA9", dragon = "\xCD\xC0\xC1\xFA";  // 金创药, 屠龙
+    appContext().commands.records().push_back(
+        {"", "TAKE", "", "", 0, "action", "\xCE\xEF\xC6\xB7\xC3\xFB:item \xCA\xFD\xC1\xBF:number"});
+    appContext().commands.records().push_back(
+        {"", "MAPMOVE", "", "", 0, "action", "\xB5\xD8\xCD\xBC\xBA\xC5:map X:number Y:number"});
+    for (const char* folder : {"data/Mir200/Envir/Market_Def", "data/Mud2/DB"})
+        QVERIFY(QDir().mkpath(home_.filePath(QString::fromLatin1(folder))));
+    QVERIFY(!test::writeHomeFile(home_, "data/Mir200/Envir/MapInfo.txt", "[0 x]\r\n").isEmpty());
+    QVERIFY(!test::writeHomeFile(home_, "data/Mud2/DB/stditems.txt", "1;" + potion + ";0;\r\n").isEmpty());
+    const QString script = test::writeHomeFile(home_, "data/Mir200/Envir/Market_Def/s-3.txt",
+                                               "[@main]\r\n#ACT\r\nTAKE " + potion + " 1\r\nTAKE " + dragon +
+                                                   " 1\r\nMAPMOVE 0 1 1\r\nMAPMOVE 9999 1 1\r\n");
+    QVERIFY(!script.isEmpty());
+    QVERIFY(window_->documents()->loadFileIntoCurrent(script.toStdString()));
+
+    QTRY_COMPARE(codes(analysis()->problems()), QStringList({"unknown-item", "unknown-map"}));
+    QCOMPARE(analysis()->problems().front().line, 3);
+    QCOMPARE(analysis()->problems().back().line, 5);
+    QTRY_VERIFY(indicatorAt(posOf(3, 6)) != 0);
+    QVERIFY(indicatorAt(posOf(2, 6)) == 0);
+    QTRY_COMPARE(page()->count(), 2);
+    QVERIFY2(pageTexts().front().contains(QStringLiteral("屠龙")), qPrintable(pageTexts().front()));
+
+    // The item list gains the name: the squiggle goes with no edit of the script.
+    QVERIFY(!test::writeHomeFile(home_, "data/Mud2/DB/stditems.txt",
+                                 "1;" + potion + ";0;\r\n2;" + dragon + ";5;\r\n")
+                 .isEmpty());
+    QTRY_COMPARE(codes(analysis()->problems()), QStringList({"unknown-map"}));
+    QTRY_COMPARE(indicatorAt(posOf(3, 6)), 0);
+
+    // Typing a misspelling is judged at once against the data read.
+    editor()->insertTextAt(posOf(4), "TAKE 屠龙刀 1\r\n");
+    QTRY_COMPARE(codes(analysis()->problems()), QStringList({"unknown-item", "unknown-map"}));
+    QCOMPARE(analysis()->problems().front().line, 4);
+
+    // The server's own lists: a MonGen.txt row on a map MapInfo.txt lacks, where check shows it.
+    const QString monGen =
+        test::writeHomeFile(home_, "data/Mir200/Envir/MonGen.txt",
+                            "0 1 1 " + dragon + " 1 1 1\r\nD404 1 1 " + dragon + " 1 1 1\r\n");
+    QVERIFY(!monGen.isEmpty());
+    auto* watch = window_->findChild<ServerDataWatch*>("serverDataWatch");
+    QTRY_VERIFY(watch->data() && !watch->busy() && !watch->data()->monGen().empty());
+    QVERIFY(window_->documents()->loadFileIntoCurrent(monGen.toStdString()));
+    QTRY_VERIFY(analysis()->model() && !analysis()->busy() &&
+                codes(analysis()->problems()).contains("unknown-map"));
+    for (const Diagnostic& d : analysis()->problems())
+        if (d.code == "unknown-map") QCOMPARE(d.line, 1);
+
+    // A file outside any Envir folder has no server: nothing of the kind is judged.
+    load("[@main]\r\n#ACT\r\nTAKE " + dragon + "x 1\r\n");
+    QTRY_VERIFY(analysis()->model() && !analysis()->busy() && analysis()->problems().empty());
+    QCOMPARE(window_->findChild<ServerDataWatch*>("serverDataWatch")->envir(), std::string());
+}
+
+void ScriptProblemsTest::theServersNamesAreOfferedExplainedAndOpened() {
+    // In an item parameter the server's items are listed by their initials, most chosen first;
+    // hovering a map id tells its title and connections, and F12 on it opens MapInfo.txt there.
+    appContext().commands.records().push_back(
+        {"", "TAKE", "", "", 0, "action", toGbk("物品名:item 数量:number")});
+    appContext().commands.records().push_back(
+        {"", "MAPMOVE", "", "", 0, "action", toGbk("地图号:map X:number Y:number")});
+    for (const char* folder : {"names/Mir200/Envir/Market_Def", "names/Mud2/DB"})
+        QVERIFY(QDir().mkpath(home_.filePath(QString::fromLatin1(folder))));
+    QVERIFY(!test::writeHomeFile(home_, "names/Mir200/Envir/MapInfo.txt",
+                                 toGbk("[0 比奇省]\r\n[3 盟重省]\r\n0 10 10 -> 3 20 20\r\n"))
+                 .isEmpty());
+    QVERIFY(!test::writeHomeFile(home_, "names/Mud2/DB/stditems.txt",
+                                 toGbk("1;金创药(小量);0;\r\n2;金创药(中量);0;\r\n3;屠龙;5;\r\n"))
+                 .isEmpty());
+    const QString script = test::writeHomeFile(home_, "names/Mir200/Envir/Market_Def/n-3.txt",
+                                               "[@main]\r\n#ACT\r\n\r\nMAPMOVE 3 1 1\r\n");
+    QVERIFY(!script.isEmpty());
+    QVERIFY(window_->documents()->loadFileIntoCurrent(script.toStdString()));
+    auto* watch = window_->findChild<ServerDataWatch*>("serverDataWatch");
+    QTRY_VERIFY(watch->data() && !watch->busy());
+    waitIdle();
+    auto* names = window_->findChild<NameHelpController*>("nameHelp");
+    QVERIFY(names);
+    QListWidget* list = names->list();
+
+    typeAt(posOf(2), QStringLiteral("TAKE jcy"));
+    QTRY_VERIFY(list->isVisible());
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("金创药(小量)"));
+    QTest::keyClick(editor(), Qt::Key_Down);
+    QTest::keyClick(editor(), Qt::Key_Tab);
+    QCOMPARE(QString::fromStdString(editor()->lineText(2)), QStringLiteral("TAKE 金创药(中量)\r\n"));
+    QVERIFY(!list->isVisible());
+    const QString uses =
+        QString::fromStdString(appContext().baseFolder) + QString::fromLatin1(kNameUseFileName);
+    QVERIFY2(QFile::exists(uses), qPrintable(uses));
+
+    // Chosen once, it comes first; a name with other initials is not listed.
+    editor()->insertTextAt(editor()->lineEndPosition(2), "\r\n");
+    typeAt(posOf(3), QStringLiteral("TAKE j"));
+    QTRY_VERIFY(list->isVisible());
+    QCOMPARE(list->item(0)->text(), QStringLiteral("金创药(中量)"));
+    QCOMPARE(list->count(), 2);
+    QTest::keyClick(editor(), Qt::Key_Escape);
+    QVERIFY(!list->isVisible());
+
+    // The map id: what MapInfo.txt says of it, and its line there.
+    const int mapLine = 4;
+    QCOMPARE(QString::fromStdString(editor()->lineText(mapLine)), QStringLiteral("MAPMOVE 3 1 1\r\n"));
+    const long onMap = posOf(mapLine, 8);
+    // The pointer over the right half of the one-character id: the nearest position is after it.
+    const long hovered = onMap + 1;
+    const QPoint at(static_cast<int>(editor()->send(Base::SCI_POINTXFROMPOSITION, 0, hovered)),
+                    static_cast<int>(editor()->send(Base::SCI_POINTYFROMPOSITION, 0, hovered)));
+    emit editor()->SCN_DWELLSTART(static_cast<int>(hovered), at.x(), at.y());
+    QTRY_VERIFY2(QToolTip::text().contains(QStringLiteral("盟重省")), qPrintable(QToolTip::text()));
+    QVERIFY2(QToolTip::text().contains(QStringLiteral("来自 0")), qPrintable(QToolTip::text()));
+    editor()->gotoPos(onMap);
+    QTest::keyClick(editor(), Qt::Key_F12);
+    QTRY_VERIFY(window_->documents()->path(window_->documents()->current()).ends_with("MapInfo.txt"));
+    QTRY_COMPARE(editor()->lineFromPosition(editor()->currentPos()), 1);
+}
+
+void ScriptProblemsTest::aScriptOpenedAtStartUpIsCheckedAgainstItsServer() {
+    // A file named on the command line is open before the editor's features are: its server's
+    // data is read all the same, with no edit or switch of document to set it off.
+    const std::string dragon = "\xCD\xC0\xC1\xFA";  // 屠龙
+    for (const char* folder : {"boot/Mir200/Envir/Market_Def", "boot/Mud2/DB"})
+        QVERIFY(QDir().mkpath(home_.filePath(QString::fromLatin1(folder))));
+    QVERIFY(!test::writeHomeFile(home_, "boot/Mud2/DB/stditems.txt", "1;x;0;\r\n").isEmpty());
+    const QString script = test::writeHomeFile(home_, "boot/Mir200/Envir/Market_Def/b-3.txt",
+                                               "[@main]\r\n#ACT\r\nTAKE " + dragon + " 1\r\n");
+    QVERIFY(!script.isEmpty());
+    window_.reset();
+    QVERIFY(test::startWindow(window_, {.files = {script.toStdString()}, .afterStartUp = [] {
+                                            appContext().commands = sampleTable();
+                                            appContext().commands.records().push_back(
+                                                {"", "TAKE", "", "", 0, "action",
+                                                 "\xCE\xEF\xC6\xB7\xC3\xFB:item \xCA\xFD\xC1\xBF:number"});
+                                        }}));
+    analysis()->rebuild();  // the command words set after the start
+    QTRY_COMPARE(codes(analysis()->problems()), QStringList({"unknown-item"}));
+}

@@ -43,6 +43,8 @@
 #include "script/qt/server_tree.h"
 #include "script/qt/variable_lookup_controller.h"
 #include "script/qt/variables_controller.h"
+#include "server/qt/name_help_controller.h"
+#include "server/qt/server_data_watch.h"
 
 // Each feature adds its header and one line below, handing it the controls it works with; the
 // order is the order of its key handlers (command popup first, then the editing keys, then
@@ -51,6 +53,18 @@
 namespace ms {
 
 namespace {
+
+// The items, monsters, maps and magic of the server the current file lies in, read in the
+// background and again when its tables change; the script's names are checked against them.
+ServerDataWatch* installServerData(ScriptAnalysis& analysis, DocumentController& docs, MainWindow& window) {
+    auto* data = new ServerDataWatch(&window);
+    QObject::connect(data, &ServerDataWatch::changed, &analysis,
+                     [&analysis, data] { analysis.setServerData(data->data()); });
+    auto follow = [data, &docs] { data->setEnvir(ServerDataWatch::envirHolding(docs.path(docs.current()))); };
+    QObject::connect(&docs, &DocumentController::stateChanged, data, follow);
+    follow();  // the files named on the command line were opened before the features came
+    return data;
+}
 
 // The words of the engine profile the tree names or shows, chosen as `check` chooses them, and
 // loaded again only when what decides the choice changes. Null: the editor's command table.
@@ -87,6 +101,7 @@ void installScriptAnalysis(MainWindow& window, PopupController& popup, SegmentIn
     const ServerRootFolder& serverRoot = *window.serverRoot();
     auto* analysis = new ScriptAnalysis(window.editor(), commands, &window);
     auto* tree = new ServerTree(serverRoot.path(), &window);
+    ServerDataWatch* serverData = nullptr;
     if (DocumentController* docs = window.documents()) {
         // Documents with unsaved changes are read from their tabs, the current one from the
         // editor: a check, a reference list or a rename sees what the user sees.
@@ -129,6 +144,7 @@ void installScriptAnalysis(MainWindow& window, PopupController& popup, SegmentIn
         QObject::connect(docs, &DocumentController::stateChanged, analysis, askTree, Qt::QueuedConnection);
         // The editor's engine stands in for a tree that names and shows none.
         QObject::connect(&commandSet, &CommandSet::changed, analysis, askTree, Qt::QueuedConnection);
+        serverData = installServerData(*analysis, *docs, window);
     }
     // Another engine's table names other commands: every line is read again.
     QObject::connect(&commandSet, &CommandSet::changed, analysis, &ScriptAnalysis::rebuild);
@@ -145,6 +161,12 @@ void installScriptAnalysis(MainWindow& window, PopupController& popup, SegmentIn
                            &window);
     new SegmentListSync(*analysis, window.control<QListWidget>("列表框1"), segments, &window);
     new SegmentFolding(*analysis, window.editor(), &window);
+    // Before the navigation: F12 on a map id opens MapInfo.txt, elsewhere it goes to a label.
+    if (serverData && window.editor()) {
+        const std::string& base = appContext().baseFolder;
+        new NameHelpController(*window.editor(), *analysis, *serverData, window.documents(),
+                               base.empty() ? std::string() : base + kNameUseFileName, &window);
+    }
     // Before the label navigation: F12 and Shift+F12 on a variable are the variables' own.
     auto* variables = new VariablesController(*analysis, window.editor(), window.documents(), *tree,
                                               window.control<TabPanel>("选择夹2"), &window);

@@ -4,12 +4,15 @@
 #include <Qsci/qsciscintillabase.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "common/text_codec.h"
+#include "common/utf8_path.h"
 #include "editing/qt/editor_control.h"
 #include "script/check_policy.h"
 #include "script/command_catalog.h"
 #include "script/tree_index.h"
+#include "server/server_checks.h"
 
 namespace ms {
 
@@ -66,6 +69,24 @@ void distribute(const ScriptModel& model, std::vector<Diagnostic> found, int fir
         into[static_cast<size_t>(seg)].push_back(std::move(d));
     }
 }
+
+}  // namespace
+
+namespace {
+
+// Collects what the name checks report, as the other checks' results are kept.
+class CollectingSink : public ProblemSink {
+public:
+    explicit CollectingSink(std::vector<Diagnostic>& into)
+        : into_(into) {}
+    void add(const ProblemView& p) override {
+        into_.push_back(
+            {std::string(p.code), p.severity, p.line, p.column, p.length, std::string(p.message)});
+    }
+
+private:
+    std::vector<Diagnostic>& into_;
+};
 
 }  // namespace
 
@@ -172,8 +193,10 @@ void ScriptAnalysis::setPath(const std::string& path) {
     listIndex_ = -1;
     const bool hadTree = treeScope_ != nullptr;
     treeScope_.reset();  // until the tree is asked about the new file
+    const bool hadFileProblems = !fileProblems_.empty();
+    findFileProblems();
     if (globalScript() != wasGlobal || list_.has_value() != wasList) rebuild();
-    else if (hadTree) checkEverySegment();
+    else if (hadTree || hadFileProblems || !fileProblems_.empty()) checkEverySegment();
 }
 
 void ScriptAnalysis::setPolicy(std::shared_ptr<const CheckPolicy> policy) {
@@ -187,6 +210,32 @@ void ScriptAnalysis::setCommands(std::shared_ptr<const CommandCatalog> words) {
     if (words == words_) return;
     words_ = std::move(words);
     rebuild();
+}
+
+void ScriptAnalysis::setServerData(std::shared_ptr<const ServerData> data) {
+    if (data == serverData_) return;
+    const bool had = serverData_ != nullptr;
+    serverData_ = std::move(data);
+    findFileProblems();
+    if (had || serverData_) checkEverySegment();
+}
+
+void ScriptAnalysis::findFileProblems() {
+    fileProblems_.clear();
+    if (!serverData_ || path_.empty()) return;
+    const std::filesystem::path mine = pathFromUtf8(path_);
+    auto lower = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        return s;
+    };
+    const std::string name = lower(utf8FromPath(mine.filename()));
+    for (FileDiagnostic& f : diagnoseServerLists(*serverData_)) {
+        const std::filesystem::path theirs = pathFromUtf8(f.path);
+        std::error_code ec;
+        if (lower(utf8FromPath(theirs.filename())) != name) continue;
+        if (theirs == mine || std::filesystem::equivalent(theirs, mine, ec))
+            fileProblems_.push_back(std::move(f.diagnostic));
+    }
 }
 
 void ScriptAnalysis::setTree(std::shared_ptr<const TreeIndex> tree) {
@@ -252,6 +301,9 @@ void ScriptAnalysis::startBuild() {
     if (policy_)
         for (const std::string& word : policy_->extraCommands) words.add(word, "", CommandKind::Both);
     auto catalog = std::make_shared<const CommandCatalog>(std::move(words));
+    // Which parameters name items, maps... comes from the signatures of the same command set.
+    nameParameters_ = std::make_shared<const NameParameters>(
+        table_ ? NameParameters::fromRecords(table_->records()) : NameParameters());
     auto policy = policy_;
     // A file just read as GBK comes with its own bytes, which are the model's text as they are;
     // any other text is encoded on the worker.
@@ -314,7 +366,7 @@ void ScriptAnalysis::finishBuild(std::shared_ptr<Built> built, unsigned generati
         if (everywhere) startPass(nullptr);  // every segment is checked again, a slice at a time
     }
     // The worker checked the file on its own: what the tree adds follows a slice at a time.
-    if (treeScope_ || listIndex_ >= 0) checkEverySegment();
+    if (treeScope_ || listIndex_ >= 0 || serverData_) checkEverySegment();
     emit modelReset();
     problemsTimer_.stop();
     labelsTimer_.stop();
@@ -404,10 +456,22 @@ void ScriptAnalysis::checkSegments(int first, int count) {
     if (!model_ || count <= 0) return;
     for (int s = first; s < first + count && s < static_cast<int>(problems_.size()); ++s)
         problems_[static_cast<size_t>(s)].clear();
-    distribute(*model_,
-               list_ ? listProblems(first, count)
-                     : diagnoseSegments(*model_, first, count, scope(), catalog_.get()),
-               first, problems_, policy_.get());
+    std::vector<Diagnostic> found =
+        list_ ? listProblems(first, count) : diagnoseSegments(*model_, first, count, scope(), catalog_.get());
+    if (!list_ && serverData_) {
+        std::vector<Diagnostic> names = nameProblems(first, count);
+        found.insert(found.end(), std::make_move_iterator(names.begin()),
+                     std::make_move_iterator(names.end()));
+    }
+    if (!fileProblems_.empty() && first < model_->segmentCount()) {
+        const int end = std::min(first + count, model_->segmentCount());
+        const int firstLine = model_->segmentFirstLine(first);
+        const int lastLine =
+            end < model_->segmentCount() ? model_->segmentFirstLine(end) : model_->lineCount();
+        for (const Diagnostic& d : fileProblems_)
+            if (d.line >= firstLine && d.line < lastLine) found.push_back(d);
+    }
+    distribute(*model_, std::move(found), first, problems_, policy_.get());
     emit segmentsChecked(first, count);
 }
 
@@ -420,6 +484,22 @@ std::vector<Diagnostic> ScriptAnalysis::listProblems(int first, int count) const
     const int lastLine = end < model_->segmentCount() ? model_->segmentFirstLine(end) : model_->lineCount();
     for (int line = model_->segmentFirstLine(first); line < lastLine; ++line)
         tree_->diagnoseListLine(*list_, model_->lineText(line), line, out);
+    return out;
+}
+
+std::vector<Diagnostic> ScriptAnalysis::nameProblems(int first, int count) const {
+    // Segments start at a label, where the name checks start reading commands afresh, so a
+    // range of them is checked as `check` checks the whole file.
+    std::vector<Diagnostic> out;
+    if (!serverData_ || !nameParameters_ || first < 0 || first >= model_->segmentCount()) return out;
+    const int end = std::min(first + count, model_->segmentCount());
+    const int firstLine = model_->segmentFirstLine(first);
+    const int lastLine = end < model_->segmentCount() ? model_->segmentFirstLine(end) : model_->lineCount();
+    CollectingSink sink(out);
+    diagnoseScriptNames(
+        lastLine - firstLine, [this, firstLine](int n) { return model_->lineText(firstLine + n); },
+        *nameParameters_, *serverData_, sink);
+    for (Diagnostic& d : out) d.line += firstLine;
     return out;
 }
 

@@ -24,6 +24,8 @@ namespace ms {
 class EditorControl;
 class CommandCatalog;
 class TreeIndex;
+class ServerData;
+class NameParameters;
 struct CheckPolicy;
 enum class ListKind;
 
@@ -69,6 +71,11 @@ public:
     // The words the checks accept: those of the tree's engine profile (null: the table's). The
     // popup, help and conversion keep the table. A change builds everything again.
     void setCommands(std::shared_ptr<const CommandCatalog> words);
+    // The data of the server the document's file belongs to (null: none): names of items,
+    // monsters, maps and magic in the script's commands are checked against it, as `check` does.
+    void setServerData(std::shared_ptr<const ServerData> data);
+    // Which parameters of the command set name items, maps...; null before the first build.
+    std::shared_ptr<const NameParameters> nameParameters() const { return nameParameters_; }
 
 signals:
     // A build finished: every segment has its problems (and the labels may all be new).
@@ -90,6 +97,8 @@ private:
     void finishBuild(std::shared_ptr<Built> built, unsigned generation);
     bool globalScript() const;
     std::vector<Diagnostic> listProblems(int first, int count) const;
+    std::vector<Diagnostic> nameProblems(int first, int count) const;
+    void findFileProblems();
     const LabelScope& scope() const;
     void checkEverySegment();
     void checkSegments(int first, int count);
@@ -112,6 +121,11 @@ private:
     std::unique_ptr<LabelScope> fileScope_;  // the file on its own
     std::shared_ptr<const TreeIndex> tree_;
     std::shared_ptr<const CheckPolicy> policy_;
+    std::shared_ptr<const ServerData> serverData_;
+    // The problems the server's data gives this file itself (a MonGen.txt row on a missing map, a
+    // broken MapInfo.txt connection), found in the file as last read with the data.
+    std::vector<Diagnostic> fileProblems_;
+    std::shared_ptr<const NameParameters> nameParameters_;  // of the command table the last build read
     std::unique_ptr<LabelScope> treeScope_;  // the file within tree_, when it is one of its scripts
     std::string treePath_;                   // the path treeScope_ was made for
     std::optional<ListKind> list_;           // the document is a list, by its file name
