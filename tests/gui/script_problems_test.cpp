@@ -576,9 +576,9 @@ void ScriptProblemsTest::namesTheServerLacksAreShownAndFollowItsData() {
     // lacks are squiggled and listed as `check` reports them, and a change of the item list on
     // disk is read again without reopening the script.
     const std::string potion = "\xBD\xF0\xB4\xB4\xD2\xA9", dragon = "\xCD\xC0\xC1\xFA";  // 金创药, 屠龙
-    appContext().commands.records().push_back(
+    window_->commands()->table().records().push_back(
         {"", "TAKE", "", "", 0, "action", "\xCE\xEF\xC6\xB7\xC3\xFB:item \xCA\xFD\xC1\xBF:number"});
-    appContext().commands.records().push_back(
+    window_->commands()->table().records().push_back(
         {"", "MAPMOVE", "", "", 0, "action", "\xB5\xD8\xCD\xBC\xBA\xC5:map X:number Y:number"});
     for (const char* folder : {"data/Mir200/Envir/Market_Def", "data/Mud2/DB"})
         QVERIFY(QDir().mkpath(home_.filePath(QString::fromLatin1(folder))));
@@ -632,9 +632,9 @@ void ScriptProblemsTest::namesTheServerLacksAreShownAndFollowItsData() {
 void ScriptProblemsTest::theServersNamesAreOfferedExplainedAndOpened() {
     // In an item parameter the server's items are listed by their initials, most chosen first;
     // hovering a map id tells its title and connections, and F12 on it opens MapInfo.txt there.
-    appContext().commands.records().push_back(
+    window_->commands()->table().records().push_back(
         {"", "TAKE", "", "", 0, "action", toGbk("物品名:item 数量:number")});
-    appContext().commands.records().push_back(
+    window_->commands()->table().records().push_back(
         {"", "MAPMOVE", "", "", 0, "action", toGbk("地图号:map X:number Y:number")});
     for (const char* folder : {"names/Mir200/Envir/Market_Def", "names/Mud2/DB"})
         QVERIFY(QDir().mkpath(home_.filePath(QString::fromLatin1(folder))));
@@ -704,9 +704,9 @@ void ScriptProblemsTest::aScriptOpenedAtStartUpIsCheckedAgainstItsServer() {
                                                "[@main]\r\n#ACT\r\nTAKE " + dragon + " 1\r\n");
     QVERIFY(!script.isEmpty());
     window_.reset();
-    QVERIFY(test::startWindow(window_, {.files = {script.toStdString()}, .afterStartUp = [] {
-                                            appContext().commands = sampleTable();
-                                            appContext().commands.records().push_back(
+    QVERIFY(test::startWindow(window_, {.files = {script.toStdString()}, .afterStartUp = [this] {
+                                            window_->commands()->table() = sampleTable();
+                                            window_->commands()->table().records().push_back(
                                                 {"", "TAKE", "", "", 0, "action",
                                                  "\xCE\xEF\xC6\xB7\xC3\xFB:item \xCA\xFD\xC1\xBF:number"});
                                         }}));
