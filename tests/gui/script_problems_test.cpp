@@ -484,9 +484,11 @@ void ScriptProblemsTest::theTreesEngineDecidesWhichWordsAreKnown() {
         const char* tree;
         const char* file;  // below the server root
         const char* content;
+        bool rooted;  // the browser's server root is the tree; else the file's own Envir decides
     } rows[] = {
-        {"named", "Mir200/Envir/mirscript.toml", "engine = \"gom\"\n"},
-        {"shown", "GameOfMir\xe5\xbc\x95\xe6\x93\x8e.exe", ""},
+        {"named", "Mir200/Envir/mirscript.toml", "engine = \"gom\"\n", true},
+        {"shown", "GameOfMir\xe5\xbc\x95\xe6\x93\x8e.exe", "", true},
+        {"unrooted", "GameOfMir\xe5\xbc\x95\xe6\x93\x8e.exe", "", false},
     };
     for (const Row& row : rows) {
         const QString root = home_.filePath(QString::fromUtf8(row.tree));
@@ -497,7 +499,7 @@ void ScriptProblemsTest::theTreesEngineDecidesWhichWordsAreKnown() {
         QVERIFY(!test::writeHomeFile(home_, QString::fromUtf8(row.tree) + "/Mir200/Envir/Market_Def/a-3.txt",
                                      text)
                      .isEmpty());
-        window_->serverRoot()->setPath(root.toStdString());
+        window_->serverRoot()->setPath(row.rooted ? root.toStdString() : std::string());
         QVERIFY(window_->documents()->loadFileIntoCurrent(
             (root + QStringLiteral("/Mir200/Envir/Market_Def/a-3.txt")).toStdString()));
         QTRY_VERIFY2(unknown().size() == 1 && unknown().front().contains(QStringLiteral("FROB")),

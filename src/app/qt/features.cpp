@@ -125,10 +125,13 @@ void installScriptAnalysis(MainWindow& window, PopupController& popup, SegmentIn
             tree->withTree([analysis, tree, docs, treeWords, set](std::shared_ptr<const TreeIndex> t) {
                 // The tree's own check settings, read again with the tree: an edit of the file
                 // counts from the next save or switch of document.
-                std::optional<CheckPolicy> policy =
-                    policyForFile(tree->envirFolder(), docs->path(docs->current()), nullptr);
-                analysis->setCommands(
-                    treeWords->of(tree->envirFolder(), policy ? &*policy : nullptr, set->engine()));
+                // Without a server root the file's own Envir decides, as it does for `check` of
+                // a single file: its settings and the engine its files show.
+                const std::string path = docs->path(docs->current());
+                std::string envir = tree->envirFolder();
+                if (envir.empty()) envir = ServerDataWatch::envirHolding(path);
+                std::optional<CheckPolicy> policy = policyForFile(envir, path, nullptr);
+                analysis->setCommands(treeWords->of(envir, policy ? &*policy : nullptr, set->engine()));
                 analysis->setPolicy(policy ? std::make_shared<const CheckPolicy>(std::move(*policy))
                                            : nullptr);
                 analysis->setTree(std::move(t));
