@@ -697,13 +697,25 @@ void ScriptProblemsTest::theServersNamesAreOfferedExplainedAndOpened() {
 
 void ScriptProblemsTest::aScriptOpenedAtStartUpIsCheckedAgainstItsServer() {
     // A file named on the command line is open before the editor's features are: its server's
-    // data is read all the same, with no edit or switch of document to set it off.
+    // data is read, and the engine its tree shows decides the words, all the same, with no edit
+    // or switch of document to set it off.
     const std::string dragon = "\xCD\xC0\xC1\xFA";  // 屠龙
-    for (const char* folder : {"boot/Mir200/Envir/Market_Def", "boot/Mud2/DB"})
+    for (const char* folder : {"boot/Mir200/Envir/Market_Def", "boot/Mud2/DB", "profiles"})
         QVERIFY(QDir().mkpath(home_.filePath(QString::fromLatin1(folder))));
     QVERIFY(!test::writeHomeFile(home_, "boot/Mud2/DB/stditems.txt", "1;x;0;\r\n").isEmpty());
-    const QString script = test::writeHomeFile(home_, "boot/Mir200/Envir/Market_Def/b-3.txt",
-                                               "[@main]\r\n#ACT\r\nTAKE " + dragon + " 1\r\n");
+    QVERIFY(!test::writeHomeFile(home_, "boot/GameOfMir.exe", "").isEmpty());
+    QVERIFY(
+        !test::writeHomeFile(home_, QStringLiteral("profiles/profiles.tsv"),
+                             "name\taliases\teditor_engine\tnegation\tlabel_parameters\tblocks\tautorun\t"
+                             "markers\tdescription\ngom\tblue\t2\tno\tno\tyes\tyes\tGameOfMir*.exe\tGOM\n")
+             .isEmpty());
+    QVERIFY(
+        !test::writeHomeFile(home_, QStringLiteral("profiles/gom.tsv"),
+                             "keyword\tkind\tsignature\tsource\nSENDMSG\taction\t\tt\nTAKE\taction\t\tt\n")
+             .isEmpty());
+    const QString script =
+        test::writeHomeFile(home_, "boot/Mir200/Envir/Market_Def/b-3.txt",
+                            "[@main]\r\n#ACT\r\nSENDMSG 0 hi\r\nTAKE " + dragon + " 1\r\n");
     QVERIFY(!script.isEmpty());
     window_.reset();
     QVERIFY(test::startWindow(window_, {.files = {script.toStdString()}, .afterStartUp = [this] {
@@ -714,4 +726,5 @@ void ScriptProblemsTest::aScriptOpenedAtStartUpIsCheckedAgainstItsServer() {
                                         }}));
     analysis()->rebuild();  // the command words set after the start
     QTRY_COMPARE(codes(analysis()->problems()), QStringList({"unknown-item"}));
+    QVERIFY(QDir(home_.filePath(QStringLiteral("profiles"))).removeRecursively());
 }

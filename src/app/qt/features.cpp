@@ -139,6 +139,10 @@ void installScriptAnalysis(MainWindow& window, PopupController& popup, SegmentIn
         };
         QObject::connect(docs, &DocumentController::stateChanged, analysis,
                          [analysis, docs] { analysis->setPath(docs->path(docs->current())); });
+        // The files named on the command line were opened before the features came: the current
+        // one is placed in its tree now, not at its first edit or switch.
+        analysis->setPath(docs->path(docs->current()));
+        QMetaObject::invokeMethod(analysis, askTree, Qt::QueuedConnection);
         QObject::connect(docs, &DocumentController::documentStateChanged, tree, &ServerTree::invalidate);
         // Queued: documents closed as the window closes do not start a tree read the exit would
         // have to wait for.
