@@ -351,8 +351,12 @@ struct Server::Impl {
 
     void closed(const json& params) {
         const std::string uri = params.at("textDocument").at("uri").get<std::string>();
-        if (documents.erase(uri))
-            notify("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", json::array()}});
+        auto it = documents.find(uri);
+        if (it == documents.end()) return;
+        // The variables of a closed file are its disk's again: taken anew on the next request.
+        if (Tree* tree = it->second->tree; tree && tree->variables) tree->variables.reset();
+        documents.erase(it);
+        notify("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", json::array()}});
     }
 
     void changed(const json& params) {

@@ -149,6 +149,11 @@ std::string doc(const std::string& extra = "") {
     return R"({"textDocument":{"uri":")" + uriA + "\"}" + extra + "}";
 }
 
+std::string closeA() {
+    return R"({"jsonrpc":"2.0","method":"textDocument/didClose","params":{"textDocument":{"uri":")" + uriA +
+           R"("}}})";
+}
+
 const std::vector<ProtocolCase>& cases() {
     static const std::vector<ProtocolCase> table = {
         {"Initialize",
@@ -254,16 +259,24 @@ const std::vector<ProtocolCase>& cases() {
            {R"x({"id":3,"jsonrpc":"2.0","result":{"range":{"end":{"character":7,"line":4},"start":{"character":4,"line":4}},"uri":"$ROOT/Envir/QuestDiary/vars.txt"}})x"}},
           {request(4, "textDocument/definition", atB(2, 40)),
            {R"x({"id":4,"jsonrpc":"2.0","result":null})x"}},
-          // An open file writes it with the client's text, not the disk's.
-          {R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":")" + uriA + R"(","version":2},"contentChanges":[{"range":{"start":{"line":12,"character":0},"end":{"line":12,"character":0}},"text":"MOV S40 1\r\n"}]}})", {R"x({"jsonrpc":"2.0","method":"textDocument/publishDiagnostics","params":{"diagnostics":[{"code":"undefined-label","message":"标签 @MISSING 不存在","range":{"end":{"character":13,"line":5},"start":{"character":5,"line":5}},"severity":1,"source":"mirscript"},{"code":"unknown-command","message":"命令 MOV 不在所选引擎的命令表中","range":{"end":{"character":3,"line":12},"start":{"character":0,"line":12}},"severity":2,"source":"mirscript"}],"uri":"$ROOT/Envir/Market_Def/a.txt","version":2}})x"}},
-          {request(5, "textDocument/definition", atB(2, 40)),
-           {R"x({"id":5,"jsonrpc":"2.0","result":{"range":{"end":{"character":7,"line":12},"start":{"character":4,"line":12}},"uri":"$ROOT/Envir/Market_Def/a.txt"}})x"}},
           // A known map goes to its MapInfo.txt line; an unknown one and the command word nowhere.
           {request(6, "textDocument/definition", atB(4, 8)),
            {R"x({"id":6,"jsonrpc":"2.0","result":{"range":{"end":{"character":0,"line":1},"start":{"character":0,"line":1}},"uri":"$ROOT/Envir/MapInfo.txt"}})x"}},
           {request(7, "textDocument/definition", atB(5, 8)), {R"x({"id":7,"jsonrpc":"2.0","result":null})x"}},
           {request(8, "textDocument/definition", atB(4, 2)),
            {R"x({"id":8,"jsonrpc":"2.0","result":null})x"}}}},
+        // An open file sets a variable with the client's text; closed, with the disk's.
+        {"DefinitionOfVariablesInOpenFiles",
+         true,
+         {{R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":")" + uriA +
+               R"(","version":2},"contentChanges":[{"range":{"start":{"line":12,"character":0},"end":{"line":12,"character":0}},"text":"MOV S40 1\r\n"}]}})",
+           {R"x({"jsonrpc":"2.0","method":"textDocument/publishDiagnostics","params":{"diagnostics":[{"code":"undefined-label","message":"标签 @MISSING 不存在","range":{"end":{"character":13,"line":5},"start":{"character":5,"line":5}},"severity":1,"source":"mirscript"},{"code":"unknown-command","message":"命令 MOV 不在所选引擎的命令表中","range":{"end":{"character":3,"line":12},"start":{"character":0,"line":12}},"severity":2,"source":"mirscript"}],"uri":"$ROOT/Envir/Market_Def/a.txt","version":2}})x"}},
+          {request(5, "textDocument/definition", atB(2, 40)),
+           {R"x({"id":5,"jsonrpc":"2.0","result":{"range":{"end":{"character":7,"line":12},"start":{"character":4,"line":12}},"uri":"$ROOT/Envir/Market_Def/a.txt"}})x"}},
+          {closeA(),
+           {R"x({"jsonrpc":"2.0","method":"textDocument/publishDiagnostics","params":{"diagnostics":[],"uri":"$ROOT/Envir/Market_Def/a.txt"}})x"}},
+          {request(9, "textDocument/definition", atB(2, 40)),
+           {R"x({"id":9,"jsonrpc":"2.0","result":null})x"}}}},
         {"HoverOnServerNames",
          true,
          {{request(2, "textDocument/hover", atB(4, 8)),
