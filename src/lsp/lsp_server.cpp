@@ -559,16 +559,18 @@ struct Server::Impl {
             index = d.tree->variables.get();
             script = d.script;
         }
-        std::vector<VariableMention> mine = scanVariables(*d.model, index->rules());
+        // The segment under the cursor first: a large script is scanned whole only for a variable.
+        std::vector<VariableMention> here;
+        scanVariables(*d.model, d.model->segmentAtLine(line), 1, index->rules(), here);
         const int column = characterColumn(d.model->lineText(line), static_cast<int>(offset));
         GbkText key;
-        for (const VariableMention& m : mine)
+        for (const VariableMention& m : here)
             if (m.line == line && column >= m.column && column <= m.column + m.length) {
                 key = m.key;
                 break;
             }
         if (key.empty()) return nullptr;
-        index->setScript(script, std::move(mine));
+        index->setScript(script, scanVariables(*d.model, index->rules()));
         if (index != &alone)
             for (const auto& [u, o] : documents)
                 if (o.get() != &d && o->tree == d.tree && o->script >= 0)
