@@ -29,6 +29,10 @@
 #include "script/script_diagnostics.h"
 #include "script/script_model.h"
 #include "script/tree_index.h"
+#include "script/variable_index.h"
+#include "server/server_checks.h"
+#include "server/server_data.h"
+#include "server/server_name_help.h"
 
 namespace ms::lsp {
 
@@ -107,6 +111,9 @@ struct Tree {
     std::optional<CheckPolicy> policy;
     CommandCatalog catalog;
     std::unique_ptr<TreeIndex> index;
+    // Read on the first request that needs them.
+    std::unique_ptr<VariableIndex> variables;
+    std::unique_ptr<ServerData> data;
 };
 
 struct Document {
@@ -134,7 +141,8 @@ struct Server::Impl {
     std::map<std::string, std::unique_ptr<Tree>> trees;
     std::unique_ptr<CommandCatalog> aloneCatalog;
     std::unordered_map<std::string, std::unique_ptr<Document>> documents;
-    std::unique_ptr<Document> unopened;  // the last file asked about without being opened
+    std::unique_ptr<Document> unopened;              // the last file asked about without being opened
+    std::unique_ptr<NameParameters> nameParameters;  // of setup.table, made on first use
 
     // ---- messages
 
@@ -343,8 +351,12 @@ struct Server::Impl {
 
     void closed(const json& params) {
         const std::string uri = params.at("textDocument").at("uri").get<std::string>();
-        if (documents.erase(uri))
-            notify("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", json::array()}});
+        auto it = documents.find(uri);
+        if (it == documents.end()) return;
+        // The variables of a closed file are its disk's again: taken anew on the next request.
+        if (Tree* tree = it->second->tree; tree && tree->variables) tree->variables.reset();
+        documents.erase(it);
+        notify("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", json::array()}});
     }
 
     void changed(const json& params) {
@@ -529,7 +541,83 @@ struct Server::Impl {
             const json start = {{"line", 0}, {"character", 0}};
             return {{"uri", uri}, {"range", {{"start", start}, {"end", start}}}};
         }
-        return nullptr;
+        if (json there = variableDefinition(d, line, offset); !there.is_null()) return there;
+        return mapDefinition(d, line, offset);
+    }
+
+    // A variable goes to where it is set first (definingSite), in this file or another of the
+    // tree; the open files count with the client's text.
+    json variableDefinition(Document& d, int line, size_t offset) {
+        VariableIndex alone;
+        VariableIndex* index = &alone;
+        int script = 0;
+        if (d.tree && d.script >= 0) {
+            if (!d.tree->variables) {
+                d.tree->variables = std::make_unique<VariableIndex>();
+                d.tree->variables->build(*d.tree->index);
+            }
+            index = d.tree->variables.get();
+            script = d.script;
+        }
+        // The segment under the cursor first: a large script is scanned whole only for a variable.
+        std::vector<VariableMention> here;
+        scanVariables(*d.model, d.model->segmentAtLine(line), 1, index->rules(), here);
+        const int column = characterColumn(d.model->lineText(line), static_cast<int>(offset));
+        GbkText key;
+        for (const VariableMention& m : here)
+            if (m.line == line && column >= m.column && column <= m.column + m.length) {
+                key = m.key;
+                break;
+            }
+        if (key.empty()) return nullptr;
+        index->setScript(script, scanVariables(*d.model, index->rules()));
+        if (index != &alone)
+            for (const auto& [u, o] : documents)
+                if (o.get() != &d && o->tree == d.tree && o->script >= 0)
+                    index->setScript(o->script, scanVariables(*o->model, index->rules()));
+        const VariableEntry* e = index->find(key);
+        const VariableSite* site = e ? definingSite(*e) : nullptr;
+        if (!site) return nullptr;
+        std::string uri = d.uri;
+        const ScriptModel* m = d.model.get();
+        if (site->script != script) m = modelOf(*d.tree, site->script, &uri);
+        if (!m || site->line >= m->lineCount()) return nullptr;
+        const std::string_view text = m->lineText(site->line);
+        return {{"uri", uri},
+                {"range", range(text, site->line, byteOffsetOfCharacters(text, site->column), site->line,
+                                byteOffsetOfCharacters(text, site->column + site->length), text)}};
+    }
+
+    // The server-data name argument of a command line at a position, and the tree's data.
+    struct NameHere {
+        NameArgument argument;
+        std::string_view name;
+        const ServerData* data = nullptr;
+    };
+    std::optional<NameHere> nameAt(Document& d, int line, size_t offset) {
+        if (!setup.table || !d.tree) return std::nullopt;
+        // Dialog text may hold anything.
+        const ScriptLineInfo* info = lineInfo(*d.model, line);
+        if (!info || info->kind == LineKind::Text) return std::nullopt;
+        if (!nameParameters)
+            nameParameters =
+                std::make_unique<NameParameters>(NameParameters::fromRecords(setup.table->records()));
+        const std::string_view text = d.model->lineText(line);
+        const std::optional<NameArgument> a = nameArgumentAt(text, offset, *nameParameters);
+        if (!a) return std::nullopt;
+        if (!d.tree->data) d.tree->data = std::make_unique<ServerData>(ServerData::load(d.tree->envir));
+        if (!d.tree->data->knows(a->kind)) return std::nullopt;
+        return NameHere{*a, text.substr(a->begin, a->end - a->begin), d.tree->data.get()};
+    }
+
+    json mapDefinition(Document& d, int line, size_t offset) {
+        const std::optional<NameHere> h = nameAt(d, line, offset);
+        if (!h || h->argument.kind != ServerKind::Map) return nullptr;
+        const std::optional<DataPlace> place = ms::mapDefinition(*h->data, h->name);
+        if (!place) return nullptr;
+        const json start = {{"line", place->line}, {"character", 0}};
+        return {{"uri", uriOfPath(canonicalPath(place->path))},
+                {"range", {{"start", start}, {"end", start}}}};
     }
 
     // Every place naming key: this document's, then those of the files sharing its labels.
@@ -632,6 +720,11 @@ struct Server::Impl {
         Document& d = document(params);
         if (!setup.table) return nullptr;
         const auto [line, offset] = place(*d.model, params.at("position"));
+        // A name of the server's data: what the server knows of it, as the editor's tooltip says.
+        if (const std::optional<NameHere> h = nameAt(d, line, offset); h && !h->name.empty()) {
+            const std::string text = describeServerName(*h->data, h->argument.kind, h->name);
+            if (!text.empty()) return {{"contents", {{"kind", "plaintext"}, {"value", text}}}};
+        }
         const ScriptLineInfo* info = lineInfo(*d.model, line);
         if (!info || info->kind != LineKind::Command) return nullptr;
         const std::string_view text = d.model->lineText(line);

@@ -826,4 +826,13 @@ std::string numberRanges(const std::vector<int>& numbers) {
     return out;
 }
 
+const VariableSite* definingSite(const VariableEntry& entry) {
+    for (const VariableSite& s : entry.sites)
+        if (s.access == VariableAccess::Declare) return &s;
+    // A variable passed to a command may only be read by it: it does not count as set.
+    for (const VariableSite& s : entry.sites)
+        if (s.access == VariableAccess::Load || s.access == VariableAccess::Write) return &s;
+    return nullptr;
+}
+
 }  // namespace ms

@@ -142,6 +142,10 @@ private:
     bool readAnywhere(const VariableEntry& e) const;
 };
 
+// Where a variable gets its value first, as going to its definition takes it: its declaration,
+// else its first load or write (sites in the index's order). Null for a variable nobody sets.
+const VariableSite* definingSite(const VariableEntry& entry);
+
 // "1-5 8 10-99": numbers as ranges, for a table of free slots.
 std::string numberRanges(const std::vector<int>& numbers);
 

@@ -182,4 +182,11 @@ std::string describeServerName(const ServerData& data, ServerKind kind, std::str
     return out;
 }
 
+std::optional<DataPlace> mapDefinition(const ServerData& data, std::string_view gbk) {
+    const ServerEntry* map = data.find(ServerKind::Map, gbk);
+    if (!map || map->source < 0 || map->source >= static_cast<int>(data.sources().size()))
+        return std::nullopt;
+    return DataPlace{data.sources()[static_cast<size_t>(map->source)].path, std::max(map->line - 1, 0)};
+}
+
 }  // namespace ms

@@ -50,4 +50,12 @@ std::vector<const ServerEntry*> matchServerNames(const ServerData& data, ServerK
 // stats, a monster's level, a map's title and its connections; empty when it has no such name.
 std::string describeServerName(const ServerData& data, ServerKind kind, std::string_view gbk);
 
+// Where the server defines a map: its file and 0-based line. None for a map it does not know or
+// one read from no file.
+struct DataPlace {
+    std::string path;  // UTF-8
+    int line = 0;
+};
+std::optional<DataPlace> mapDefinition(const ServerData& data, std::string_view gbk);
+
 }  // namespace ms

@@ -38,6 +38,22 @@ const char* const kCalled = "[@inner]\r\n"
                             "goto @next\r\n"
                             "}\r\n";
 
+// Variables set in one file and used in another, and a map whose line MapInfo.txt holds.
+const char* const kVariables = "[@积分]\r\n"
+                               "#ACT\r\n"
+                               "VAR Integer HUMAN 积分\r\n"
+                               "CALCVAR HUMAN 积分 + 1\r\n"
+                               "MOV S12 5\r\n";
+const char* const kUser = "[@main]\r\n"
+                          "#SAY\r\n"
+                          "积分 <$HUMAN(积分)> 编号 <$STR(S12)> 空 <$STR(S40)>\r\n"
+                          "#ACT\r\n"
+                          "MAPMOVE 3 100 100\r\n"
+                          "MAPMOVE 9 100 100\r\n";
+const char* const kMapInfo = "[0 比奇省]\r\n"
+                             "[3 盟重省]\r\n"
+                             "0 100 100 -> 3 330 330\r\n";
+
 CommandTable sampleTable() {
     CommandTable table;
     table.records() = {
@@ -45,6 +61,7 @@ CommandTable sampleTable() {
         {"GY", "GIVE", toGbk("给予"), toGbk("物品 数量"), 9, "action", ""},
         {"JCDJ", "CHECKLEVEL", toGbk("检查等级"), "", 7, "condition", ""},
         {"TC", "GOTO", toGbk("跳转"), "", 1, "action", ""},
+        {"DTYD", "MAPMOVE", toGbk("地图移动"), "", 0, "action", toGbk("地图号:map X:number Y:number")},
     };
     return table;
 }
@@ -54,6 +71,9 @@ struct Session {
         envir = tree.path() + "/Envir";
         tree.write("Envir/Market_Def/a.txt", toGbk(kScript));
         tree.write("Envir/QuestDiary/call.txt", toGbk(kCalled));
+        tree.write("Envir/QuestDiary/vars.txt", toGbk(kVariables));
+        tree.write("Envir/Market_Def/b.txt", toGbk(kUser));
+        tree.write("Envir/MapInfo.txt", toGbk(kMapInfo));
         std::error_code ec;
         root = lsp::uriOfPath(
             genericUtf8FromPath(std::filesystem::weakly_canonical(pathFromUtf8(tree.path()), ec)));
@@ -121,8 +141,17 @@ std::string at(int line, int character, const std::string& extra = "") {
     return R"({"textDocument":{"uri":")" + uriA + R"("},"position":{"line":)" + std::to_string(line) +
            R"(,"character":)" + std::to_string(character) + "}" + extra + "}";
 }
+std::string atB(int line, int character) {
+    return R"({"textDocument":{"uri":"$ROOT/Envir/Market_Def/b.txt"},"position":{"line":)" +
+           std::to_string(line) + R"(,"character":)" + std::to_string(character) + "}}";
+}
 std::string doc(const std::string& extra = "") {
     return R"({"textDocument":{"uri":")" + uriA + "\"}" + extra + "}";
+}
+
+std::string closeA() {
+    return R"({"jsonrpc":"2.0","method":"textDocument/didClose","params":{"textDocument":{"uri":")" + uriA +
+           R"("}}})";
 }
 
 const std::vector<ProtocolCase>& cases() {
@@ -221,6 +250,40 @@ const std::vector<ProtocolCase>& cases() {
            {R"x({"id":2,"jsonrpc":"2.0","result":{"range":{"end":{"character":6,"line":9},"start":{"character":1,"line":9}},"uri":"$ROOT/Envir/Market_Def/a.txt"}})x"}},
           {request(3, "textDocument/documentSymbol", doc()),
            {R"x({"id":3,"jsonrpc":"2.0","result":[{"kind":12,"name":"[@main]","range":{"end":{"character":18,"line":8},"start":{"character":0,"line":0}},"selectionRange":{"end":{"character":7,"line":0},"start":{"character":0,"line":0}}},{"kind":12,"name":"[@next]","range":{"end":{"character":15,"line":11},"start":{"character":0,"line":9}},"selectionRange":{"end":{"character":7,"line":9},"start":{"character":0,"line":9}}}]})x"}}}},
+        {"DefinitionOfVariablesAndMaps",
+         true,
+         {// Declared by VAR in another file; a slot first written there; a slot nobody writes.
+          {request(2, "textDocument/definition", atB(2, 8)),
+           {R"x({"id":2,"jsonrpc":"2.0","result":{"range":{"end":{"character":20,"line":2},"start":{"character":18,"line":2}},"uri":"$ROOT/Envir/QuestDiary/vars.txt"}})x"}},
+          {request(3, "textDocument/definition", atB(2, 25)),
+           {R"x({"id":3,"jsonrpc":"2.0","result":{"range":{"end":{"character":7,"line":4},"start":{"character":4,"line":4}},"uri":"$ROOT/Envir/QuestDiary/vars.txt"}})x"}},
+          {request(4, "textDocument/definition", atB(2, 40)),
+           {R"x({"id":4,"jsonrpc":"2.0","result":null})x"}},
+          // A known map goes to its MapInfo.txt line; an unknown one and the command word nowhere.
+          {request(6, "textDocument/definition", atB(4, 8)),
+           {R"x({"id":6,"jsonrpc":"2.0","result":{"range":{"end":{"character":0,"line":1},"start":{"character":0,"line":1}},"uri":"$ROOT/Envir/MapInfo.txt"}})x"}},
+          {request(7, "textDocument/definition", atB(5, 8)), {R"x({"id":7,"jsonrpc":"2.0","result":null})x"}},
+          {request(8, "textDocument/definition", atB(4, 2)),
+           {R"x({"id":8,"jsonrpc":"2.0","result":null})x"}}}},
+        // An open file sets a variable with the client's text; closed, with the disk's.
+        {"DefinitionOfVariablesInOpenFiles",
+         true,
+         {{R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":")" + uriA +
+               R"(","version":2},"contentChanges":[{"range":{"start":{"line":12,"character":0},"end":{"line":12,"character":0}},"text":"MOV S40 1\r\n"}]}})",
+           {R"x({"jsonrpc":"2.0","method":"textDocument/publishDiagnostics","params":{"diagnostics":[{"code":"undefined-label","message":"标签 @MISSING 不存在","range":{"end":{"character":13,"line":5},"start":{"character":5,"line":5}},"severity":1,"source":"mirscript"},{"code":"unknown-command","message":"命令 MOV 不在所选引擎的命令表中","range":{"end":{"character":3,"line":12},"start":{"character":0,"line":12}},"severity":2,"source":"mirscript"}],"uri":"$ROOT/Envir/Market_Def/a.txt","version":2}})x"}},
+          {request(5, "textDocument/definition", atB(2, 40)),
+           {R"x({"id":5,"jsonrpc":"2.0","result":{"range":{"end":{"character":7,"line":12},"start":{"character":4,"line":12}},"uri":"$ROOT/Envir/Market_Def/a.txt"}})x"}},
+          {closeA(),
+           {R"x({"jsonrpc":"2.0","method":"textDocument/publishDiagnostics","params":{"diagnostics":[],"uri":"$ROOT/Envir/Market_Def/a.txt"}})x"}},
+          {request(9, "textDocument/definition", atB(2, 40)),
+           {R"x({"id":9,"jsonrpc":"2.0","result":null})x"}}}},
+        {"HoverOnServerNames",
+         true,
+         {{request(2, "textDocument/hover", atB(4, 8)),
+           {R"x({"id":2,"jsonrpc":"2.0","result":{"contents":{"kind":"plaintext","value":"地图 3 盟重省\n来自 0 比奇省 (100,100 → 330,330)\nMapInfo.txt 第 2 行"}}})x"}},
+          // A map the server does not know: the command's help, as before.
+          {request(3, "textDocument/hover", atB(5, 8)),
+           {R"x({"id":3,"jsonrpc":"2.0","result":{"contents":{"kind":"plaintext","value":"首拼:DTYD\n中文:地图移动\n用法:MAPMOVE 【地图号(地图)】 X(数字) Y(数字)\n当前参数:第1个 地图号(地图)\n无参数"}}})x"}}}},
         {"Lifecycle",
          false,
          {{request(1, "textDocument/hover", at(0, 0)),

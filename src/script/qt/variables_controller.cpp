@@ -332,18 +332,7 @@ bool VariablesController::goToVariable(long position) {
     if (!m) return false;
     const VariableEntry* e = index_.find(m->key);
     if (!e) return false;
-    const VariableSite* target = nullptr;
-    for (const VariableSite& s : e->sites)
-        if (s.access == VariableAccess::Declare) {
-            target = &s;
-            break;
-        }
-    if (!target)
-        for (const VariableSite& s : e->sites)
-            if (writes(s.access)) {
-                target = &s;
-                break;
-            }
+    const VariableSite* target = definingSite(*e);
     // A variable nobody writes: F12 stays, the page lists where it is read.
     if (!target) return true;
     const VariableSite copy = *target;

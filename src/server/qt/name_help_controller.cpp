@@ -170,13 +170,11 @@ bool NameHelpController::handleKey(QKeyEvent* e) {
 bool NameHelpController::openMapAt(long position) {
     const std::optional<Here> h = argumentAt(position);
     if (!h || h->argument.kind != ServerKind::Map || !documents_) return false;
-    const std::shared_ptr<const ServerData> data = data_.data();
     const std::string_view name =
         std::string_view(h->line).substr(h->argument.begin, h->argument.end - h->argument.begin);
-    const ServerEntry* map = data->find(ServerKind::Map, name);
-    if (!map || map->source < 0 || map->source >= static_cast<int>(data->sources().size())) return false;
-    if (!showFileDocument(*documents_, data->sources()[static_cast<size_t>(map->source)].path)) return false;
-    moveCaretTo(editor_, map->line - 1, 0);
+    const std::optional<DataPlace> place = mapDefinition(*data_.data(), name);
+    if (!place || !showFileDocument(*documents_, place->path)) return false;
+    moveCaretTo(editor_, place->line, 0);
     return true;
 }
 
