@@ -1,4 +1,6 @@
 #include "server/server_checks.h"
+#include "common/utf8_path.h"
+#include <filesystem>
 
 #include "commands/command_signature.h"
 #include "common/text_codec.h"
@@ -221,6 +223,48 @@ std::vector<FileDiagnostic> diagnoseServerLists(const ServerData& data) {
                     toUtf8(from ? link.to : link.from) + "\" 在 MapInfo.txt 中没有定义, 引擎忽略这条连接";
         out.push_back({path(link.source), std::move(d)});
     }
+    return out;
+}
+
+std::vector<Diagnostic> serverListProblemsOf(const ServerData& data, const std::string& pathUtf8) {
+    std::vector<Diagnostic> out;
+    if (pathUtf8.empty()) return out;
+    const std::filesystem::path mine = pathFromUtf8(pathUtf8);
+    auto lower = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        return s;
+    };
+    const std::string name = lower(utf8FromPath(mine.filename()));
+    for (FileDiagnostic& f : diagnoseServerLists(data)) {
+        const std::filesystem::path theirs = pathFromUtf8(f.path);
+        std::error_code ec;
+        if (lower(utf8FromPath(theirs.filename())) != name) continue;
+        if (theirs == mine || std::filesystem::equivalent(theirs, mine, ec))
+            out.push_back(std::move(f.diagnostic));
+    }
+    return out;
+}
+
+namespace {
+class KeepingSink : public ProblemSink {
+public:
+    explicit KeepingSink(std::vector<Diagnostic>& into)
+        : into_(into) {}
+    void add(const ProblemView& p) override {
+        into_.push_back(
+            {std::string(p.code), p.severity, p.line, p.column, p.length, std::string(p.message)});
+    }
+
+private:
+    std::vector<Diagnostic>& into_;
+};
+}  // namespace
+
+std::vector<Diagnostic> scriptNameProblems(int lineCount, const std::function<std::string_view(int)>& line,
+                                           const NameParameters& parameters, const ServerData& data) {
+    std::vector<Diagnostic> out;
+    KeepingSink sink(out);
+    diagnoseScriptNames(lineCount, line, parameters, data, sink);
     return out;
 }
 

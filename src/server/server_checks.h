@@ -61,5 +61,10 @@ struct FileDiagnostic {
     Diagnostic diagnostic;
 };
 std::vector<FileDiagnostic> diagnoseServerLists(const ServerData& data);
+// Those of the one list at pathUtf8 (the same file by name, letter case aside, and by identity).
+std::vector<Diagnostic> serverListProblemsOf(const ServerData& data, const std::string& pathUtf8);
+// The problems of diagnoseScriptNames, kept.
+std::vector<Diagnostic> scriptNameProblems(int lineCount, const std::function<std::string_view(int)>& line,
+                                           const NameParameters& parameters, const ServerData& data);
 
 }  // namespace ms

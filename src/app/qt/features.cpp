@@ -45,6 +45,7 @@
 #include "script/qt/variables_controller.h"
 #include "server/qt/name_help_controller.h"
 #include "server/qt/server_data_watch.h"
+#include "server/server_checks.h"
 
 // Each feature adds its header and one line below, handing it the controls it works with; the
 // order is the order of its key handlers (command popup first, then the editing keys, then
@@ -56,14 +57,44 @@ namespace {
 
 // The items, monsters, maps and magic of the server the current file lies in, read in the
 // background and again when its tables change; the script's names are checked against them.
-ServerDataWatch* installServerData(ScriptAnalysis& analysis, DocumentController& docs, MainWindow& window) {
-    auto* data = new ServerDataWatch(&window);
-    QObject::connect(data, &ServerDataWatch::changed, &analysis,
-                     [&analysis, data] { analysis.setServerData(data->data()); });
-    auto follow = [data, &docs] { data->setEnvir(ServerDataWatch::envirHolding(docs.path(docs.current()))); };
-    QObject::connect(&docs, &DocumentController::stateChanged, data, follow);
+// Which parameters name what comes from the signatures of the editor's command set.
+struct ServerNames {
+    ServerDataWatch* data = nullptr;
+    std::shared_ptr<const NameParameters> parameters;
+};
+std::shared_ptr<ServerNames> installServerData(ScriptAnalysis& analysis, DocumentController& docs,
+                                               MainWindow& window, CommandSet& commands) {
+    auto names = std::make_shared<ServerNames>();
+    names->data = new ServerDataWatch(&window);
+    auto refresh = [&analysis, &commands, names] {
+        names->parameters =
+            std::make_shared<const NameParameters>(NameParameters::fromRecords(commands.table().records()));
+        std::shared_ptr<const ServerData> server = names->data->data();
+        if (!server) {
+            analysis.setOutsideChecks(nullptr);
+            return;
+        }
+        auto checks = std::make_shared<ScriptAnalysis::OutsideChecks>();
+        checks->lines = [server, parameters = names->parameters](const ScriptModel& model, int first,
+                                                                 int end) {
+            std::vector<Diagnostic> out = scriptNameProblems(
+                end - first, [&model, first](int n) { return model.lineText(first + n); }, *parameters,
+                *server);
+            for (Diagnostic& d : out) d.line += first;
+            return out;
+        };
+        checks->file = [server](const std::string& path) { return serverListProblemsOf(*server, path); };
+        analysis.setOutsideChecks(std::move(checks));
+    };
+    QObject::connect(names->data, &ServerDataWatch::changed, &analysis, refresh);
+    QObject::connect(&commands, &CommandSet::changed, &analysis, refresh);
+    refresh();
+    auto follow = [data = names->data, &docs] {
+        data->setEnvir(ServerDataWatch::envirHolding(docs.path(docs.current())));
+    };
+    QObject::connect(&docs, &DocumentController::stateChanged, names->data, follow);
     follow();  // the files named on the command line were opened before the features came
-    return data;
+    return names;
 }
 
 // The words of the engine profile the tree names or shows, chosen as `check` chooses them, and
@@ -101,7 +132,7 @@ void installScriptAnalysis(MainWindow& window, PopupController& popup, SegmentIn
     const ServerRootFolder& serverRoot = *window.serverRoot();
     auto* analysis = new ScriptAnalysis(window.editor(), commands, &window);
     auto* tree = new ServerTree(serverRoot.path(), &window);
-    ServerDataWatch* serverData = nullptr;
+    std::shared_ptr<ServerNames> serverNames;
     if (DocumentController* docs = window.documents()) {
         // Documents with unsaved changes are read from their tabs, the current one from the
         // editor: a check, a reference list or a rename sees what the user sees.
@@ -151,7 +182,7 @@ void installScriptAnalysis(MainWindow& window, PopupController& popup, SegmentIn
         QObject::connect(docs, &DocumentController::stateChanged, analysis, askTree, Qt::QueuedConnection);
         // The editor's engine stands in for a tree that names and shows none.
         QObject::connect(&commandSet, &CommandSet::changed, analysis, askTree, Qt::QueuedConnection);
-        serverData = installServerData(*analysis, *docs, window);
+        serverNames = installServerData(*analysis, *docs, window, commandSet);
     }
     // Another engine's table names other commands: every line is read again.
     QObject::connect(&commandSet, &CommandSet::changed, analysis, &ScriptAnalysis::rebuild);
@@ -169,10 +200,12 @@ void installScriptAnalysis(MainWindow& window, PopupController& popup, SegmentIn
     new SegmentListSync(*analysis, window.control<QListWidget>("列表框1"), segments, &window);
     new SegmentFolding(*analysis, window.editor(), &window);
     // Before the navigation: F12 on a map id opens MapInfo.txt, elsewhere it goes to a label.
-    if (serverData && window.editor()) {
+    if (serverNames && window.editor()) {
         const std::string& base = appContext().baseFolder;
-        new NameHelpController(*window.editor(), *analysis, *serverData, window.documents(),
-                               base.empty() ? std::string() : base + kNameUseFileName, &window);
+        auto* names =
+            new NameHelpController(*window.editor(), *analysis, *serverNames->data, window.documents(),
+                                   base.empty() ? std::string() : base + kNameUseFileName, &window);
+        names->setParameters([serverNames] { return serverNames->parameters; });
     }
     // Before the label navigation: F12 and Shift+F12 on a variable are the variables' own.
     auto* variables = new VariablesController(*analysis, window.editor(), window.documents(), *tree,

@@ -12,7 +12,6 @@
 #include "script/check_policy.h"
 #include "script/command_catalog.h"
 #include "script/tree_index.h"
-#include "server/server_checks.h"
 
 namespace ms {
 
@@ -69,24 +68,6 @@ void distribute(const ScriptModel& model, std::vector<Diagnostic> found, int fir
         into[static_cast<size_t>(seg)].push_back(std::move(d));
     }
 }
-
-}  // namespace
-
-namespace {
-
-// Collects what the name checks report, as the other checks' results are kept.
-class CollectingSink : public ProblemSink {
-public:
-    explicit CollectingSink(std::vector<Diagnostic>& into)
-        : into_(into) {}
-    void add(const ProblemView& p) override {
-        into_.push_back(
-            {std::string(p.code), p.severity, p.line, p.column, p.length, std::string(p.message)});
-    }
-
-private:
-    std::vector<Diagnostic>& into_;
-};
 
 }  // namespace
 
@@ -212,30 +193,17 @@ void ScriptAnalysis::setCommands(std::shared_ptr<const CommandCatalog> words) {
     rebuild();
 }
 
-void ScriptAnalysis::setServerData(std::shared_ptr<const ServerData> data) {
-    if (data == serverData_) return;
-    const bool had = serverData_ != nullptr;
-    serverData_ = std::move(data);
+void ScriptAnalysis::setOutsideChecks(std::shared_ptr<const OutsideChecks> checks) {
+    if (checks == outside_) return;
+    const bool had = outside_ != nullptr;
+    outside_ = std::move(checks);
     findFileProblems();
-    if (had || serverData_) checkEverySegment();
+    if (had || outside_) checkEverySegment();
 }
 
 void ScriptAnalysis::findFileProblems() {
     fileProblems_.clear();
-    if (!serverData_ || path_.empty()) return;
-    const std::filesystem::path mine = pathFromUtf8(path_);
-    auto lower = [](std::string s) {
-        for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-        return s;
-    };
-    const std::string name = lower(utf8FromPath(mine.filename()));
-    for (FileDiagnostic& f : diagnoseServerLists(*serverData_)) {
-        const std::filesystem::path theirs = pathFromUtf8(f.path);
-        std::error_code ec;
-        if (lower(utf8FromPath(theirs.filename())) != name) continue;
-        if (theirs == mine || std::filesystem::equivalent(theirs, mine, ec))
-            fileProblems_.push_back(std::move(f.diagnostic));
-    }
+    if (outside_ && outside_->file && !path_.empty()) fileProblems_ = outside_->file(path_);
 }
 
 void ScriptAnalysis::setTree(std::shared_ptr<const TreeIndex> tree) {
@@ -301,9 +269,6 @@ void ScriptAnalysis::startBuild() {
     if (policy_)
         for (const std::string& word : policy_->extraCommands) words.add(word, "", CommandKind::Both);
     auto catalog = std::make_shared<const CommandCatalog>(std::move(words));
-    // Which parameters name items, maps... comes from the signatures of the same command set.
-    nameParameters_ = std::make_shared<const NameParameters>(
-        table_ ? NameParameters::fromRecords(table_->records()) : NameParameters());
     auto policy = policy_;
     // A file just read as GBK comes with its own bytes, which are the model's text as they are;
     // any other text is encoded on the worker.
@@ -366,7 +331,7 @@ void ScriptAnalysis::finishBuild(std::shared_ptr<Built> built, unsigned generati
         if (everywhere) startPass(nullptr);  // every segment is checked again, a slice at a time
     }
     // The worker checked the file on its own: what the tree adds follows a slice at a time.
-    if (treeScope_ || listIndex_ >= 0 || serverData_) checkEverySegment();
+    if (treeScope_ || listIndex_ >= 0 || outside_) checkEverySegment();
     emit modelReset();
     problemsTimer_.stop();
     labelsTimer_.stop();
@@ -458,7 +423,7 @@ void ScriptAnalysis::checkSegments(int first, int count) {
         problems_[static_cast<size_t>(s)].clear();
     std::vector<Diagnostic> found =
         list_ ? listProblems(first, count) : diagnoseSegments(*model_, first, count, scope(), catalog_.get());
-    if (!list_ && serverData_) {
+    if (!list_ && outside_) {
         std::vector<Diagnostic> names = nameProblems(first, count);
         found.insert(found.end(), std::make_move_iterator(names.begin()),
                      std::make_move_iterator(names.end()));
@@ -490,17 +455,11 @@ std::vector<Diagnostic> ScriptAnalysis::listProblems(int first, int count) const
 std::vector<Diagnostic> ScriptAnalysis::nameProblems(int first, int count) const {
     // Segments start at a label, where the name checks start reading commands afresh, so a
     // range of them is checked as `check` checks the whole file.
-    std::vector<Diagnostic> out;
-    if (!serverData_ || !nameParameters_ || first < 0 || first >= model_->segmentCount()) return out;
+    if (!outside_ || !outside_->lines || first < 0 || first >= model_->segmentCount()) return {};
     const int end = std::min(first + count, model_->segmentCount());
     const int firstLine = model_->segmentFirstLine(first);
     const int lastLine = end < model_->segmentCount() ? model_->segmentFirstLine(end) : model_->lineCount();
-    CollectingSink sink(out);
-    diagnoseScriptNames(
-        lastLine - firstLine, [this, firstLine](int n) { return model_->lineText(firstLine + n); },
-        *nameParameters_, *serverData_, sink);
-    for (Diagnostic& d : out) d.line += firstLine;
-    return out;
+    return outside_->lines(*model_, firstLine, lastLine);
 }
 
 void ScriptAnalysis::startPass(const std::vector<GbkText>* keys) {

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,8 +25,6 @@ namespace ms {
 class EditorControl;
 class CommandCatalog;
 class TreeIndex;
-class ServerData;
-class NameParameters;
 struct CheckPolicy;
 enum class ListKind;
 
@@ -71,11 +70,15 @@ public:
     // The words the checks accept: those of the tree's engine profile (null: the table's). The
     // popup, help and conversion keep the table. A change builds everything again.
     void setCommands(std::shared_ptr<const CommandCatalog> words);
-    // The data of the server the document's file belongs to (null: none): names of items,
-    // monsters, maps and magic in the script's commands are checked against it, as `check` does.
-    void setServerData(std::shared_ptr<const ServerData> data);
-    // Which parameters of the command set name items, maps...; null before the first build.
-    std::shared_ptr<const NameParameters> nameParameters() const { return nameParameters_; }
+    // Checks against what lies outside the script language (the data of the server the file
+    // belongs to), handed in by a layer that knows it; null: none. A change checks every segment.
+    struct OutsideChecks {
+        // The problems of lines [first, end) of model; first is a segment's first line.
+        std::function<std::vector<Diagnostic>(const ScriptModel& model, int first, int end)> lines;
+        // The problems the outside has with the file at pathUtf8 itself (a list's rows), by line.
+        std::function<std::vector<Diagnostic>(const std::string& pathUtf8)> file;
+    };
+    void setOutsideChecks(std::shared_ptr<const OutsideChecks> checks);
 
 signals:
     // A build finished: every segment has its problems (and the labels may all be new).
@@ -121,11 +124,10 @@ private:
     std::unique_ptr<LabelScope> fileScope_;  // the file on its own
     std::shared_ptr<const TreeIndex> tree_;
     std::shared_ptr<const CheckPolicy> policy_;
-    std::shared_ptr<const ServerData> serverData_;
-    // The problems the server's data gives this file itself (a MonGen.txt row on a missing map, a
+    std::shared_ptr<const OutsideChecks> outside_;
+    // The problems the outside checks give this file itself (a MonGen.txt row on a missing map, a
     // broken MapInfo.txt connection), found in the file as last read with the data.
     std::vector<Diagnostic> fileProblems_;
-    std::shared_ptr<const NameParameters> nameParameters_;  // of the command table the last build read
     std::unique_ptr<LabelScope> treeScope_;  // the file within tree_, when it is one of its scripts
     std::string treePath_;                   // the path treeScope_ was made for
     std::optional<ListKind> list_;           // the document is a list, by its file name

@@ -61,7 +61,7 @@ NameHelpController::NameHelpController(EditorControl& editor, const ScriptAnalys
 }
 
 std::optional<NameHelpController::Here> NameHelpController::argumentAt(long position) const {
-    const std::shared_ptr<const NameParameters> parameters = analysis_.nameParameters();
+    const std::shared_ptr<const NameParameters> parameters = parameters_ ? parameters_() : nullptr;
     if (!parameters || !data_.data() || position < 0) return std::nullopt;
     Here h;
     const int line = editor_.lineFromPosition(position);

@@ -6,6 +6,7 @@
 // Its key handler must come before the one F12 otherwise goes to (the label navigation).
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,10 @@ public:
                        DocumentController* documents, std::string usesPath, QObject* parent = nullptr);
 
     QListWidget* list() const { return list_; }
+    // Which parameters of the command set name items, maps...; nothing is offered without them.
+    void setParameters(std::function<std::shared_ptr<const NameParameters>()> parameters) {
+        parameters_ = std::move(parameters);
+    }
     void refresh();
     void choose();
     // Opens MapInfo.txt at the line of the map id at position; false when none is there.
@@ -50,6 +55,7 @@ private:
 
     EditorControl& editor_;
     const ScriptAnalysis& analysis_;
+    std::function<std::shared_ptr<const NameParameters>()> parameters_;
     const ServerDataWatch& data_;
     DocumentController* documents_;
     std::string usesPath_;
