@@ -98,6 +98,13 @@ void* createInstancePipe(const std::wstring& name, std::string* error) {
         if (error) *error = lastError("creating the pipe");
         return nullptr;
     }
+    // A new instance of a pipe someone else made first carries that maker's access list. The
+    // first-instance flag refuses that on Windows; wine ignores the flag, so the list is read back.
+    if (!pipeAdmitsOnlyThisUser(pipe)) {
+        ::CloseHandle(pipe);
+        if (error) *error = "the pipe's name is taken by another program";
+        return nullptr;
+    }
     return pipe;
 }
 
