@@ -1,4 +1,5 @@
 #include "script/variable_index.h"
+#include "script/line_parsers.h"
 
 #include <algorithm>
 #include <charconv>
@@ -45,28 +46,6 @@ void widen(VariableRules& r, const SlotTable& t) {
     for (int i = 0; t.letters[i]; ++i) {
         int16_t& last = r.last[static_cast<size_t>(t.letters[i] - 'A')];
         last = std::max(last, t.last[i]);
-    }
-}
-
-struct Token {
-    size_t begin, length;
-};
-
-// A command line split at spaces and tabs, a double-quoted parameter kept whole, as the engines'
-// GetValidStrCap reads it.
-void tokenize(std::string_view s, std::vector<Token>& out) {
-    out.clear();
-    size_t i = 0;
-    while (i < s.size()) {
-        while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-        if (i >= s.size()) break;
-        const size_t start = i;
-        if (s[i] == '"') {
-            const size_t close = s.find('"', i + 1);
-            i = close == std::string_view::npos ? s.size() : close + 1;
-        }
-        while (i < s.size() && s[i] != ' ' && s[i] != '\t') i += charLength(s, i);
-        out.push_back({start, i - start});
     }
 }
 
@@ -151,7 +130,7 @@ public:
     void commandLine(std::string_view line, int lineNo, bool conditions) {
         line_ = line;
         lineNo_ = lineNo;
-        tokenize(line, tokens_);
+        splitCommandLine(line, 0, tokens_);
         if (tokens_.empty()) return;
         size_t w = 0;
         if (tokens_.size() > 1 && equalsUpper(text(0), "NOT")) w = 1;
@@ -331,7 +310,7 @@ private:
 
     // bare: how a variable written as the whole parameter is used.
     void argument(size_t t, VariableAccess bare) {
-        const Token tok = tokens_[t];
+        const LineToken tok = tokens_[t];
         const std::string_view a = text(t);
         const size_t tag = a.find("<$");
         if (tag != std::string_view::npos && tag > 0) {
@@ -378,7 +357,7 @@ private:
 
     const VariableRules& rules_;
     std::vector<VariableMention>& out_;
-    std::vector<Token> tokens_;
+    std::vector<LineToken> tokens_;
     std::string_view line_;
     int lineNo_ = 0;
 };
