@@ -126,6 +126,12 @@ std::string folderPart(std::string_view path) {
     return p == std::string_view::npos ? std::string() : std::string(path.substr(0, p + 1));
 }
 
+std::string canonicalFilePath(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::weakly_canonical(resolvePath(path), ec);
+    return ec ? path : p.string();
+}
+
 bool sameFile(std::string_view a, std::string_view b) {
     const std::string ra = resolvePath(a);
     const std::string rb = resolvePath(b);

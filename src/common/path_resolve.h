@@ -10,6 +10,9 @@ namespace ms {
 
 std::string normalizeSeparators(std::string_view path);
 std::string resolvePath(std::string_view path);
+// The resolved path with links, "." and ".." taken out, as the tree index keys its files; the path
+// itself when that cannot be worked out.
+std::string canonicalFilePath(const std::string& path);
 
 // Whether two paths name the same file however they are spelled (links, "..", letter case on a
 // case-blind disk): the file system's identity of both, device and file number. Paths of which

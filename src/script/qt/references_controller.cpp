@@ -4,7 +4,6 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
-#include <filesystem>
 #include <memory>
 
 #include "common/path_resolve.h"
@@ -26,12 +25,6 @@ constexpr int kLineRole = Qt::UserRole + 1;
 constexpr int kColumnRole = Qt::UserRole + 2;
 
 QString lineShown(std::string_view gbkLine) { return QString::fromStdString(toUtf8(gbkLine)).trimmed(); }
-
-std::string canonicalPath(const std::string& path) {
-    std::error_code ec;
-    const std::filesystem::path p = std::filesystem::weakly_canonical(resolvePath(path), ec);
-    return ec ? path : p.string();
-}
 
 }  // namespace
 
@@ -117,7 +110,7 @@ bool ReferencesController::showReferences(long position) {
     if (path.empty()) return true;
     const unsigned request = ++request_;
     const GbkText wanted = target.key;
-    const std::string file = canonicalPath(path);
+    const std::string file = canonicalFilePath(path);
     tree_.withTree([this, request, wanted, file](std::shared_ptr<const TreeIndex> shared) {
         const TreeIndex& tree = *shared;
         if (request != request_) return;  // a newer search replaced this one

@@ -8,7 +8,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 
 #include "common/path_resolve.h"
@@ -26,12 +25,6 @@ namespace ms {
 namespace {
 
 using Base = QsciScintillaBase;
-
-std::string canonicalPath(const std::string& path) {
-    std::error_code ec;
-    const std::filesystem::path p = std::filesystem::weakly_canonical(resolvePath(path), ec);
-    return ec ? path : p.string();
-}
 
 // The new name as the script will hold it ("@NAME", "@@NAME" for an input label); empty when refused.
 GbkText cleanName(const QString& typed, const GbkText& oldKey) {
@@ -142,7 +135,7 @@ bool RenameController::startRename(long position) {
     const QString title =
         QStringLiteral("把 %1 改名为 %2").arg(oldShown, QString::fromStdString(toUtf8(name)));
     const std::string path = origin_ ? documents_->path(documents_->current()) : std::string();
-    treeFile_ = path.empty() ? std::string() : canonicalPath(path);
+    treeFile_ = path.empty() ? std::string() : canonicalFilePath(path);
     if (treeFile_.empty()) {
         showPreview(std::move(changes), title);
         return true;

@@ -10,7 +10,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <filesystem>
 
 #include "common/path_resolve.h"
 #include "common/text_codec.h"
@@ -68,12 +67,6 @@ QString accessShown(VariableAccess access) {
 
 bool writes(VariableAccess a) {
     return a == VariableAccess::Declare || a == VariableAccess::Load || a == VariableAccess::Write;
-}
-
-std::string canonicalPath(const std::string& path) {
-    std::error_code ec;
-    const std::filesystem::path p = std::filesystem::weakly_canonical(resolvePath(path), ec);
-    return ec ? path : p.string();
 }
 
 }  // namespace
@@ -206,7 +199,7 @@ void VariablesController::treeReady(std::shared_ptr<const TreeIndex> tree) {
         index_.build(*treeIndex_);
     }
     const std::string path = documentPath();
-    const int script = path.empty() ? -1 : treeIndex_->findScript(canonicalPath(path));
+    const int script = path.empty() ? -1 : treeIndex_->findScript(canonicalFilePath(path));
     // A document outside the tree counts as one more script.
     live_ = script >= 0 ? script : static_cast<int>(treeIndex_->scripts().size());
     if (script < 0) index_.setScript(live_, {});
