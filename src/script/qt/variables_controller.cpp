@@ -10,7 +10,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-
 #include "common/path_resolve.h"
 #include "common/text_codec.h"
 #include "documents/qt/document_controller.h"
